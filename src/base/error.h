@@ -1,0 +1,49 @@
+// Error values shared by every layer.
+//
+// A failure is returned, never thrown across layers: an operation hands back
+// its result together with an optional Error, whose text is exactly what the
+// job prints about it (after "get Html false", "save", "ChatCompletion error: "
+// or "panic: ").
+#ifndef NEWSBRIEF_BASE_ERROR_H_
+#define NEWSBRIEF_BASE_ERROR_H_
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+
+namespace base {
+
+struct Error {
+  std::string text;
+};
+
+// Shorthand for operations that only succeed or fail.
+using MaybeError = std::optional<Error>;
+
+// A value or an error, for operations whose result is useless on failure.
+template <typename T>
+class Result {
+ public:
+  Result(T value) : state_(std::move(value)) {}        // NOLINT: implicit by design
+  Result(Error error) : state_(std::move(error)) {}    // NOLINT: implicit by design
+
+  bool ok() const { return std::holds_alternative<T>(state_); }
+  explicit operator bool() const { return ok(); }
+
+  T& value() { return std::get<T>(state_); }
+  const T& value() const { return std::get<T>(state_); }
+  T* operator->() { return &value(); }
+  const T* operator->() const { return &value(); }
+  T& operator*() { return value(); }
+  const T& operator*() const { return value(); }
+
+  const Error& error() const { return std::get<Error>(state_); }
+
+ private:
+  std::variant<T, Error> state_;
+};
+
+}  // namespace base
+
+#endif  // NEWSBRIEF_BASE_ERROR_H_

@@ -1,0 +1,19 @@
+// The brief generator: a Chinese summary of an article from the chat
+// completion service.
+#ifndef NEWSBRIEF_QUORBEL_H_
+#define NEWSBRIEF_QUORBEL_H_
+
+#include <string>
+
+// Where quorbel sends its requests. Set once at start-up, before the pass.
+struct ChatSettings {
+  std::string apiKey;  // a secret: sent only in Authorization, never printed
+  std::string baseUrl = "https://api.openai.com/v1";
+};
+void configureQuorbel(const ChatSettings& settings);
+
+// Asks for a summary of `content` and returns the reply's text; on failure
+// prints "ChatCompletion error: ..." and returns an empty text.
+std::string quorbel(const std::string& content);
+
+#endif  // NEWSBRIEF_QUORBEL_H_

@@ -1,0 +1,76 @@
+#include "settings.h"
+
+#include <charconv>
+#include <string>
+
+namespace {
+
+// The value of `name`, or nothing when it is unset or empty.
+std::optional<std::string> Lookup(const EnvironmentLookup& lookup, const char* name) {
+  const char* value = lookup(name);
+  if (value == nullptr || *value == '\0') return std::nullopt;
+  return std::string(value);
+}
+
+base::Error Unusable(const char* name, const std::string& value, const char* why) {
+  return base::Error{std::string(name) + "=\"" + value + "\": " + why};
+}
+
+bool HasControlCharacters(const std::string& value) {
+  for (unsigned char c : value) {
+    if (c < 0x20 || c == 0x7f) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+base::Result<Settings> ReadSettings(const EnvironmentLookup& lookup) {
+  Settings settings;
+  db::ConnectionSettings& database = settings.database;
+
+  if (auto host = Lookup(lookup, "NEWSBRIEF_DB_HOST")) {
+    if (HasControlCharacters(*host) || host->find(' ') != std::string::npos) {
+      return Unusable("NEWSBRIEF_DB_HOST", *host, "not a host name or address");
+    }
+    database.host = *host;
+  }
+  if (auto port = Lookup(lookup, "NEWSBRIEF_DB_PORT")) {
+    unsigned value = 0;
+    auto [end, ec] = std::from_chars(port->data(), port->data() + port->size(), value);
+    if (ec != std::errc() || end != port->data() + port->size() || value < 1 || value > 65535) {
+      return Unusable("NEWSBRIEF_DB_PORT", *port, "not a port number from 1 to 65535");
+    }
+    database.port = static_cast<uint16_t>(value);
+  }
+  if (auto user = Lookup(lookup, "NEWSBRIEF_DB_USER")) database.user = *user;
+  if (auto password = Lookup(lookup, "NEWSBRIEF_DB_PASSWORD")) database.password = *password;
+  if (auto name = Lookup(lookup, "NEWSBRIEF_DB_NAME")) database.database = *name;
+  if (auto charset = Lookup(lookup, "NEWSBRIEF_DB_CHARSET")) {
+    for (char c : *charset) {
+      bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                c == '_' || c == ',' || c == ' ';
+      if (!ok) {
+        return Unusable("NEWSBRIEF_DB_CHARSET", *charset,
+                        "not a list of character set names separated by commas");
+      }
+    }
+    database.charset = *charset;
+  }
+
+  if (auto key = Lookup(lookup, "OPENAI_API_KEY")) {
+    if (HasControlCharacters(*key)) {
+      // The key itself is never shown.
+      return base::Error{"OPENAI_API_KEY holds control characters and cannot be sent"};
+    }
+    settings.chat.apiKey = *key;
+  }
+  if (auto base_url = Lookup(lookup, "OPENAI_BASE_URL")) {
+    bool http = base_url->starts_with("http://") || base_url->starts_with("https://");
+    if (!http || HasControlCharacters(*base_url)) {
+      return Unusable("OPENAI_BASE_URL", *base_url, "not an http or https URL");
+    }
+    settings.chat.baseUrl = *base_url;
+  }
+  return settings;
+}

@@ -1,0 +1,26 @@
+// The job's settings, read once from the environment at start-up.
+#ifndef NEWSBRIEF_SETTINGS_H_
+#define NEWSBRIEF_SETTINGS_H_
+
+#include <functional>
+
+#include "base/error.h"
+#include "db/db.h"
+#include "quorbel.h"
+
+struct Settings {
+  db::ConnectionSettings database;
+  ChatSettings chat;
+};
+
+// Looks up one environment variable; null when it is not set.
+using EnvironmentLookup = std::function<const char*(const char*)>;
+
+// Reads NEWSBRIEF_DB_HOST, NEWSBRIEF_DB_PORT, NEWSBRIEF_DB_USER,
+// NEWSBRIEF_DB_PASSWORD, NEWSBRIEF_DB_NAME, NEWSBRIEF_DB_CHARSET,
+// OPENAI_API_KEY and OPENAI_BASE_URL. A variable that is unset or empty takes
+// its default; a value that cannot be used is an error naming the variable
+// (never quoting a secret).
+base::Result<Settings> ReadSettings(const EnvironmentLookup& lookup);
+
+#endif  // NEWSBRIEF_SETTINGS_H_

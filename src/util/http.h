@@ -1,0 +1,24 @@
+// The page fetcher.
+#ifndef NEWSBRIEF_UTIL_HTTP_H_
+#define NEWSBRIEF_UTIL_HTTP_H_
+
+#include <string>
+
+#include "base/error.h"
+
+namespace util {
+
+// What a fetch gives back: the page's bytes and an error. When `error` is set
+// the fetch failed and `body` holds at most what was read before the failure.
+struct Page {
+  std::string body;
+  base::MaybeError error;
+};
+
+// Downloads the page at `url` with a browser's header fields, following
+// redirects, and returns its body whatever the status code.
+Page GetHtml(const std::string& url);
+
+}  // namespace util
+
+#endif  // NEWSBRIEF_UTIL_HTTP_H_
