@@ -1,1 +1,70 @@
+#include "settings.h"
+
 #include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+namespace {
+
+base::Result<Settings> Read(const std::map<std::string, std::string>& env) {
+  return ReadSettings([&env](const char* name) -> const char* {
+    auto it = env.find(name);
+    return it == env.end() ? nullptr : it->second.c_str();
+  });
+}
+
+TEST(SettingsTest, Defaults) {
+  auto settings = Read({});
+  ASSERT_TRUE(settings);
+  EXPECT_EQ(settings->database.host, "127.0.0.1");
+  EXPECT_EQ(settings->database.port, 3306);
+  EXPECT_EQ(settings->database.user, "root");
+  EXPECT_EQ(settings->database.password, "");
+  EXPECT_EQ(settings->database.database, "rental");
+  EXPECT_EQ(settings->database.charset, "utf8");
+  EXPECT_EQ(settings->chat.apiKey, "");
+  EXPECT_EQ(settings->chat.baseUrl, "https://api.openai.com/v1");
+}
+
+TEST(SettingsTest, ReadsEveryVariable) {
+  auto settings = Read({{"NEWSBRIEF_DB_HOST", "db.internal"},
+                        {"NEWSBRIEF_DB_PORT", "13306"},
+                        {"NEWSBRIEF_DB_USER", "brief"},
+                        {"NEWSBRIEF_DB_PASSWORD", "s3cret"},
+                        {"NEWSBRIEF_DB_NAME", "news"},
+                        {"NEWSBRIEF_DB_CHARSET", "utf8mb4,utf8"},
+                        {"OPENAI_API_KEY", "sk-test"},
+                        {"OPENAI_BASE_URL", "http://127.0.0.1:8080/v1"}});
+  ASSERT_TRUE(settings);
+  EXPECT_EQ(settings->database.host, "db.internal");
+  EXPECT_EQ(settings->database.port, 13306);
+  EXPECT_EQ(settings->database.user, "brief");
+  EXPECT_EQ(settings->database.password, "s3cret");
+  EXPECT_EQ(settings->database.database, "news");
+  EXPECT_EQ(settings->database.charset, "utf8mb4,utf8");
+  EXPECT_EQ(settings->chat.apiKey, "sk-test");
+  EXPECT_EQ(settings->chat.baseUrl, "http://127.0.0.1:8080/v1");
+}
+
+TEST(SettingsTest, UnusableValuesAreErrorsNamingTheVariable) {
+  const std::vector<std::pair<std::string, std::string>> bad = {
+      {"NEWSBRIEF_DB_PORT", "0"},          {"NEWSBRIEF_DB_PORT", "65536"},
+      {"NEWSBRIEF_DB_PORT", "33o6"},       {"NEWSBRIEF_DB_PORT", "-1"},
+      {"NEWSBRIEF_DB_PORT", " 3306"},      {"NEWSBRIEF_DB_HOST", "a b"},
+      {"NEWSBRIEF_DB_CHARSET", "utf8;DROP"}, {"OPENAI_BASE_URL", "api.openai.com/v1"},
+  };
+  for (const auto& [name, value] : bad) {
+    auto settings = Read({{name, value}});
+    ASSERT_FALSE(settings) << name << "=" << value;
+    EXPECT_NE(settings.error().text.find(name), std::string::npos) << settings.error().text;
+  }
+}
+
+TEST(SettingsTest, ErrorsNeverShowTheKey) {
+  auto settings = Read({{"OPENAI_API_KEY", "sk-secret\nvalue"}});
+  ASSERT_FALSE(settings);
+  EXPECT_EQ(settings.error().text.find("sk-secret"), std::string::npos);
+}
+
+}  // namespace
