@@ -1,0 +1,22 @@
+// Fuzzes the whole page-text path: parsing, script removal, selection and
+// line cleaning, with the selector taken from the input's first line.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "get_content.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string_view input(reinterpret_cast<const char*>(data), size);
+  std::string_view dom = "body";
+  // Inputs that start with "@selector\n" also exercise the selector parser.
+  if (input.starts_with('@')) {
+    size_t end = input.find('\n');
+    if (end != std::string_view::npos) {
+      dom = input.substr(1, end - 1);
+      input.remove_prefix(end + 1);
+    }
+  }
+  (void)getContent(input, dom);
+  return 0;
+}
