@@ -1,0 +1,30 @@
+// The test server itself: it starts, takes SQL, survives a kill -9 with its
+// committed rows and comes back on the same port.
+#include "support/mariadb_server.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testing_support::MariaDbServer;
+
+TEST(MariaDbServerTest, KeepsCommittedRowsAcrossKillAndRestart) {
+  MariaDbServer server;
+  ASSERT_TRUE(server.ok()) << server.error();
+  uint16_t port = server.port();
+  EXPECT_EQ(server.Execute("CREATE DATABASE t; CREATE TABLE t.a (v INT) ENGINE=InnoDB;"
+                           "INSERT INTO t.a VALUES (7)"),
+            "");
+  EXPECT_NE(server.Execute("SELECT * FROM no_such_db.a"), "");
+
+  server.Kill9();
+  EXPECT_NE(server.Execute("SELECT 1"), "");
+  ASSERT_TRUE(server.Restart()) << server.error();
+  EXPECT_EQ(server.port(), port);
+  EXPECT_EQ(server.QueryValue("SELECT v FROM t.a"), "7");
+  EXPECT_EQ(server.CreateUser("app", "pw"), "");
+  EXPECT_EQ(server.QueryValue("SELECT plugin FROM mysql.user WHERE user='app'"),
+            "mysql_native_password");
+}
+
+}  // namespace

@@ -1,0 +1,294 @@
+#include "support/mariadb_server.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <mysql.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace testing_support {
+namespace {
+
+constexpr auto kStartLimit = std::chrono::seconds(30);
+constexpr auto kStopLimit = std::chrono::seconds(15);
+
+// Options shared by the install and the server, so that the files the install
+// makes fit the server that opens them.
+const std::vector<std::string> kInnodbOptions = {
+    "--innodb-buffer-pool-size=16M",
+    "--innodb-log-file-size=4M",
+    "--innodb-data-file-path=ibdata1:4M:autoextend",
+};
+
+uint16_t FreePort() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return 0;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = 0;
+  socklen_t length = sizeof address;
+  uint16_t port = 0;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+    port = ntohs(address.sin_port);
+  }
+  ::close(fd);
+  return port;
+}
+
+// Starts `argv` with standard output and error appended to `log_path`.
+pid_t Spawn(const std::vector<std::string>& argv, const std::string& log_path) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log_path.c_str(),
+                                   O_WRONLY | O_CREAT | O_APPEND, 0644);
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  pid_t pid = -1;
+  int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return rc == 0 ? pid : -1;
+}
+
+// Waits for `pid` up to `limit`; true when it ended. *status gets its status.
+bool WaitFor(pid_t pid, std::chrono::milliseconds limit, int* status) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (true) {
+    pid_t r = ::waitpid(pid, status, WNOHANG);
+    if (r == pid || (r < 0 && errno != EINTR)) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+std::string Tail(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream all;
+  all << in.rdbuf();
+  std::string text = all.str();
+  constexpr size_t kKeep = 2000;
+  return text.size() > kKeep ? text.substr(text.size() - kKeep) : text;
+}
+
+struct MysqlCloser {
+  void operator()(MYSQL* m) const { mysql_close(m); }
+};
+using MysqlPtr = std::unique_ptr<MYSQL, MysqlCloser>;
+
+// An admin connection as root over the Unix socket.
+MysqlPtr ConnectAdmin(const std::string& socket, std::string* error) {
+  MysqlPtr mysql(mysql_init(nullptr));
+  unsigned protocol = MYSQL_PROTOCOL_SOCKET;
+  mysql_options(mysql.get(), MYSQL_OPT_PROTOCOL, &protocol);
+  mysql_options(mysql.get(), MYSQL_SET_CHARSET_NAME, "utf8mb4");
+  if (!mysql_real_connect(mysql.get(), nullptr, "root", nullptr, nullptr, 0, socket.c_str(),
+                          CLIENT_MULTI_STATEMENTS)) {
+    if (error) *error = mysql_error(mysql.get());
+    return nullptr;
+  }
+  return mysql;
+}
+
+}  // namespace
+
+MariaDbServer::MariaDbServer(std::vector<std::string> extra_options)
+    : extra_options_(std::move(extra_options)) {
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "newsbrief-mariadb-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) {
+    error_ = std::string("mkdtemp: ") + std::strerror(errno);
+    return;
+  }
+  root_dir_ = pattern;
+  data_dir_ = root_dir_ + "/data";
+  socket_ = root_dir_ + "/mariadb.sock";
+  port_ = FreePort();
+  if (port_ == 0) {
+    error_ = "no free TCP port";
+    return;
+  }
+  if (Install() && Launch()) WaitUntilReady();
+}
+
+MariaDbServer::~MariaDbServer() {
+  Stop();
+  if (!root_dir_.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(root_dir_, ignored);
+  }
+}
+
+bool MariaDbServer::Install() {
+  std::vector<std::string> argv = {"/usr/bin/mariadb-install-db",
+                                   "--no-defaults",
+                                   "--user=root",
+                                   "--datadir=" + data_dir_,
+                                   "--auth-root-authentication-method=socket",
+                                   "--skip-test-db",
+                                   "--skip-name-resolve"};
+  argv.insert(argv.end(), kInnodbOptions.begin(), kInnodbOptions.end());
+  std::string log = root_dir_ + "/install.log";
+  pid_t pid = Spawn(argv, log);
+  int status = 0;
+  if (pid < 0 || !WaitFor(pid, kStartLimit, &status) || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0) {
+    if (pid > 0) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+    error_ = "mariadb-install-db failed:\n" + Tail(log);
+    return false;
+  }
+  return true;
+}
+
+bool MariaDbServer::Launch() {
+  std::vector<std::string> argv = {"/usr/sbin/mariadbd",
+                                   "--no-defaults",
+                                   "--user=root",
+                                   "--datadir=" + data_dir_,
+                                   "--port=" + std::to_string(port_),
+                                   "--bind-address=127.0.0.1",
+                                   "--socket=" + socket_,
+                                   "--pid-file=" + root_dir_ + "/mariadb.pid",
+                                   "--log-error=" + root_dir_ + "/error.log",
+                                   "--skip-name-resolve",
+                                   "--skip-log-bin",
+                                   "--innodb-flush-log-at-trx-commit=2",
+                                   "--innodb-doublewrite=0"};
+  argv.insert(argv.end(), kInnodbOptions.begin(), kInnodbOptions.end());
+  argv.insert(argv.end(), extra_options_.begin(), extra_options_.end());
+  pid_ = Spawn(argv, root_dir_ + "/server.out");
+  if (pid_ < 0) {
+    error_ = "could not start mariadbd";
+    return false;
+  }
+  return true;
+}
+
+bool MariaDbServer::WaitUntilReady() {
+  auto deadline = std::chrono::steady_clock::now() + kStartLimit;
+  std::string last;
+  while (std::chrono::steady_clock::now() < deadline) {
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      error_ = "mariadbd ended at start-up:\n" + Tail(root_dir_ + "/error.log");
+      return false;
+    }
+    if (ConnectAdmin(socket_, &last)) {
+      error_.clear();
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  }
+  error_ = "mariadbd did not become ready (" + last + "):\n" + Tail(root_dir_ + "/error.log");
+  return false;
+}
+
+void MariaDbServer::Stop() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGTERM);
+  int status = 0;
+  if (!WaitFor(pid_, kStopLimit, &status)) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, &status, 0);
+  }
+  pid_ = -1;
+}
+
+void MariaDbServer::Kill9() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  ::waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+}
+
+bool MariaDbServer::Restart() {
+  Stop();
+  error_.clear();
+  return Launch() && WaitUntilReady();
+}
+
+std::string MariaDbServer::Execute(const std::string& sql) {
+  std::string error;
+  MysqlPtr mysql = ConnectAdmin(socket_, &error);
+  if (!mysql) return "connect: " + error;
+  if (mysql_real_query(mysql.get(), sql.data(), sql.size()) != 0) {
+    return mysql_error(mysql.get());
+  }
+  // Drain every result so that each statement runs and reports its error.
+  while (true) {
+    if (MYSQL_RES* res = mysql_store_result(mysql.get())) mysql_free_result(res);
+    int next = mysql_next_result(mysql.get());
+    if (next > 0) return mysql_error(mysql.get());
+    if (next < 0) return "";
+  }
+}
+
+std::vector<MariaDbServer::Row> MariaDbServer::Query(const std::string& sql, std::string* error) {
+  std::string failure;
+  std::vector<Row> rows;
+  MysqlPtr mysql = ConnectAdmin(socket_, &failure);
+  if (mysql && mysql_real_query(mysql.get(), sql.data(), sql.size()) == 0) {
+    if (MYSQL_RES* res = mysql_store_result(mysql.get())) {
+      unsigned columns = mysql_num_fields(res);
+      while (MYSQL_ROW row = mysql_fetch_row(res)) {
+        unsigned long* lengths = mysql_fetch_lengths(res);
+        Row out;
+        for (unsigned i = 0; i < columns; ++i) {
+          if (row[i]) {
+            out.emplace_back(std::string(row[i], lengths[i]));
+          } else {
+            out.emplace_back(std::nullopt);
+          }
+        }
+        rows.push_back(std::move(out));
+      }
+      mysql_free_result(res);
+    }
+  } else if (mysql) {
+    failure = mysql_error(mysql.get());
+  }
+  if (error) *error = failure;
+  return rows;
+}
+
+std::string MariaDbServer::QueryValue(const std::string& sql) {
+  std::vector<Row> rows = Query(sql);
+  if (rows.empty() || rows[0].empty() || !rows[0][0]) return "";
+  return *rows[0][0];
+}
+
+std::string MariaDbServer::CreateUser(const std::string& name, const std::string& password,
+                                      const std::string& plugin) {
+  // Test-only names and passwords: plain literals without quotes.
+  std::string account = "'" + name + "'@'%'";
+  std::string auth = plugin == "mysql_native_password"
+                         ? "IDENTIFIED BY '" + password + "'"
+                         : "IDENTIFIED VIA " + plugin + " USING PASSWORD('" + password + "')";
+  return Execute("CREATE OR REPLACE USER " + account + " " + auth + "; GRANT ALL ON *.* TO " +
+                 account);
+}
+
+}  // namespace testing_support
