@@ -1,0 +1,186 @@
+#include "html/document.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <utility>
+#include <vector>
+
+namespace html {
+
+// Bump allocation in blocks that grow with the document; freed all at once.
+struct Document::Arena {
+  static constexpr std::size_t kFirstBlock = 16 * 1024;
+  static constexpr std::size_t kMaxBlock = 1024 * 1024;
+
+  std::vector<std::unique_ptr<char[]>> blocks;
+  char* next = nullptr;
+  std::size_t left = 0;
+  std::size_t blockSize = kFirstBlock;
+
+  void* Allocate(std::size_t size, std::size_t align) {
+    std::size_t pad = (align - reinterpret_cast<std::uintptr_t>(next) % align) % align;
+    if (next == nullptr || pad + size > left) {
+      std::size_t want = std::max(blockSize, size + align);
+      blocks.push_back(std::make_unique_for_overwrite<char[]>(want));
+      next = blocks.back().get();
+      left = want;
+      blockSize = std::min(blockSize * 2, kMaxBlock);
+      pad = (align - reinterpret_cast<std::uintptr_t>(next) % align) % align;
+    }
+    char* out = next + pad;
+    next = out + size;
+    left -= pad + size;
+    return out;
+  }
+};
+
+const std::string_view* Node::attribute(std::string_view name) const {
+  for (const Attr& a : attributes()) {
+    if (a.ns == AttrNamespace::kNone && a.name == name) return &a.value;
+  }
+  return nullptr;
+}
+
+template <typename N>
+static N* NextIn(N* node, const Node* root, bool enterChildren) {
+  if (enterChildren && node->firstChild()) return node->firstChild();
+  while (node != root) {
+    if (node->nextSibling()) return node->nextSibling();
+    node = node->parent();
+    if (node == nullptr) return nullptr;
+  }
+  return nullptr;
+}
+
+const Node* NextInTree(const Node* node, const Node* root) { return NextIn(node, root, true); }
+Node* NextInTree(Node* node, const Node* root) { return NextIn(node, root, true); }
+const Node* NextInTreeSkippingChildren(const Node* node, const Node* root) {
+  return NextIn(node, root, false);
+}
+Node* NextInTreeSkippingChildren(Node* node, const Node* root) { return NextIn(node, root, false); }
+
+Document::Document() : arena_(std::make_unique<Arena>()) {
+  root_ = new (Allocate(sizeof(Node), alignof(Node))) Node();
+  root_->kind_ = NodeKind::kDocument;
+}
+
+Document::~Document() = default;
+Document::Document(Document&&) noexcept = default;
+Document& Document::operator=(Document&&) noexcept = default;
+
+void* Document::Allocate(std::size_t size, std::size_t align) {
+  return arena_->Allocate(size, align);
+}
+
+std::string_view Document::Save(std::string_view text) {
+  if (text.empty()) return {};
+  char* out = static_cast<char*>(Allocate(text.size(), 1));
+  std::memcpy(out, text.data(), text.size());
+  return {out, text.size()};
+}
+
+Node* Document::documentElement() const {
+  for (Node* n = root_->firstChild(); n; n = n->nextSibling()) {
+    if (n->kind() == NodeKind::kElement) return n;
+  }
+  return nullptr;
+}
+
+Node* Document::body() const {
+  Node* html = documentElement();
+  if (html == nullptr || !html->is(Tag::kHtml)) return nullptr;
+  for (Node* n = html->firstChild(); n; n = n->nextSibling()) {
+    if (n->is(Tag::kBody)) return n;
+    if (n->is(Tag::kFrameset)) return nullptr;
+  }
+  return nullptr;
+}
+
+void Document::Remove(Node* node) {
+  Node* parent = node->parent_;
+  if (parent == nullptr) return;
+  (node->prev_ ? node->prev_->next_ : parent->firstChild_) = node->next_;
+  (node->next_ ? node->next_->prev_ : parent->lastChild_) = node->prev_;
+  node->parent_ = node->prev_ = node->next_ = nullptr;
+}
+
+Node* Document::CreateElement(Namespace ns, Tag tag, std::string_view name,
+                              std::span<const Attr> attrs) {
+  Node* node = new (Allocate(sizeof(Node), alignof(Node))) Node();
+  node->ns_ = ns;
+  node->tag_ = tag;
+  std::string_view known = TagName(tag);
+  node->name_ = (known == name) ? known : Save(name);
+  if (!attrs.empty()) {
+    node->attrs_ = static_cast<Attr*>(Allocate(sizeof(Attr) * attrs.size(), alignof(Attr)));
+    for (std::size_t i = 0; i < attrs.size(); ++i) {
+      node->attrs_[i] = Attr{Save(attrs[i].name), Save(attrs[i].value), attrs[i].ns};
+    }
+    node->attrCount_ = static_cast<std::uint32_t>(attrs.size());
+  }
+  if (ns == Namespace::kHtml && tag == Tag::kTemplate) {
+    node->templateContent_ = new (Allocate(sizeof(Node), alignof(Node))) Node();
+    node->templateContent_->kind_ = NodeKind::kTemplateContent;
+  }
+  return node;
+}
+
+Node* Document::CreateText(std::string_view text) {
+  Node* node = new (Allocate(sizeof(Node), alignof(Node))) Node();
+  node->kind_ = NodeKind::kText;
+  AppendText(node, text);
+  return node;
+}
+
+Node* Document::CreateComment(std::string_view text) {
+  Node* node = CreateText(text);
+  node->kind_ = NodeKind::kComment;
+  return node;
+}
+
+Node* Document::CreateDoctype(std::string_view name, std::string_view publicId,
+                              std::string_view systemId) {
+  Node* node = new (Allocate(sizeof(Node), alignof(Node))) Node();
+  node->kind_ = NodeKind::kDoctype;
+  node->name_ = Save(name);
+  node->publicId_ = Save(publicId);
+  node->systemId_ = Save(systemId);
+  return node;
+}
+
+void Document::Append(Node* parent, Node* node) { InsertBefore(parent, node, nullptr); }
+
+void Document::InsertBefore(Node* parent, Node* node, Node* before) {
+  node->parent_ = parent;
+  node->next_ = before;
+  node->prev_ = before ? before->prev_ : parent->lastChild_;
+  (node->prev_ ? node->prev_->next_ : parent->firstChild_) = node;
+  (before ? before->prev_ : parent->lastChild_) = node;
+}
+
+void Document::AppendText(Node* text, std::string_view more) {
+  if (more.empty()) return;
+  std::size_t need = std::size_t{text->textSize_} + more.size();
+  if (need > text->textCapacity_) {
+    // Doubling keeps repeated appends to one node linear overall.
+    std::size_t capacity = std::max<std::size_t>(need, std::size_t{text->textCapacity_} * 2);
+    char* grown = static_cast<char*>(Allocate(capacity, 1));
+    if (text->textSize_) std::memcpy(grown, text->text_, text->textSize_);
+    text->text_ = grown;
+    text->textCapacity_ = static_cast<std::uint32_t>(capacity);
+  }
+  std::memcpy(text->text_ + text->textSize_, more.data(), more.size());
+  text->textSize_ = static_cast<std::uint32_t>(need);
+}
+
+void Document::AddAttribute(Node* element, const Attr& attr) {
+  Attr* grown =
+      static_cast<Attr*>(Allocate(sizeof(Attr) * (element->attrCount_ + 1), alignof(Attr)));
+  std::copy(element->attrs_, element->attrs_ + element->attrCount_, grown);
+  grown[element->attrCount_] = Attr{Save(attr.name), Save(attr.value), attr.ns};
+  element->attrs_ = grown;
+  ++element->attrCount_;
+}
+
+}  // namespace html

@@ -1,0 +1,175 @@
+// The document tree that one parse builds.
+//
+// A Document owns every node of one parse in an arena: nodes, names, texts and
+// attributes live exactly as long as the Document and are freed all at once
+// (no per-node destructor, no recursion, however deep the tree). Node pointers
+// stay valid until the Document is destroyed, even for removed nodes.
+//
+// Reading the tree:
+//   const html::Node* body = doc.body();           // nullptr in a frameset document
+//   for (const html::Node* n = body; n; n = html::NextInTree(n, body)) {
+//     if (n->kind() == html::NodeKind::kText) out += n->data();
+//   }
+// NextInTree walks a subtree in document order without recursion; the
+// SkipChildren variant steps over a node's descendants.
+//
+// Changing the tree: Document::Remove(node) detaches a node with its whole
+// subtree from its parent in constant time. The tree builder uses the other
+// editing operations (Create*, Append, InsertBefore).
+//
+// Template elements keep their children in a separate fragment node
+// (templateContent()), as in the DOM; walking the document does not enter it.
+#ifndef NEWSBRIEF_HTML_DOCUMENT_H_
+#define NEWSBRIEF_HTML_DOCUMENT_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include "html/tag.h"
+
+namespace html {
+
+enum class NodeKind : std::uint8_t {
+  kDocument,
+  kDoctype,
+  kElement,
+  kText,
+  kComment,
+  kTemplateContent,  // the fragment that holds a template element's children
+};
+
+enum class Namespace : std::uint8_t { kHtml, kSvg, kMathml };
+
+// Namespace of an attribute; only attributes of foreign elements have one.
+enum class AttrNamespace : std::uint8_t { kNone, kXlink, kXml, kXmlns };
+
+enum class QuirksMode : std::uint8_t { kNoQuirks, kQuirks, kLimitedQuirks };
+
+struct Attr {
+  std::string_view name;  // local name (lower case, or as adjusted for SVG/MathML)
+  std::string_view value;
+  AttrNamespace ns = AttrNamespace::kNone;
+};
+
+class Node {
+ public:
+  NodeKind kind() const { return kind_; }
+
+  Node* parent() const { return parent_; }
+  Node* firstChild() const { return firstChild_; }
+  Node* lastChild() const { return lastChild_; }
+  Node* nextSibling() const { return next_; }
+  Node* previousSibling() const { return prev_; }
+
+  // Elements. name() is the local name: lower case for HTML elements, with
+  // the standard's case adjustments for SVG ("foreignObject"). tag() is the
+  // interned name (kUnknown when not listed in tag.h), whatever the namespace.
+  bool isElement() const { return kind_ == NodeKind::kElement; }
+  Namespace ns() const { return ns_; }
+  Tag tag() const { return tag_; }
+  // True for an HTML element with this tag.
+  bool is(Tag tag) const {
+    return kind_ == NodeKind::kElement && tag_ == tag && ns_ == Namespace::kHtml;
+  }
+  std::span<const Attr> attributes() const { return {attrs_, attrCount_}; }
+  // The value of the attribute without namespace named `name`, or nullptr.
+  const std::string_view* attribute(std::string_view name) const;
+  // A template element's contents; nullptr for other nodes.
+  Node* templateContent() const { return templateContent_; }
+
+  // Text and comment nodes: their text.
+  std::string_view data() const { return {text_, textSize_}; }
+
+  // Doctype nodes: name() above, and the identifiers ("" when missing).
+  std::string_view publicId() const { return publicId_; }
+  std::string_view systemId() const { return systemId_; }
+  std::string_view name() const { return name_; }
+
+ private:
+  friend class Document;
+
+  NodeKind kind_ = NodeKind::kElement;
+  Namespace ns_ = Namespace::kHtml;
+  Tag tag_ = Tag::kUnknown;
+  std::uint32_t attrCount_ = 0;
+  std::uint32_t textSize_ = 0;
+  std::uint32_t textCapacity_ = 0;
+  Node* parent_ = nullptr;
+  Node* firstChild_ = nullptr;
+  Node* lastChild_ = nullptr;
+  Node* prev_ = nullptr;
+  Node* next_ = nullptr;
+  Node* templateContent_ = nullptr;
+  std::string_view name_;
+  std::string_view publicId_;
+  std::string_view systemId_;
+  Attr* attrs_ = nullptr;
+  char* text_ = nullptr;
+};
+
+// The node after `node` in document order within the subtree of `root`, or
+// nullptr at its end.
+const Node* NextInTree(const Node* node, const Node* root);
+Node* NextInTree(Node* node, const Node* root);
+// The same, but stepping over the descendants of `node`.
+const Node* NextInTreeSkippingChildren(const Node* node, const Node* root);
+Node* NextInTreeSkippingChildren(Node* node, const Node* root);
+
+class Document {
+ public:
+  Document();
+  ~Document();
+  Document(Document&&) noexcept;
+  Document& operator=(Document&&) noexcept;
+  Document(const Document&) = delete;
+  Document& operator=(const Document&) = delete;
+
+  // The document node: its children are the doctype, comments and the html
+  // element.
+  Node* root() const { return root_; }
+  // The root's html element, or nullptr.
+  Node* documentElement() const;
+  // The html element's first body child (an HTML "body" element), or nullptr,
+  // as in a frameset document.
+  Node* body() const;
+
+  QuirksMode quirksMode() const { return quirksMode_; }
+  void setQuirksMode(QuirksMode mode) { quirksMode_ = mode; }
+
+  // Detaches `node` and its subtree from its parent (nothing if it has none).
+  void Remove(Node* node);
+
+  // --- Building (used by the tree builder) ---------------------------------
+  // Names, texts and attributes are copied into the arena unless they are
+  // static (the text of TagName()).
+  Node* CreateElement(Namespace ns, Tag tag, std::string_view name, std::span<const Attr> attrs);
+  Node* CreateText(std::string_view text);
+  Node* CreateComment(std::string_view text);
+  Node* CreateDoctype(std::string_view name, std::string_view publicId, std::string_view systemId);
+  // Adds `node` (detached) as the last child of `parent`.
+  void Append(Node* parent, Node* node);
+  // Adds `node` (detached) before `before`, a child of `parent`; appends when
+  // `before` is nullptr.
+  void InsertBefore(Node* parent, Node* node, Node* before);
+  // Appends text to a text node.
+  void AppendText(Node* text, std::string_view more);
+  // Adds an attribute to an element (the caller checks that it is new).
+  void AddAttribute(Node* element, const Attr& attr);
+  // Copies a string into the arena.
+  std::string_view Save(std::string_view text);
+
+ private:
+  struct Arena;
+  void* Allocate(std::size_t size, std::size_t align);
+
+  std::unique_ptr<Arena> arena_;
+  Node* root_ = nullptr;
+  QuirksMode quirksMode_ = QuirksMode::kNoQuirks;
+};
+
+}  // namespace html
+
+#endif  // NEWSBRIEF_HTML_DOCUMENT_H_

@@ -1,0 +1,55 @@
+#include "html/tag.h"
+
+#include <array>
+#include <cstddef>
+
+namespace html {
+namespace {
+
+constexpr std::array<std::string_view, static_cast<std::size_t>(Tag::kCount)> kNames = {
+    "",
+#define NEWSBRIEF_HTML_TAG_NAME(id, text) text,
+    NEWSBRIEF_HTML_TAGS(NEWSBRIEF_HTML_TAG_NAME)
+#undef NEWSBRIEF_HTML_TAG_NAME
+};
+
+// Open addressing over a power-of-two table, filled once.
+constexpr std::size_t kSlots = 512;
+
+std::size_t HashName(std::string_view name) {
+  std::size_t h = 2166136261u;
+  for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+  return h;
+}
+
+struct TagTable {
+  std::array<Tag, kSlots> slots{};
+  TagTable() {
+    for (std::size_t i = 1; i < kNames.size(); ++i) {
+      std::size_t slot = HashName(kNames[i]) & (kSlots - 1);
+      while (slots[slot] != Tag::kUnknown) slot = (slot + 1) & (kSlots - 1);
+      slots[slot] = static_cast<Tag>(i);
+    }
+  }
+};
+
+const TagTable& Table() {
+  static const TagTable table;
+  return table;
+}
+
+}  // namespace
+
+Tag LookupTag(std::string_view name) {
+  if (name.empty() || name.size() > 14) return Tag::kUnknown;
+  const TagTable& table = Table();
+  for (std::size_t slot = HashName(name) & (kSlots - 1);; slot = (slot + 1) & (kSlots - 1)) {
+    Tag tag = table.slots[slot];
+    if (tag == Tag::kUnknown) return Tag::kUnknown;
+    if (kNames[static_cast<std::size_t>(tag)] == name) return tag;
+  }
+}
+
+std::string_view TagName(Tag tag) { return kNames[static_cast<std::size_t>(tag)]; }
+
+}  // namespace html
