@@ -1,0 +1,75 @@
+#include "html/char_ref.h"
+
+#include <algorithm>
+
+#include "html/named_entities.h"
+
+namespace html {
+namespace {
+
+// What 0x80-0x9F stand for in a numeric reference (0 = kept as is).
+constexpr uint16_t kC1Replacements[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  //
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,       //
+    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  //
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
+bool IsNameByte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ';';
+}
+
+}  // namespace
+
+NamedReferenceMatch MatchNamedReference(std::string_view text) {
+  // Narrow the sorted table to the names that start with a growing prefix of
+  // `text`; whenever the first of them equals the prefix, it is a match.
+  const NamedEntity* lo = kNamedEntities;
+  const NamedEntity* hi = kNamedEntities + kNamedEntityCount;
+  NamedReferenceMatch match;
+  for (size_t n = 0; n < text.size() && IsNameByte(text[n]); ++n) {
+    const char c = text[n];
+    lo = std::lower_bound(lo, hi, c, [n](const NamedEntity& e, char ch) {
+      return e.name.size() <= n || e.name[n] < ch;
+    });
+    hi = std::upper_bound(lo, hi, c, [n](char ch, const NamedEntity& e) {
+      return e.name.size() > n && ch < e.name[n];
+    });
+    if (lo == hi) break;
+    if (lo->name.size() == n + 1) {
+      match.length = n + 1;
+      match.value = lo->value;
+    }
+    if (c == ';') break;
+  }
+  return match;
+}
+
+void AppendNumericReference(uint32_t code, std::string& out) {
+  if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+    code = 0xFFFD;
+  } else if (code >= 0x80 && code <= 0x9F && kC1Replacements[code - 0x80] != 0) {
+    code = kC1Replacements[code - 0x80];
+  }
+  AppendUtf8(code, out);
+}
+
+void AppendUtf8(uint32_t cp, std::string& out) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+}  // namespace html
