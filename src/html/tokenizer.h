@@ -18,6 +18,7 @@ class Tokenizer {
   // The states that the tree builder (and the conformance tests) switch to.
   enum class State : unsigned char { kData, kRcdata, kRawtext, kScriptData, kPlaintext, kCdataSection };
 
+  // Reads `input` in place: the bytes must outlive the tokenizer.
   explicit Tokenizer(std::string_view input);
   ~Tokenizer();
   Tokenizer(const Tokenizer&) = delete;
