@@ -1,0 +1,6 @@
+# The tokenizer's own tests (the html5lib tokenizer suite runs in
+# html5lib-conformance), the extractor's tests and the parser fuzz target.
+newsbrief_add_test(tokenizer_test
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tokenizer_test.cpp
+  LIBS newsbrief_html
+  LABELS unit)

@@ -1,0 +1,131 @@
+// What the html5lib suite cannot show: raw bytes that are not valid UTF-8,
+// token views across the text-then-tag pairs, the tree builder's state
+// switches, and tags with many attributes.
+#include "html/tokenizer.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Tokens as one readable line each; character runs merged.
+std::vector<std::string> Tokens(std::string_view input) {
+  html::Tokenizer tokenizer(input);
+  std::vector<std::string> out;
+  for (;;) {
+    const html::Token& t = tokenizer.Next();
+    switch (t.type) {
+      case html::TokenType::kCharacters:
+        if (!out.empty() && out.back().starts_with("T:")) {
+          out.back().append(t.data);
+        } else {
+          out.push_back("T:" + std::string(t.data));
+        }
+        break;
+      case html::TokenType::kStartTag: {
+        std::string s(1, '<');
+        s.append(t.name);
+        for (const html::Attribute& a : t.attributes) {
+          s.append(1, ' ').append(a.name).append(1, '=').append(a.value);
+        }
+        out.push_back(s + (t.selfClosing ? "/>" : ">"));
+        break;
+      }
+      case html::TokenType::kEndTag:
+        out.push_back("</" + std::string(t.name) + ">");
+        break;
+      case html::TokenType::kComment:
+        out.push_back("C:" + std::string(t.data));
+        break;
+      case html::TokenType::kDoctype:
+        out.push_back("D:" + std::string(t.name));
+        break;
+      case html::TokenType::kEndOfFile:
+        return out;
+    }
+  }
+}
+
+using Lines = std::vector<std::string>;
+
+TEST(Tokenizer, BytesThatAreNotUtf8PassThroughUnchanged) {
+  const std::string latin1 = "caf\xE9 <b t='\xFF\xFE'>\x80&amp;\xC3</b>";
+  EXPECT_EQ(Tokens(latin1), (Lines{"T:caf\xE9 ", "<b t=\xFF\xFE>", "T:\x80&\xC3", "</b>"}));
+}
+
+TEST(Tokenizer, ByteOrderMarkIsText) {
+  EXPECT_EQ(Tokens("\xEF\xBB\xBF<html>"), (Lines{"T:\xEF\xBB\xBF", "<html>"}));
+}
+
+TEST(Tokenizer, LineEndsBecomeLfEverywhere) {
+  EXPECT_EQ(Tokens("a\r\nb\rc\r\r\n<p title='x\r\ny'>\r<!--\r-->"),
+            (Lines{"T:a\nb\nc\n\n", "<p title=x\ny>", "T:\n", "C:\n"}));
+  // A reference for CR is not a line end: it stays.
+  EXPECT_EQ(Tokens("a&#13;\n"), (Lines{"T:a\r\n"}));
+}
+
+TEST(Tokenizer, NulIsKeptInDataAndReplacedElsewhere) {
+  const std::string input("a\0<x\0 y\0='\0'><!--\0-->", 21);
+  EXPECT_EQ(Tokens(input), (Lines{std::string("T:a\0", 4),
+                                  "<x\xEF\xBF\xBD y\xEF\xBF\xBD=\xEF\xBF\xBD>", "C:\xEF\xBF\xBD"}));
+}
+
+TEST(Tokenizer, TextBeforeATagStaysValidWhileTheTagIsRead) {
+  // Text spilled into the buffer (a reference) and text left in the input.
+  for (std::string_view input : {"x &lt; y<b>", "plain<b>"}) {
+    html::Tokenizer tokenizer(input);
+    const html::Token& text = tokenizer.Next();
+    ASSERT_EQ(text.type, html::TokenType::kCharacters);
+    const std::string copy(text.data);
+    const html::Token& tag = tokenizer.Next();
+    EXPECT_EQ(tag.type, html::TokenType::kStartTag);
+    EXPECT_EQ(tag.name, "b");
+    EXPECT_EQ(tokenizer.Next().type, html::TokenType::kEndOfFile);
+    EXPECT_EQ(tokenizer.Next().type, html::TokenType::kEndOfFile);
+    EXPECT_FALSE(copy.empty());
+  }
+}
+
+TEST(Tokenizer, TreeBuilderSwitchesStatesBetweenTokens) {
+  html::Tokenizer tokenizer("<script>if (a<b) x='</p>';</script><svg><![CDATA[<i>]]></svg>");
+  std::vector<std::string> seen;
+  for (;;) {
+    const html::Token& t = tokenizer.Next();
+    if (t.type == html::TokenType::kEndOfFile) break;
+    if (t.type == html::TokenType::kStartTag && t.name == "script") {
+      tokenizer.SetState(html::Tokenizer::State::kScriptData);
+      tokenizer.SetLastStartTag("script");
+    }
+    if (t.type == html::TokenType::kStartTag && t.name == "svg") tokenizer.SetCdataAllowed(true);
+    seen.push_back(std::string(t.type == html::TokenType::kCharacters ? t.data : t.name));
+  }
+  EXPECT_EQ(seen, (Lines{"script", "if (a<b) x='</p>';", "script", "svg", "<i>", "svg"}));
+}
+
+TEST(Tokenizer, LaterDuplicateAttributesAreDroppedOnLongTags) {
+  // Beyond a handful of attributes the duplicate check changes method.
+  for (int count : {3, 40}) {
+    std::string tag = "<p";
+    for (int i = 0; i < count; ++i) {
+      tag.append(" a").append(std::to_string(i)).append(1, '=').append(std::to_string(i));
+    }
+    tag += " a1=late A0=late>";
+    html::Tokenizer tokenizer(tag);
+    const html::Token& t = tokenizer.Next();
+    ASSERT_EQ(t.attributes.size(), static_cast<size_t>(count)) << count;
+    EXPECT_EQ(t.attributes[0].value, "0");
+    EXPECT_EQ(t.attributes[1].value, "1");
+    EXPECT_EQ(t.attributes.back().name, std::string("a").append(std::to_string(count - 1)));
+  }
+}
+
+TEST(Tokenizer, LegacyReferencesInAttributesFollowTheNextCharacter) {
+  EXPECT_EQ(Tokens("<a href='?x=1&copy=2&copy;&copy3&copy'>&copy3"),
+            (Lines{"<a href=?x=1&copy=2\xC2\xA9&copy3\xC2\xA9>",
+                   "T:\xC2\xA9"
+                   "3"}));
+}
+
+}  // namespace
