@@ -20,19 +20,16 @@ class ViewBuffer : public std::streambuf {
   }
 };
 
-// The offset in `original` of the byte that ended up at `offset` of
-// ReplaceInvalidUtf8(original).
+// The offset in `original` of the character that ReplaceInvalidUtf8(original)
+// holds at `offset` (or whose bytes include it).
 std::size_t OriginalOffset(std::string_view original, std::size_t offset) {
   std::size_t from = 0, to = 0;
-  while (to < offset && from < original.size()) {
+  while (from < original.size()) {
     std::size_t length = ValidSequenceLength(original.substr(from));
-    if (length == 0) {
-      from += 1;
-      to += kReplacementCharacter.size();
-    } else {
-      from += length;
-      to += length;
-    }
+    std::size_t written = length == 0 ? kReplacementCharacter.size() : length;
+    if (to + written > offset) break;
+    from += length == 0 ? 1 : length;
+    to += written;
   }
   return from;
 }

@@ -1,0 +1,73 @@
+// Reading failure answers.
+#include "openai/error_reader.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace openai {
+namespace {
+
+struct ErrorCase {
+  const char* name;
+  std::string body;
+  std::string message;
+};
+
+class ErrorReaderTest : public testing::TestWithParam<ErrorCase> {};
+
+TEST_P(ErrorReaderTest, TellsWhatTheServiceSaid) {
+  EXPECT_EQ(ReadErrorMessage(GetParam().body), GetParam().message);
+}
+
+const ErrorCase kErrorCases[] = {
+    {"MessageText",
+     R"({"error":{"message":"Rate limit reached","type":"requests","param":null,"code":"rate_limit"}})",
+     "Rate limit reached"},
+    {"MessageWithLineFeedKept", R"({"error":{"message":"line one\nline two"}})",
+     "line one\nline two"},
+    {"MessageList", R"({"error":{"message":["first problem","second problem"]}})",
+     "first problem, second problem"},
+    {"MessageEmptyList", R"({"error":{"message":[]}})", ""},
+    {"MessageListWithANonText", R"({"error":{"message":["a",1]}})", ""},
+    {"MembersAfterTheMessageOfAnyKind",
+     R"({"error":{"message":"m","type":7,"param":{},"code":[1],"innererror":"x"}})", "m"},
+    {"MessageNumber", R"({"error":{"message":12}})", ""},
+    {"MessageNull", R"({"error":{"message":null,"code":"x"}})", ""},
+    {"MessageMissing", R"({"error":{"code":"x"}})", ""},
+    {"ErrorNotAnObject", R"({"error":"boom"})", ""},
+    {"WhatFollowsTheValueIsNotRead", R"({"error":{"message":"m"}}<html>)", "m"},
+    {"Empty", "", "unexpected end of JSON input"},
+    {"Html", "<html><body><h1>502 Bad Gateway</h1></body></html>",
+     "invalid character '<' at byte 1 of the JSON input"},
+    {"CutShort", R"({"error":{"message":"Rate)", "unexpected end of JSON input"},
+    {"Array", R"([{"error":{"message":"m"}}])",
+     "cannot read the error reply: the JSON value is an array, not an object"},
+    {"Number", "503",
+     "cannot read the error reply: the JSON value is the number 503, not an object"},
+    {"Null", "null", "no error object in the reply: null"},
+    {"NoErrorMember", R"({"detail":"Not Found"})",
+     R"(no error object in the reply: {"detail":"Not Found"})"},
+    {"ErrorNull", R"({"error":null})", R"(no error object in the reply: {"error":null})"},
+    {"ControlCharactersEscapedInTheExcerpt", "{\"detail\":\"a\\nb\\u0007\"}",
+     R"(no error object in the reply: {"detail":"a\nb\u0007"})"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Bodies, ErrorReaderTest, testing::ValuesIn(kErrorCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ErrorReaderExcerptTest, CutsALongValueOnACharacterBoundary) {
+  // 12 bytes before the first Chinese character put the cut inside one.
+  std::string detail = "a";
+  for (int i = 0; i < 100; ++i) detail += "中";
+  std::string message = ReadErrorMessage(R"({"detail":")" + detail + R"("})");
+
+  const std::string prefix = "no error object in the reply: ";
+  ASSERT_EQ(message.substr(0, prefix.size()), prefix);
+  std::string excerpt = message.substr(prefix.size());
+  EXPECT_EQ(excerpt, R"({"detail":")" + detail.substr(0, 1 + 62 * 3) + "...");
+  EXPECT_LE(excerpt.size(), kErrorExcerptBytes + 3);
+}
+
+}  // namespace
+}  // namespace openai

@@ -1,0 +1,143 @@
+// Reading successful answers.
+#include "openai/reply_reader.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace openai {
+namespace {
+
+struct ReadCase {
+  const char* name;
+  std::string body;
+  std::size_t choices;
+  std::string first_text;  // the first choice's text, when there is one
+};
+
+class ReplyReaderTest : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReplyReaderTest, ReadsTheChoices) {
+  base::Result<ChatCompletionReply> reply = ReadReply(GetParam().body);
+  ASSERT_TRUE(reply.ok()) << reply.error().text;
+  ASSERT_EQ(reply->choices.size(), GetParam().choices);
+  if (GetParam().choices > 0) {
+    EXPECT_EQ(reply->choices[0].message.content, GetParam().first_text);
+  }
+}
+
+const ReadCase kReadCases[] = {
+    {"WholeCompletionObject",
+     R"({"id":"chatcmpl-1","object":"chat.completion","created":1700000000,"model":"gpt-3.5-turbo",)"
+     R"("choices":[{"index":0,"message":{"role":"assistant","content":"  摘要\n"},)"
+     R"("finish_reason":"stop","logprobs":null}],)"
+     R"("usage":{"prompt_tokens":9,"completion_tokens":12,"total_tokens":21},)"
+     R"("system_fingerprint":"fp_1"})",
+     1, "  摘要\n"},
+    {"EscapesDecoded",
+     R"({"choices":[{"message":{"content":"\u003cb\u003e\n\u4e2d\ud83d\ude00\""}}]})", 1,
+     "<b>\n中\U0001F600\""},
+    {"UnknownMembersOfAnyKindSkipped",
+     R"({"future":{"deep":[1,{"x":null},[true]]},"choices":[{"message":{"content":"ok",)"
+     R"("tool_calls":[{"id":3}],"refusal":null},"extra":-1.5e3}],"usage":{"details":{}}})",
+     1, "ok"},
+    {"WhatFollowsTheValueIsNotRead",
+     R"({"choices":[{"message":{"content":"first"}}]} {"choices":[]} <html>)", 1, "first"},
+    {"WhiteSpaceAroundTheValue", " \r\n\t{\"choices\":[{\"message\":{\"content\":\"x\"}}]}\n", 1,
+     "x"},
+    {"SeveralChoicesKeptInOrder",
+     R"({"choices":[{"message":{"content":"one"}},{"message":{"content":"two"}}]})", 2, "one"},
+    {"ContentNull", R"({"choices":[{"message":{"role":"assistant","content":null}}]})", 1, ""},
+    {"ContentAbsent", R"({"choices":[{"message":{"role":"assistant"}}]})", 1, ""},
+    {"MessageAbsent", R"({"choices":[{"index":0,"finish_reason":"length"}]})", 1, ""},
+    {"MessageNull", R"({"choices":[{"message":null}]})", 1, ""},
+    {"ChoiceNull", R"({"choices":[null]})", 1, ""},
+    {"ContentAsAListOfParts",
+     R"({"choices":[{"message":{"content":[{"type":"text","text":"hi"},)"
+     R"({"type":"image_url","image_url":{"url":"http://x/a.png","detail":"low"}}]}}]})",
+     1, ""},
+    {"NullMembersEverywhere",
+     R"({"id":null,"created":null,"choices":[{"index":null,"message":{"role":null,"content":"a"}}],)"
+     R"("usage":null})",
+     1, "a"},
+    {"InvalidUtf8InTheTextReadAsReplacement",
+     "{\"choices\":[{\"message\":{\"content\":\"a\xff\xc3z\"}}]}", 1, "a\xef\xbf\xbd\xef\xbf\xbdz"},
+    {"BodyNull", "null", 0, ""},
+    {"NoChoicesMember", R"({"id":"x"})", 0, ""},
+    {"ChoicesEmpty", R"({"choices":[]})", 0, ""},
+    {"ChoicesNull", R"({"choices":null})", 0, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Bodies, ReplyReaderTest, testing::ValuesIn(kReadCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct FailCase {
+  const char* name;
+  std::string body;
+  std::string description;
+};
+
+class ReplyReaderFailureTest : public testing::TestWithParam<FailCase> {};
+
+TEST_P(ReplyReaderFailureTest, DescribesWhyTheBodyCannotBeRead) {
+  base::Result<ChatCompletionReply> reply = ReadReply(GetParam().body);
+  ASSERT_FALSE(reply.ok());
+  EXPECT_EQ(reply.error().text, GetParam().description);
+}
+
+const FailCase kFailCases[] = {
+    {"Empty", "", "unexpected end of JSON input"},
+    {"OnlyWhiteSpace", " \r\n ", "unexpected end of JSON input"},
+    {"CutShort", R"({"choices":[{"message":{"content":"ha)", "unexpected end of JSON input"},
+    {"CutInsideALiteral", R"({"choices":nu)", "unexpected end of JSON input"},
+    {"Html", "<html><body>Bad gateway</body></html>",
+     "invalid character '<' at byte 1 of the JSON input"},
+    {"BadTokenInside", R"({"choices":[{"message" {}}]})",
+     "invalid character '{' at byte 24 of the JSON input"},
+    {"RawLineFeedInAText", "{\"id\":\"a\nb\"}",
+     "invalid character '\\n' at byte 9 of the JSON input"},
+    {"OffsetCountsTheOriginalBytes", "{\"a\":\"\xff\xff\"x}",
+     "invalid character 'x' at byte 10 of the JSON input"},
+    {"InvalidByteOutsideTexts", "\xff", "invalid character '\\xff' at byte 1 of the JSON input"},
+    {"NonAsciiCharacterShownWhole", "中", "invalid character '中' at byte 1 of the JSON input"},
+    {"NumberOutOfRange", R"({"created":1e999})", "number out of range in the JSON input"},
+    {"ArrayInsteadOfObject", R"([{"choices":[]}])",
+     "cannot read the reply: the JSON value is an array, not an object"},
+    {"TextInsteadOfObject", R"("ok")",
+     "cannot read the reply: the JSON value is a text, not an object"},
+    {"ChoicesNotAnArray", R"({"choices":{"0":{}}})",
+     "cannot read the reply: choices is an object, not an array"},
+    {"ChoiceNotAnObject", R"({"choices":["hello"]})",
+     "cannot read the reply: choices[0] is a text, not an object"},
+    {"MessageNotAnObject", R"({"choices":[{"message":"hello"}]})",
+     "cannot read the reply: choices[0].message is a text, not an object"},
+    {"ContentANumber", R"({"choices":[{"message":{"content":7}}]})",
+     "cannot read the reply: choices[0].message.content is the number 7, not text or a list of "
+     "content parts"},
+    {"ContentAListOfOtherThings", R"({"choices":[{"message":{"content":["hi"]}}]})",
+     "cannot read the reply: choices[0].message.content[0] is a text, not a content part object"},
+    {"ContentPartWithAWrongMember",
+     R"({"choices":[{"message":{"content":[{"type":"image_url","image_url":{"url":5}}]}}]})",
+     "cannot read the reply: choices[0].message.content[0].image_url.url is the number 5, not "
+     "text"},
+    {"RoleNotText", R"({"choices":[{"message":{"role":1,"content":"x"}}]})",
+     "cannot read the reply: choices[0].message.role is the number 1, not text"},
+    {"FractionalIndex", R"({"choices":[{"index":1.5}]})",
+     "cannot read the reply: choices[0].index is the number 1.5, not an integer"},
+    {"CreatedAsText", R"({"created":"yesterday","choices":[]})",
+     "cannot read the reply: created is a text, not an integer"},
+    {"IntegerTooLarge", R"({"created":9223372036854775808})",
+     "cannot read the reply: created is the number 9223372036854775808, not an integer"},
+    {"UsageTokensAsText", R"({"usage":{"total_tokens":"21"}})",
+     "cannot read the reply: usage.total_tokens is a text, not an integer"},
+    {"LaterChoiceWrong",
+     R"({"choices":[{"message":{"content":"fine"}},{"message":{"content":false}}]})",
+     "cannot read the reply: choices[1].message.content is a boolean, not text or a list of "
+     "content parts"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Bodies, ReplyReaderFailureTest, testing::ValuesIn(kFailCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace openai
