@@ -1,15 +1,36 @@
 #include "db/db.h"
 
-namespace db {
+#include <memory>
 
-base::MaybeError Open(const ConnectionSettings&) {
-  return base::Error{"the database layer is not built yet"};
+#include "db/handle.h"
+
+namespace db {
+namespace {
+
+// The process-wide handle: made once at start-up, kept even when opening
+// fails, never closed.
+std::unique_ptr<Handle>& TheHandle() {
+  static std::unique_ptr<Handle> handle;
+  return handle;
 }
 
-Selected SelectPending(int64_t, std::source_location) { return {}; }
+base::Error NotOpen() { return base::Error{"the database is not open"}; }
 
-base::MaybeError Save(model::TNew&, std::source_location) {
-  return base::Error{"the database layer is not built yet"};
+}  // namespace
+
+base::MaybeError Open(const ConnectionSettings& settings) {
+  TheHandle() = std::make_unique<Handle>(settings);
+  return TheHandle()->Open(std::source_location::current());
+}
+
+Selected SelectPending(int64_t limit, std::source_location where) {
+  if (!TheHandle()) return {{}, NotOpen()};
+  return TheHandle()->SelectPending(limit, where);
+}
+
+base::MaybeError Save(model::TNew& record, std::source_location where) {
+  if (!TheHandle()) return NotOpen();
+  return TheHandle()->Save(record, where);
 }
 
 }  // namespace db

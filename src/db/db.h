@@ -37,8 +37,7 @@ struct Selected {
   std::vector<model::TNew> records;
   base::MaybeError error;
 };
-Selected SelectPending(int64_t limit,
-                       std::source_location where = std::source_location::current());
+Selected SelectPending(int64_t limit, std::source_location where = std::source_location::current());
 
 // Writes url, brief, status and content back to the row with the record's id,
 // in a transaction of its own. Returns the error, none on success.

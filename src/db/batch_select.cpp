@@ -1,0 +1,55 @@
+// The batch select: up to `limit` "Pending" records, lowest id first.
+#include <chrono>
+
+#include "db/console_log.h"
+#include "db/handle.h"
+#include "db/statement.h"
+
+namespace db {
+namespace {
+
+constexpr std::string_view kSelectPending =
+    "SELECT * FROM `t_news` WHERE status='Pending' ORDER BY id asc LIMIT ?";
+
+// Reads every row of `statement` into `records`. A row that does not convert
+// ends the reading with its error; the rest of the answer is read and dropped.
+base::MaybeError ReadRecords(Statement& statement, std::vector<model::TNew>& records) {
+  std::vector<std::optional<std::string>> cells;
+  std::vector<model::NamedValue> row;
+  base::MaybeError conversion;
+  while (true) {
+    base::Result<bool> fetched = statement.Fetch(cells);
+    if (!fetched) return fetched.error();
+    if (!*fetched) return conversion;
+    if (conversion) continue;
+    row.clear();
+    for (size_t i = 0; i < cells.size(); ++i) {
+      row.push_back({statement.column_names()[i], cells[i]});
+    }
+    model::TNew record;
+    conversion = model::ReadRow(row, record);
+    if (!conversion) records.push_back(std::move(record));
+  }
+}
+
+}  // namespace
+
+Selected Handle::SelectPending(int64_t limit, std::source_location where) {
+  const auto start = std::chrono::steady_clock::now();
+  const Value values[] = {limit};
+  Selected selected;
+  selected.error = pool_.Run([&](Connection& connection) -> base::MaybeError {
+    selected.records.clear();
+    base::Result<std::unique_ptr<Statement>> statement =
+        Statement::Prepare(connection, kSelectPending);
+    if (!statement) return statement.error();
+    if (base::MaybeError error = (*statement)->Execute(values)) return error;
+    return ReadRecords(**statement, selected.records);
+  });
+  LogStatement({where, std::chrono::steady_clock::now() - start,
+                static_cast<int64_t>(selected.records.size()), kSelectPending, values},
+               selected.error);
+  return selected;
+}
+
+}  // namespace db

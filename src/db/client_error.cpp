@@ -1,0 +1,46 @@
+#include "db/client_error.h"
+
+#include <errmsg.h>
+
+#include <string>
+
+namespace db {
+
+FailureKind KindOf(unsigned code) {
+  switch (code) {
+    case CR_SERVER_LOST:
+    case CR_SERVER_LOST_EXTENDED:
+    case CR_ERR_NET_READ:
+      return FailureKind::kAnswerLost;
+    case CR_SERVER_GONE_ERROR:
+    case CR_ERR_NET_WRITE:
+      return FailureKind::kRequestNotWritten;
+    default:
+      break;
+  }
+  if (IS_MYSQL_ERROR(code) || IS_MARIADB_ERROR(code)) return FailureKind::kClient;
+  return FailureKind::kServer;
+}
+
+base::Error ErrorText(unsigned code, std::string_view sqlstate, std::string_view message) {
+  if (KindOf(code) != FailureKind::kServer) return base::Error{std::string(message)};
+  std::string text = "Error " + std::to_string(code);
+  if (!sqlstate.empty() && sqlstate != "00000") {
+    text += " (";
+    text.append(sqlstate);
+    text += ')';
+  }
+  text += ": ";
+  text.append(message);
+  return base::Error{std::move(text)};
+}
+
+bool IsBadConnection(const base::MaybeError& error) {
+  return error && error->text == kBadConnection;
+}
+
+base::Error Joined(const base::Error& first, const base::Error& second) {
+  return base::Error{first.text + "; " + second.text};
+}
+
+}  // namespace db

@@ -1,0 +1,175 @@
+#include "db/connection.h"
+
+#include <errmsg.h>
+#include <mysql.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "db/client_error.h"
+#include "db/diagnostics.h"
+
+namespace db {
+namespace {
+
+// The handshake announces utf8mb4, whose default collation in the client is
+// utf8mb4_general_ci (id 45); "SET NAMES" then sets the session's own.
+constexpr const char* kHandshakeCharset = "utf8mb4";
+constexpr const char* kAllowedAuth = "mysql_native_password,caching_sha2_password,sha256_password";
+
+std::string_view Trimmed(std::string_view s) {
+  constexpr std::string_view kSpace = " \t\r\n";
+  size_t first = s.find_first_not_of(kSpace);
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(kSpace) - first + 1);
+}
+
+// A character set name goes into the statement text, so it may hold only
+// the letters, digits and underscores that such names are made of.
+bool IsCharsetName(std::string_view name) {
+  if (name.empty()) return false;
+  for (char c : name) {
+    bool ok =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+void SetOptions(MYSQL* mysql) {
+  unsigned protocol = MYSQL_PROTOCOL_TCP;
+  mysql_optionsv(mysql, MYSQL_OPT_PROTOCOL, &protocol);
+  mysql_optionsv(mysql, MYSQL_SET_CHARSET_NAME, kHandshakeCharset);
+  unsigned no_limit = 0;
+  mysql_optionsv(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &no_limit);
+  mysql_optionsv(mysql, MYSQL_OPT_READ_TIMEOUT, &no_limit);
+  mysql_optionsv(mysql, MYSQL_OPT_WRITE_TIMEOUT, &no_limit);
+  // The job never loads files, and a server must not be able to read ours.
+  unsigned local_infile = 0;
+  mysql_optionsv(mysql, MYSQL_OPT_LOCAL_INFILE, &local_infile);
+  my_bool reconnect = 0;
+  mysql_optionsv(mysql, MYSQL_OPT_RECONNECT, &reconnect);
+  // Refuses the old-password and clear-text methods (and any other).
+  mysql_optionsv(mysql, MARIADB_OPT_RESTRICTED_AUTH, kAllowedAuth);
+}
+
+}  // namespace
+
+base::Result<std::unique_ptr<Connection>> Connection::Open(const ConnectionSettings& settings) {
+  MYSQL* mysql = mysql_init(nullptr);
+  if (!mysql) return base::Error{"out of memory"};
+  std::unique_ptr<Connection> connection(new Connection(mysql));
+  SetOptions(mysql);
+  // No client flags: neither found rows nor several statements per request.
+  if (!mysql_real_connect(mysql, settings.host.c_str(), settings.user.c_str(),
+                          settings.password.c_str(), settings.database.c_str(), settings.port,
+                          nullptr, 0)) {
+    unsigned code = mysql_errno(mysql);
+    base::Error error = connection->LastFailure();
+    if (code == CR_CONNECTION_ERROR || code == CR_CONN_HOST_ERROR || code == CR_UNKNOWN_HOST) {
+      error.text =
+          "dial tcp " + settings.host + ":" + std::to_string(settings.port) + ": " + error.text;
+    }
+    return error;
+  }
+  int on = 1;
+  ::setsockopt(mysql_get_socket(mysql), SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+  if (base::MaybeError error = connection->SetNames(settings.charset)) return *error;
+  return connection;
+}
+
+Connection::~Connection() { mysql_close(mysql_); }
+
+base::MaybeError Connection::SetNames(std::string_view charsets) {
+  base::MaybeError last;
+  while (true) {
+    size_t comma = charsets.find(',');
+    std::string_view name = Trimmed(charsets.substr(0, comma));
+    if (!IsCharsetName(name)) {
+      last = base::Error{"invalid character set name \"" + std::string(name) + "\""};
+    } else if (last = Execute("SET NAMES " + std::string(name)); !last) {
+      return std::nullopt;
+    }
+    if (broken_ || comma == std::string_view::npos) return last;
+    charsets.remove_prefix(comma + 1);
+  }
+}
+
+base::MaybeError Connection::Execute(std::string_view sql) {
+  if (broken_) return Broken();
+  if (mysql_real_query(mysql_, sql.data(), sql.size()) != 0) return LastFailure();
+  if (MYSQL_RES* result = mysql_store_result(mysql_)) {
+    mysql_free_result(result);
+  } else if (mysql_field_count(mysql_) != 0) {
+    return LastFailure();
+  }
+  return std::nullopt;
+}
+
+base::Result<std::string> Connection::QueryValue(std::string_view sql) {
+  if (broken_) return Broken();
+  if (mysql_real_query(mysql_, sql.data(), sql.size()) != 0) return LastFailure();
+  MYSQL_RES* result = mysql_store_result(mysql_);
+  if (!result) {
+    if (mysql_field_count(mysql_) != 0) return LastFailure();
+    return base::Error{"sql: no rows in result set"};
+  }
+  std::string value;
+  bool found = false;
+  if (MYSQL_ROW row = mysql_fetch_row(result); row && mysql_num_fields(result) > 0) {
+    unsigned long* lengths = mysql_fetch_lengths(result);
+    if (row[0]) value.assign(row[0], lengths[0]);
+    found = true;
+  }
+  mysql_free_result(result);
+  if (!found) return base::Error{"sql: no rows in result set"};
+  return value;
+}
+
+base::MaybeError Connection::Ping() {
+  if (broken_) return Broken();
+  if (mysql_ping(mysql_) != 0) return LastFailure();
+  return std::nullopt;
+}
+
+std::optional<std::string> Connection::IdleProblem() const {
+  if (broken_) return std::string(kInvalidConnection);
+  pollfd watch{};
+  watch.fd = mysql_get_socket(mysql_);
+  watch.events = POLLIN;
+  if (::poll(&watch, 1, 0) <= 0) return std::nullopt;  // nothing to read: fine
+  char byte;
+  ssize_t n = ::recv(watch.fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  if (n == 0) return std::string("EOF");
+  if (n > 0) return std::string("unexpected read from socket");
+  if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return std::nullopt;
+  return std::string(std::strerror(errno));
+}
+
+base::Error Connection::Failure(unsigned code, const char* sqlstate, const char* message,
+                                std::source_location where) {
+  switch (KindOf(code)) {
+    case FailureKind::kAnswerLost:
+      broken_ = true;
+      WriteDiagnostic(message, where);
+      return base::Error{std::string(kInvalidConnection)};
+    case FailureKind::kRequestNotWritten:
+      broken_ = true;
+      WriteDiagnostic(message, where);
+      return base::Error{std::string(kBadConnection)};
+    case FailureKind::kServer:
+    case FailureKind::kClient:
+      break;
+  }
+  return ErrorText(code, sqlstate ? sqlstate : "", message ? message : "");
+}
+
+base::Error Connection::LastFailure(std::source_location where) {
+  return Failure(mysql_errno(mysql_), mysql_sqlstate(mysql_), mysql_error(mysql_), where);
+}
+
+base::Error Connection::Broken() { return base::Error{std::string(kInvalidConnection)}; }
+
+}  // namespace db

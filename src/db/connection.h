@@ -1,0 +1,75 @@
+// One client connection to the MySQL server, over MariaDB Connector/C.
+//
+// Open() connects over TCP (never a Unix socket, even for "localhost") with
+// keep-alive on, the settings' default database, collation utf8mb4_general_ci
+// in the handshake, no time limits, no multi-statements, changed rows (not
+// found rows) reported, LOAD DATA LOCAL off, and only the
+// mysql_native_password, caching_sha2_password and sha256_password
+// authentication methods; then it sends "SET NAMES <charset>" for each name
+// of the charset setting in turn until one is accepted.
+//
+// Once a request or its answer is lost, the connection is broken: the
+// underlying error goes to the diagnostics, the call fails with
+// "invalid connection" or "driver: bad connection" (client_error.h), and
+// every later call fails with "invalid connection" without touching the
+// network. The password is used for the handshake only and never kept in
+// any text.
+#ifndef NEWSBRIEF_DB_CONNECTION_H_
+#define NEWSBRIEF_DB_CONNECTION_H_
+
+#include <memory>
+#include <optional>
+#include <source_location>
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+#include "db/db.h"
+
+struct st_mysql;
+
+namespace db {
+
+class Connection {
+ public:
+  static base::Result<std::unique_ptr<Connection>> Open(const ConnectionSettings& settings);
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // A plain text query whose result, if any, is read and dropped.
+  base::MaybeError Execute(std::string_view sql);
+  // A plain text query answering one value (e.g. "SELECT VERSION()").
+  base::Result<std::string> QueryValue(std::string_view sql);
+  // The protocol's ping command.
+  base::MaybeError Ping();
+
+  // Looks, without waiting, whether the server closed this idle connection
+  // or sent something unasked; returns the reason, nullopt when neither.
+  std::optional<std::string> IdleProblem() const;
+
+  bool broken() const { return broken_; }
+
+  // The error of the last failed call on this connection, or on one of its
+  // statements (code, SQLSTATE, message as the client reports them). A lost
+  // connection is written to the diagnostics, attributed to `where`.
+  base::Error Failure(unsigned code, const char* sqlstate, const char* message,
+                      std::source_location where = std::source_location::current());
+  base::Error LastFailure(std::source_location where = std::source_location::current());
+
+  // The error every call returns once the connection is broken.
+  static base::Error Broken();
+
+  st_mysql* raw() { return mysql_; }
+
+ private:
+  explicit Connection(st_mysql* mysql) : mysql_(mysql) {}
+  base::MaybeError SetNames(std::string_view charsets);
+
+  st_mysql* mysql_;
+  bool broken_ = false;
+};
+
+}  // namespace db
+
+#endif  // NEWSBRIEF_DB_CONNECTION_H_

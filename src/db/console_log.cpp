@@ -1,0 +1,91 @@
+#include "db/console_log.h"
+
+#include <cstdio>
+
+#include "base/output.h"
+#include "db/local_time.h"
+
+namespace db {
+namespace {
+
+constexpr std::string_view kReset = "\x1b[0m";
+constexpr std::string_view kRed = "\x1b[31m";
+constexpr std::string_view kGreen = "\x1b[32m";
+constexpr std::string_view kYellow = "\x1b[33m";
+constexpr std::string_view kMagenta = "\x1b[35m";
+constexpr std::string_view kBoldRed = "\x1b[31;1m";
+constexpr std::string_view kBoldBlue = "\x1b[34;1m";
+constexpr std::string_view kBoldMagenta = "\x1b[35;1m";
+
+void WriteEntry(std::string message) {
+  if (message.empty() || message.back() != '\n') message += '\n';
+  base::WriteStdout("\r\n" + LocalDateTime() + message);
+}
+
+std::string Location(std::source_location where) {
+  std::string_view file = where.file_name();
+  if (file.empty()) return "";
+  return std::string(file) + ":" + std::to_string(where.line());
+}
+
+std::string Milliseconds(std::chrono::steady_clock::duration elapsed) {
+  char text[48];
+  std::snprintf(text, sizeof text, "[%.3fms] ",
+                std::chrono::duration<double, std::milli>(elapsed).count());
+  return text;
+}
+
+std::string Rows(int64_t rows) { return "[rows:" + std::to_string(rows) + "]"; }
+
+template <typename... Parts>
+std::string Concat(const Parts&... parts) {
+  std::string out;
+  (out.append(parts), ...);
+  return out;
+}
+
+}  // namespace
+
+void LogOpeningFailure(std::source_location where, const base::Error& error) {
+  WriteEntry(Concat(kMagenta, Location(where), "\n", kReset, kRed, "[error] ", kReset,
+                    "failed to initialize database, got error ", error.text));
+}
+
+void LogStatement(const FinishedStatement& s, const base::MaybeError& error) {
+  if (error) {
+    WriteEntry(Concat(kBoldRed, Location(s.where), " ", kBoldMagenta, error->text, "\n", kReset,
+                      kYellow, Milliseconds(s.elapsed), kBoldBlue, Rows(s.rows), kReset, " ",
+                      ShowStatement(s.sql, s.values)));
+  } else if (s.elapsed > kSlowStatement) {
+    WriteEntry(Concat(kGreen, Location(s.where), " ", kYellow,
+                      "SLOW SQL >= ", std::to_string(kSlowStatement.count()), "ms\n", kReset,
+                      kBoldRed, Milliseconds(s.elapsed), kYellow, Rows(s.rows), kMagenta, " ",
+                      ShowStatement(s.sql, s.values), kReset));
+  }
+}
+
+std::string ShowStatement(std::string_view sql, std::span<const Value> values) {
+  std::string out;
+  out.reserve(sql.size());
+  size_t next = 0;
+  for (char c : sql) {
+    if (c != '?' || next == values.size()) {
+      out += c;
+      continue;
+    }
+    const Value& value = values[next++];
+    if (const auto* text = std::get_if<std::string_view>(&value)) {
+      out += '\'';
+      for (char t : *text) {
+        if (t == '\'') out += '\'';
+        out += t;
+      }
+      out += '\'';
+    } else {
+      out += std::to_string(std::get<int64_t>(value));
+    }
+  }
+  return out;
+}
+
+}  // namespace db

@@ -1,0 +1,24 @@
+#include "db/handle.h"
+
+#include "db/console_log.h"
+#include "db/server_version.h"
+
+namespace db {
+
+base::MaybeError Handle::Open(std::source_location where) {
+  base::Result<std::string> version =
+      pool_.Run([](Connection& connection) { return connection.QueryValue("SELECT VERSION()"); });
+  if (!version) {
+    pool_.Close();
+    LogOpeningFailure(where, version.error());
+    return version.error();
+  }
+  version_ = *version;
+  can_return_ = CanReturnValues(version_);
+
+  base::MaybeError ping = pool_.Run([](Connection& connection) { return connection.Ping(); });
+  if (ping) LogOpeningFailure(where, *ping);
+  return ping;
+}
+
+}  // namespace db

@@ -1,0 +1,52 @@
+// The database handle: the pool, the server's version and the two
+// statements of a pass. The program holds one for the whole process (db.h);
+// tests make their own.
+#ifndef NEWSBRIEF_DB_HANDLE_H_
+#define NEWSBRIEF_DB_HANDLE_H_
+
+#include <cstdint>
+#include <source_location>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+#include "db/db.h"
+#include "db/pool.h"
+#include "db/sql_value.h"
+#include "model/t_news.h"
+
+namespace db {
+
+class Handle {
+ public:
+  explicit Handle(ConnectionSettings settings) : pool_(std::move(settings)) {}
+
+  // Reads the server's version with "SELECT VERSION()" (making the first
+  // connection) and pings the server. On failure writes the opening-failure
+  // entry, attributed to `where`, and returns the error.
+  base::MaybeError Open(std::source_location where);
+
+  Selected SelectPending(int64_t limit, std::source_location where);
+  base::MaybeError Save(model::TNew& record, std::source_location where);
+
+  const std::string& server_version() const { return version_; }
+
+ private:
+  struct WriteOutcome {
+    base::MaybeError error;
+    int64_t rows = 0;
+  };
+  // One write in a transaction of its own, logged. When `returned_id` is
+  // given, the statement returns rows and their `id` lands there.
+  WriteOutcome WriteInTransaction(std::string_view sql, std::span<const Value> values,
+                                  std::source_location where, int64_t* returned_id);
+
+  Pool pool_;
+  std::string version_;
+  bool can_return_ = false;
+};
+
+}  // namespace db
+
+#endif  // NEWSBRIEF_DB_HANDLE_H_

@@ -1,0 +1,97 @@
+// The save of one record: the update in a transaction of its own, and, when
+// it changed no row, the insert-or-update in another.
+#include <chrono>
+
+#include "db/client_error.h"
+#include "db/console_log.h"
+#include "db/handle.h"
+#include "db/statement.h"
+#include "db/transaction.h"
+
+namespace db {
+namespace {
+
+constexpr std::string_view kUpdate =
+    "UPDATE `t_news` SET `url`=?,`brief`=?,`status`=?,`content`=? WHERE `id` = ?";
+constexpr std::string_view kInsertOrUpdate =
+    "INSERT INTO `t_news` (`url`,`brief`,`status`,`content`,`id`) VALUES (?,?,?,?,?) "
+    "ON DUPLICATE KEY UPDATE "
+    "`url`=VALUES(`url`),`brief`=VALUES(`brief`),`status`=VALUES(`status`),"
+    "`content`=VALUES(`content`)";
+constexpr std::string_view kInsertOrUpdateReturning =
+    "INSERT INTO `t_news` (`url`,`brief`,`status`,`content`,`id`) VALUES (?,?,?,?,?) "
+    "ON DUPLICATE KEY UPDATE "
+    "`url`=VALUES(`url`),`brief`=VALUES(`brief`),`status`=VALUES(`status`),"
+    "`content`=VALUES(`content`) RETURNING `id`";
+
+// Runs the statement and gives its row count: the rows it changed, or, when
+// `returned_id` is given, the rows it returned, whose `id` lands there.
+base::Result<int64_t> Run(Connection& connection, std::string_view sql,
+                          std::span<const Value> values, int64_t* returned_id) {
+  base::Result<std::unique_ptr<Statement>> prepared = Statement::Prepare(connection, sql);
+  if (!prepared) return prepared.error();
+  Statement& statement = **prepared;
+  if (base::MaybeError error = statement.Execute(values)) return *error;
+  if (!returned_id) return static_cast<int64_t>(statement.affected_rows());
+
+  int64_t rows = 0;
+  std::vector<std::optional<std::string>> cells;
+  while (true) {
+    base::Result<bool> fetched = statement.Fetch(cells);
+    if (!fetched) return fetched.error();
+    if (!*fetched) return rows;
+    ++rows;
+    std::vector<model::NamedValue> row;
+    for (size_t i = 0; i < cells.size(); ++i) {
+      row.push_back({statement.column_names()[i], cells[i]});
+    }
+    model::TNew returned;
+    if (base::MaybeError error = model::ReadRow(row, returned)) return *error;
+    *returned_id = returned.ID;
+  }
+}
+
+}  // namespace
+
+Handle::WriteOutcome Handle::WriteInTransaction(std::string_view sql, std::span<const Value> values,
+                                                std::source_location where, int64_t* returned_id) {
+  const auto start = std::chrono::steady_clock::now();
+  base::Result<Transaction> transaction = Transaction::Begin(pool_);
+  // A transaction that cannot start is returned at once, unlogged.
+  if (!transaction) return {transaction.error(), 0};
+
+  WriteOutcome outcome;
+  base::Result<int64_t> ran = Run(transaction->connection(), sql, values, returned_id);
+  if (!ran) {
+    outcome.error = ran.error();
+    if (base::MaybeError rollback = transaction->Rollback()) {
+      outcome.error = Joined(*outcome.error, *rollback);
+    }
+  } else {
+    outcome.rows = *ran;
+    outcome.error = transaction->Commit();
+  }
+  LogStatement({where, std::chrono::steady_clock::now() - start, outcome.rows, sql, values},
+               outcome.error);
+  return outcome;
+}
+
+base::MaybeError Handle::Save(model::TNew& record, std::source_location where) {
+  // A record read with id 0 is saved like any other: its row is updated, so
+  // that it leaves "Pending" instead of being copied on every run.
+  const Value values[] = {std::string_view(record.Url), std::string_view(record.Brief),
+                          std::string_view(record.Status), std::string_view(record.Content),
+                          record.ID};
+  WriteOutcome update = WriteInTransaction(kUpdate, values, where, nullptr);
+  if (update.error || update.rows > 0) return update.error;
+
+  // No row changed: the row is gone, or already holds these values.
+  int64_t returned_id = record.ID;
+  WriteOutcome upsert =
+      can_return_ ? WriteInTransaction(kInsertOrUpdateReturning, values, where, &returned_id)
+                  : WriteInTransaction(kInsertOrUpdate, values, where, nullptr);
+  if (!upsert.error) record.ID = returned_id;
+  return upsert.error;
+}
+
+}  // namespace db
