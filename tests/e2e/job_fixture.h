@@ -1,0 +1,90 @@
+// The pieces an end-to-end test runs build/newsbrief against: a real MariaDB
+// with rental.t_news, a local news site and a local chat service, all on
+// 127.0.0.1, and a way to run the program as a user would.
+#ifndef NEWSBRIEF_TESTS_E2E_JOB_FIXTURE_H_
+#define NEWSBRIEF_TESTS_E2E_JOB_FIXTURE_H_
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/http_server.h"
+#include "support/mariadb_server.h"
+#include "support/process.h"
+
+namespace e2e {
+
+inline const std::string kPassword = "e2e-Pa55word-never-shown";
+inline const std::string kApiKey = "sk-e2eTESTKEY0123456789abcdefghijklmnopqrstuvwxyzAB";  // 51
+
+// One row of t_news as the test reads it back.
+struct Row {
+  int64_t id = 0;
+  std::string url, brief, status, content;
+  bool briefIsNull = false;
+};
+
+// The chat service's answer to one prompt: called with the article text (the
+// prompt without its instruction suffix).
+using ChatAnswer = std::function<testsupport::HttpReply(const std::string& article)>;
+
+// A chat completion reply carrying `content`.
+testsupport::HttpReply ChatReply(const std::string& content);
+// A failure answer with an error envelope.
+testsupport::HttpReply ChatError(int status, const std::string& message);
+
+class JobTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite();
+  static void TearDownTestSuite();
+  void SetUp() override;
+
+  // Runs build/newsbrief with the settings for the test's servers (plus
+  // `extra`, which may override them) and checks that no secret shows.
+  testsupport::ProcessResult Run(const std::map<std::string, std::string>& extra = {},
+                                 std::chrono::seconds bound = std::chrono::seconds(120));
+
+  void Insert(int64_t id, const std::string& url, const std::string& status,
+              const std::optional<std::string>& content,
+              const std::optional<std::string>& brief = std::nullopt);
+  std::vector<Row> Rows();
+  Row RowOf(int64_t id);
+
+  static std::string SiteUrl(const std::string& path);
+  static std::string ChatUrl();
+
+  static testing_support::MariaDbServer* db_;
+  static testsupport::HttpServer* site_;
+  static testsupport::HttpServer* chat_;
+
+  // What the chat service answers; tests set it. Default: a brief naming the
+  // article's length.
+  static ChatAnswer answer_;
+  static std::mutex answerMutex_;
+  static std::atomic<int> chatRequests_;
+};
+
+// Standard output with the database layer's slow-statement entries taken
+// out (a loaded machine may make any statement slow), so that the rest can be
+// compared exactly.
+std::string WithoutSlowEntries(const std::string& out);
+
+// The article text of a prompt: the prompt without its instruction suffix.
+std::string ArticleOf(const std::string& prompt);
+
+// `prefix` followed by `n` in decimal.
+std::string Tag(std::string prefix, int64_t n);
+
+// A text of at least `bytes` bytes, readable, starting with `tag`.
+std::string LongText(const std::string& tag, size_t bytes = 400);
+
+}  // namespace e2e
+
+#endif  // NEWSBRIEF_TESTS_E2E_JOB_FIXTURE_H_
