@@ -230,20 +230,23 @@ bool MariaDbServer::Restart() {
   return Launch() && WaitUntilReady();
 }
 
+// Runs `sql` (one or more statements) and drains every result, so that each
+// statement runs and reports its error.
+static std::string RunAll(MYSQL* mysql, const std::string& sql) {
+  if (mysql_real_query(mysql, sql.data(), sql.size()) != 0) return mysql_error(mysql);
+  while (true) {
+    if (MYSQL_RES* res = mysql_store_result(mysql)) mysql_free_result(res);
+    int next = mysql_next_result(mysql);
+    if (next > 0) return mysql_error(mysql);
+    if (next < 0) return "";
+  }
+}
+
 std::string MariaDbServer::Execute(const std::string& sql) {
   std::string error;
   MysqlPtr mysql = ConnectAdmin(socket_, &error);
   if (!mysql) return "connect: " + error;
-  if (mysql_real_query(mysql.get(), sql.data(), sql.size()) != 0) {
-    return mysql_error(mysql.get());
-  }
-  // Drain every result so that each statement runs and reports its error.
-  while (true) {
-    if (MYSQL_RES* res = mysql_store_result(mysql.get())) mysql_free_result(res);
-    int next = mysql_next_result(mysql.get());
-    if (next > 0) return mysql_error(mysql.get());
-    if (next < 0) return "";
-  }
+  return RunAll(mysql.get(), sql);
 }
 
 std::vector<MariaDbServer::Row> MariaDbServer::Query(const std::string& sql, std::string* error) {
@@ -289,6 +292,19 @@ std::string MariaDbServer::CreateUser(const std::string& name, const std::string
                          : "IDENTIFIED VIA " + plugin + " USING PASSWORD('" + password + "')";
   return Execute("CREATE OR REPLACE USER " + account + " " + auth + "; GRANT ALL ON *.* TO " +
                  account);
+}
+
+MariaDbSession::MariaDbSession(const MariaDbServer& server) {
+  mysql_ = ConnectAdmin(server.socket_path(), &error_).release();
+}
+
+MariaDbSession::~MariaDbSession() {
+  if (mysql_) mysql_close(mysql_);
+}
+
+std::string MariaDbSession::Execute(const std::string& sql) {
+  if (!mysql_) return "not connected: " + error_;
+  return RunAll(mysql_, sql);
 }
 
 }  // namespace testing_support

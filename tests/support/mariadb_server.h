@@ -32,6 +32,8 @@
 #include <string>
 #include <vector>
 
+struct st_mysql;
+
 namespace testing_support {
 
 class MariaDbServer {
@@ -90,6 +92,27 @@ class MariaDbServer {
   std::string socket_;
   uint16_t port_ = 0;
   pid_t pid_ = -1;
+  std::string error_;
+};
+
+// One admin connection (root over the socket) kept open, for what must
+// outlast a statement: a transaction holding row locks, LOCK TABLES, a
+// session variable.
+class MariaDbSession {
+ public:
+  explicit MariaDbSession(const MariaDbServer& server);
+  ~MariaDbSession();
+  MariaDbSession(const MariaDbSession&) = delete;
+  MariaDbSession& operator=(const MariaDbSession&) = delete;
+
+  bool ok() const { return mysql_ != nullptr; }
+  const std::string& error() const { return error_; }
+  // Runs one or more statements; returns the first error's text, "" when
+  // all succeeded.
+  std::string Execute(const std::string& sql);
+
+ private:
+  st_mysql* mysql_ = nullptr;
   std::string error_;
 };
 
