@@ -1,0 +1,105 @@
+#!/usr/bin/env python3
+"""Servers for the whole-run benchmark: a news site with generated article
+pages of 50 to 500 KB, and a chat stand-in that answers at once.
+
+whole_run_servers.py PORT_FILE STATS_FILE
+Writes "SITE_PORT CHAT_PORT" to PORT_FILE; on SIGTERM writes the seconds the
+servers spent handling requests to STATS_FILE and exits.
+"""
+import http.server
+import json
+import random
+import signal
+import sys
+import threading
+import time
+
+busy = {"site": 0.0, "chat": 0.0}
+lock = threading.Lock()
+
+WORDS = ("城市 交通 新闻 经济 发展 科技 研究 文化 教育 市民 政府 项目 建设 "
+         "the of and to in news city report market energy").split()
+
+
+def article_page(n):
+    rnd = random.Random(n)
+    size = 50_000 + (n * 9_173) % 450_000
+    parts = ["<!DOCTYPE html><html><head><meta charset=utf-8><title>Article %d</title>"
+             "<style>.a{color:red}</style><script>var cfg={page:%d};</script></head><body>"
+             "<div class=wrap><nav><ul>" % (n, n)]
+    parts.append("".join("<li><a href='/s/%d'>section %d</a></li>" % (i, i) for i in range(30)))
+    parts.append("</ul></nav><article>")
+    length = sum(len(p) for p in parts)
+    while length < size:
+        p = "<div><p>" + " ".join(rnd.choice(WORDS) for _ in range(80)) + "</p>"
+        p += "<script>track(%d)</script><span><b>note</b> <i>%d</i></span></div>\n" % (length, n)
+        parts.append(p)
+        length += len(p.encode())
+    parts.append("</article></div></body></html>")
+    return "".join(parts).encode()
+
+
+PAGES = {}
+
+
+class Site(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def do_GET(self):
+        start = time.perf_counter()
+        n = int(self.path.rsplit("/", 1)[1])
+        body = PAGES.get(n) or PAGES.setdefault(n, article_page(n))
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+        with lock:
+            busy["site"] += time.perf_counter() - start
+
+
+class Chat(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def do_POST(self):
+        start = time.perf_counter()
+        self.rfile.read(int(self.headers["Content-Length"]))
+        body = json.dumps({"choices": [{"index": 0, "message": {
+            "role": "assistant", "content": "基准测试摘要"}}]}, ensure_ascii=False).encode()
+        self.send_response(200)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+        with lock:
+            busy["chat"] += time.perf_counter() - start
+
+
+def serve(handler):
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server.server_address[1]
+
+
+for n in range(1, 51):  # generated before the run, not during it
+    PAGES[n] = article_page(n)
+ports = "%d %d\n" % (serve(Site), serve(Chat))
+
+
+def stop(*_):
+    with open(sys.argv[2], "w") as f:
+        f.write("%.6f %.6f\n" % (busy["site"], busy["chat"]))
+    sys.exit(0)
+
+
+signal.signal(signal.SIGTERM, stop)
+with open(sys.argv[1], "w") as f:
+    f.write(ports)
+while True:
+    time.sleep(3600)
