@@ -1,6 +1,7 @@
 #include "openai/error_reader.h"
 
 #include "openai/json_input.h"
+#include "openai/utf8.h"
 
 namespace openai {
 
@@ -24,15 +25,42 @@ std::string MessageOf(const json& error) {
   return joined;
 }
 
-// The value as compact JSON, cut to a bounded length on a character boundary.
-// The dump escapes control characters, so the excerpt stays on one line.
-std::string Excerpt(const json& value) {
-  std::string text = value.dump(-1, ' ', false, json::error_handler_t::replace);
-  if (text.size() <= kErrorExcerptBytes) return text;
-  std::size_t cut = kErrorExcerptBytes;
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-  text.resize(cut);
-  return text + "...";
+bool IsJsonWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The start of the body on one line: each run of white space shown as one
+// space, other control bytes as \u00xx, bytes that are not UTF-8 as U+FFFD,
+// cut on a character boundary. Read from the bytes, not from the parsed
+// value, so that it keeps the service's order and costs nothing for a deep one.
+std::string Excerpt(std::string_view body) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  bool space = false;
+  std::size_t i = 0;
+  while (i < body.size()) {
+    const auto c = static_cast<unsigned char>(body[i]);
+    if (IsJsonWhiteSpace(body[i])) {
+      space = !out.empty();
+      ++i;
+      continue;
+    }
+    std::string piece = space ? " " : "";
+    std::size_t length = 1;
+    if (c < 0x20 || c == 0x7F) {
+      piece += {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
+    } else if (c < 0x80) {
+      piece += static_cast<char>(c);
+    } else if ((length = ValidSequenceLength(body.substr(i))) == 0) {
+      piece += kReplacementCharacter;
+      length = 1;
+    } else {
+      piece += body.substr(i, length);
+    }
+    if (out.size() + piece.size() > kErrorExcerptBytes) return out + "...";
+    out += piece;
+    space = false;
+    i += length;
+  }
+  return out;
 }
 
 }  // namespace
@@ -47,7 +75,7 @@ std::string ReadErrorMessage(std::string_view body) {
     return "cannot read the error reply: the JSON value is " + DescribeJsonKind(*value) +
            ", not an object";
   }
-  return "no error object in the reply: " + Excerpt(*value);
+  return "no error object in the reply: " + Excerpt(body);
 }
 
 }  // namespace openai

@@ -14,10 +14,10 @@ namespace openai {
 // message is missing, null or of another kind. For a body that is not JSON, or
 // a value other than an object or null: the reader's description. For a body
 // without an error object (null, {}, {"error":null}, {"detail":"..."}): says so
-// and shows the start of the value, written as compact JSON.
+// and shows the start of the body on one line.
 std::string ReadErrorMessage(std::string_view body);
 
-// The most of the value's compact JSON that an error text shows.
+// The most of the body that an error text shows, in bytes.
 inline constexpr std::size_t kErrorExcerptBytes = 200;
 
 }  // namespace openai

@@ -49,8 +49,10 @@ const ErrorCase kErrorCases[] = {
     {"NoErrorMember", R"({"detail":"Not Found"})",
      R"(no error object in the reply: {"detail":"Not Found"})"},
     {"ErrorNull", R"({"error":null})", R"(no error object in the reply: {"error":null})"},
-    {"ControlCharactersEscapedInTheExcerpt", "{\"detail\":\"a\\nb\\u0007\"}",
-     R"(no error object in the reply: {"detail":"a\nb\u0007"})"},
+    {"ExcerptKeepsTheOrderAndGoesOnOneLine", "{\n  \"object\": \"error\",\r\n\t\"code\": 404\n}\n",
+     R"(no error object in the reply: { "object": "error", "code": 404 })"},
+    {"ExcerptEscapesControlBytesAndInvalidUtf8", "null \x07\xff",
+     "no error object in the reply: null \\u0007\xef\xbf\xbd"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Bodies, ErrorReaderTest, testing::ValuesIn(kErrorCases),
@@ -67,6 +69,15 @@ TEST(ErrorReaderExcerptTest, CutsALongValueOnACharacterBoundary) {
   std::string excerpt = message.substr(prefix.size());
   EXPECT_EQ(excerpt, R"({"detail":")" + detail.substr(0, 1 + 62 * 3) + "...");
   EXPECT_LE(excerpt.size(), kErrorExcerptBytes + 3);
+}
+
+// A hostile service can nest values far deeper than a recursive walk could go.
+TEST(ErrorReaderExcerptTest, ADeeplyNestedBodyIsShownWithoutWalkingIt) {
+  const std::size_t depth = 100000;
+  std::string body = R"({"detail":)" + std::string(depth, '[') + std::string(depth, ']') + "}";
+  std::string message = ReadErrorMessage(body);
+  EXPECT_TRUE(message.starts_with(R"(no error object in the reply: {"detail":[[[)")) << message;
+  EXPECT_TRUE(message.ends_with("[..."));
 }
 
 }  // namespace

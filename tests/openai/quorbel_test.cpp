@@ -70,6 +70,22 @@ int ClosedPort() {
   return ntohs(address.sin_port);
 }
 
+struct Outcome {
+  std::string brief;
+  std::string printed;
+};
+
+// No brief, and one line: Post, the request URL in quotes, a cause.
+void ExpectSendFailure(const Outcome& outcome, const std::string& url) {
+  EXPECT_EQ(outcome.brief, "");
+  const std::string prefix = "ChatCompletion error: Post \"" + url + "\": ";
+  ASSERT_TRUE(outcome.printed.starts_with(prefix)) << outcome.printed;
+  std::string cause = outcome.printed.substr(prefix.size());
+  EXPECT_GT(cause.size(), 1u);
+  EXPECT_EQ(std::count(cause.begin(), cause.end(), '\n'), 1);
+  EXPECT_TRUE(cause.ends_with("\n"));
+}
+
 class QuorbelTest : public testing::Test {
  protected:
   QuorbelTest() : server_([this](const HttpRequest& request) { return answer_(request); }) {
@@ -85,10 +101,6 @@ class QuorbelTest : public testing::Test {
     configureQuorbel(settings);
   }
 
-  struct Outcome {
-    std::string brief;
-    std::string printed;
-  };
   static Outcome Ask(const std::string& content) {
     testing::internal::CaptureStdout();
     std::string brief = quorbel(content);
@@ -264,25 +276,13 @@ TEST_F(QuorbelTest, TheStatusShownIsThatOfTheLastResponse) {
 TEST_F(QuorbelTest, AnUnreachableServiceShowsPostTheUrlAndTheCause) {
   const std::string url = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/v1";
   Configure(kKey, url);
-  Outcome outcome = Ask(std::string(300, 'x'));
-  EXPECT_EQ(outcome.brief, "");
-
-  const std::string prefix = "ChatCompletion error: Post \"" + url + "/chat/completions\": ";
-  ASSERT_TRUE(outcome.printed.starts_with(prefix)) << outcome.printed;
-  std::string cause = outcome.printed.substr(prefix.size());
-  ASSERT_TRUE(cause.ends_with("\n"));
-  EXPECT_GT(cause.size(), 1u);
-  EXPECT_EQ(std::count(cause.begin(), cause.end(), '\n'), 1);
+  ExpectSendFailure(Ask(std::string(300, 'x')), url + "/chat/completions");
 }
 
 TEST_F(QuorbelTest, AServiceThatNeverAnswersIsGivenUpAfterTheTimeBound) {
   Configure(kKey, server_.Url("/v1"), std::chrono::milliseconds(300));
   answer_ = [](const HttpRequest&) { return HttpReply::Stall(); };
-  Outcome outcome = Ask(std::string(300, 'x'));
-  EXPECT_EQ(outcome.brief, "");
-  EXPECT_TRUE(
-      outcome.printed.starts_with("ChatCompletion error: Post \"" + CompletionsUrl() + "\": "))
-      << outcome.printed;
+  ExpectSendFailure(Ask(std::string(300, 'x')), CompletionsUrl());
 }
 
 TEST_F(QuorbelTest, ABodyCutShortIsAFailureEvenAfterAWholeValue) {
@@ -292,11 +292,7 @@ TEST_F(QuorbelTest, ABodyCutShortIsAFailureEvenAfterAWholeValue) {
     return HttpReply::Raw(head + "Content-Length: " + std::to_string(value.size() + 50) +
                           "\r\n\r\n" + value);
   };
-  Outcome outcome = Ask(std::string(300, 'x'));
-  EXPECT_EQ(outcome.brief, "");
-  EXPECT_TRUE(
-      outcome.printed.starts_with("ChatCompletion error: Post \"" + CompletionsUrl() + "\": "))
-      << outcome.printed;
+  ExpectSendFailure(Ask(std::string(300, 'x')), CompletionsUrl());
 }
 
 TEST_F(QuorbelTest, TheKeyIsNeverPrintedEvenWhenTheServiceEchoesIt) {

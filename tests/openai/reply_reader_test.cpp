@@ -139,5 +139,14 @@ const FailCase kFailCases[] = {
 INSTANTIATE_TEST_SUITE_P(Bodies, ReplyReaderFailureTest, testing::ValuesIn(kFailCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(ReplyReaderDepthTest, ADeeplyNestedUnknownMemberIsSkipped) {
+  const std::size_t depth = 100000;
+  std::string body = R"({"future":)" + std::string(depth, '[') + std::string(depth, ']') +
+                     R"(,"choices":[{"message":{"content":"ok"}}]})";
+  base::Result<ChatCompletionReply> reply = ReadReply(body);
+  ASSERT_TRUE(reply.ok()) << reply.error().text;
+  EXPECT_EQ(reply->choices.at(0).message.content, "ok");
+}
+
 }  // namespace
 }  // namespace openai
