@@ -1,0 +1,36 @@
+// The fixed settings of the process-wide HTTP client, and the hooks tests use
+// to shorten its bounds or give it a proxy environment of their own.
+#ifndef NEWSBRIEF_NET_CLIENT_SETTINGS_H_
+#define NEWSBRIEF_NET_CLIENT_SETTINGS_H_
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+
+#include "net/proxy.h"
+
+namespace net {
+
+struct Limits {
+  std::chrono::milliseconds connect{30000};        // opening the TCP connection
+  std::chrono::milliseconds tls_handshake{10000};  // after the TCP connection is open
+  size_t max_header_bytes = 10 << 20;              // response header block
+  size_t max_body_bytes = 64 << 20;                // decoded body
+};
+
+// What the client uses now.
+Limits CurrentLimits();
+
+// For tests: replaces the bounds for all later requests.
+void SetLimitsForTesting(const Limits& limits);
+
+// For tests: replaces the proxy environment that the client would otherwise
+// read from the process at its first request.
+void SetProxyEnvironmentForTesting(const Environment& environment);
+
+// The proxy selector of the process, made at the first call.
+std::shared_ptr<const ProxySelector> ProcessProxySelector();
+
+}  // namespace net
+
+#endif  // NEWSBRIEF_NET_CLIENT_SETTINGS_H_

@@ -1,0 +1,174 @@
+#include "net/url.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+#include "net/error_text.h"
+
+namespace net {
+namespace {
+
+constexpr unsigned kParseFlags =
+    CURLU_NON_SUPPORT_SCHEME | CURLU_PATH_AS_IS | CURLU_ALLOW_SPACE | CURLU_URLENCODE;
+
+struct UrlHandleFree {
+  void operator()(CURLU* handle) const { curl_url_cleanup(handle); }
+};
+using UrlHandle = std::unique_ptr<CURLU, UrlHandleFree>;
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// The part `which`, or "" when the URL has none.
+std::string GetPart(CURLU* handle, CURLUPart which, unsigned flags = 0) {
+  char* value = nullptr;
+  if (curl_url_get(handle, which, &value, flags) != CURLUE_OK) return "";
+  std::string out = value ? value : "";
+  curl_free(value);
+  return out;
+}
+
+bool HasControlCharacter(std::string_view s) {
+  return std::any_of(s.begin(), s.end(), [](char c) {
+    unsigned char u = static_cast<unsigned char>(c);
+    return u < 0x20 || u == 0x7F;
+  });
+}
+
+// The scheme before the first ":", or "" when the text does not begin with
+// one. An error when the text begins with ":".
+base::Result<std::string> FindScheme(std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (std::isalpha(static_cast<unsigned char>(c))) continue;
+    if (std::isdigit(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.') {
+      if (i == 0) return std::string();
+      continue;
+    }
+    if (c == ':') {
+      if (i == 0) return base::Error{"missing protocol scheme"};
+      return Lower(text.substr(0, i));
+    }
+    return std::string();
+  }
+  return std::string();
+}
+
+// The host and port of the authority as written, user information removed and
+// an empty port (a trailing ":") dropped.
+std::string AuthorityOf(std::string_view text) {
+  size_t start = text.find("//");
+  if (start == std::string_view::npos) return "";
+  start += 2;
+  size_t end = text.find_first_of("/?#", start);
+  std::string_view authority =
+      text.substr(start, end == std::string_view::npos ? end : end - start);
+  size_t at = authority.rfind('@');
+  if (at != std::string_view::npos) authority.remove_prefix(at + 1);
+  if (!authority.empty() && authority.back() == ':') authority.remove_suffix(1);
+  return std::string(authority);
+}
+
+// The first character of an authority's host that has no place in a host
+// name, if any.
+std::optional<char> BadHostCharacter(std::string_view authority) {
+  for (char c : authority) {
+    if (std::isalnum(static_cast<unsigned char>(c)) || static_cast<unsigned char>(c) >= 0x80 ||
+        std::strchr(".-_~!$&'()*+,;=:[]%", c) != nullptr) {
+      continue;
+    }
+    return c;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+base::Result<UrlParts> SplitUrl(std::string_view text) {
+  if (HasControlCharacter(text)) return base::Error{"net/url: invalid control character in URL"};
+  base::Result<std::string> scheme = FindScheme(text);
+  if (!scheme) return scheme.error();
+  UrlParts parts;
+  parts.text = std::string(text);
+  parts.scheme = *scheme;
+  if (parts.scheme.empty()) return parts;
+  // Without "//" after the scheme, or with nothing before the path, the URL
+  // names no host.
+  parts.authority = AuthorityOf(text);
+  if (text.substr(parts.scheme.size() + 1, 2) != "//" || parts.authority.empty() ||
+      parts.authority.front() == ':') {
+    return parts;
+  }
+  if (std::optional<char> bad = BadHostCharacter(parts.authority)) {
+    return base::Error{"invalid character " + Quote(std::string(1, *bad)) + " in host name"};
+  }
+
+  UrlHandle handle(curl_url());
+  CURLUcode code = curl_url_set(handle.get(), CURLUPART_URL, parts.text.c_str(), kParseFlags);
+  if (code == CURLUE_NO_HOST) return parts;  // "http:///x": no host, judged by the caller
+  if (code != CURLUE_OK) return base::Error{curl_url_strerror(code)};
+
+  char* user = nullptr;
+  if (curl_url_get(handle.get(), CURLUPART_USER, &user, CURLU_URLDECODE) == CURLUE_OK) {
+    parts.has_user = true;
+    parts.user = user ? user : "";
+    curl_free(user);
+    parts.password = GetPart(handle.get(), CURLUPART_PASSWORD, CURLU_URLDECODE);
+  }
+  parts.host = Lower(GetPart(handle.get(), CURLUPART_HOST));
+  if (parts.host.size() >= 2 && parts.host.front() == '[') {
+    parts.host = parts.host.substr(1, parts.host.size() - 2);
+  }
+  parts.port = GetPart(handle.get(), CURLUPART_PORT);
+  curl_url_set(handle.get(), CURLUPART_USER, nullptr, 0);
+  curl_url_set(handle.get(), CURLUPART_PASSWORD, nullptr, 0);
+  curl_url_set(handle.get(), CURLUPART_FRAGMENT, nullptr, 0);
+  parts.curl_url = GetPart(handle.get(), CURLUPART_URL);
+  return parts;
+}
+
+int EffectivePort(const UrlParts& url) {
+  if (!url.port.empty()) return std::stoi(url.port);
+  return url.scheme == "https" ? 443 : 80;
+}
+
+std::string HostPort(const UrlParts& url) {
+  std::string host = url.host.find(':') != std::string::npos ? "[" + url.host + "]" : url.host;
+  return host + ":" + std::to_string(EffectivePort(url));
+}
+
+base::Result<UrlParts> ParseRequestUrl(std::string_view text, std::string_view operation) {
+  base::Result<UrlParts> parts = SplitUrl(text);
+  if (!parts) return UrlError("parse", text, parts.error().text);
+  if (parts->scheme != "http" && parts->scheme != "https") {
+    return UrlError(operation, text, "unsupported protocol scheme " + Quote(parts->scheme));
+  }
+  if (parts->host.empty()) return UrlError(operation, text, "http: no Host in request URL");
+  return parts;
+}
+
+base::Result<std::string> ResolveReference(std::string_view base, std::string_view reference) {
+  if (HasControlCharacter(reference)) {
+    return base::Error{"net/url: invalid control character in URL"};
+  }
+  UrlHandle handle(curl_url());
+  std::string base_text(base);
+  std::string reference_text(reference);
+  CURLUcode code = curl_url_set(handle.get(), CURLUPART_URL, base_text.c_str(), kParseFlags);
+  if (code == CURLUE_OK) {
+    code = curl_url_set(handle.get(), CURLUPART_URL, reference_text.c_str(),
+                        kParseFlags & ~CURLU_PATH_AS_IS);
+  }
+  if (code != CURLUE_OK) return base::Error{curl_url_strerror(code)};
+  return GetPart(handle.get(), CURLUPART_URL);
+}
+
+}  // namespace net

@@ -1,0 +1,27 @@
+// gzip-coded bytes for tests, made with zlib.
+#ifndef NEWSBRIEF_TESTS_NET_GZIP_TEST_DATA_H_
+#define NEWSBRIEF_TESTS_NET_GZIP_TEST_DATA_H_
+
+#include <zlib.h>
+
+#include <string>
+
+namespace nettest {
+
+inline std::string Gzip(const std::string& plain) {
+  z_stream stream{};
+  deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&stream, plain.size()) + 32, '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.data()));
+  stream.avail_in = static_cast<uInt>(plain.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
+}
+
+}  // namespace nettest
+
+#endif  // NEWSBRIEF_TESTS_NET_GZIP_TEST_DATA_H_

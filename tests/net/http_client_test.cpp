@@ -1,0 +1,542 @@
+// The shared HTTP client against the test HTTP server on 127.0.0.1.
+#include "net/http_client.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "net/client_settings.h"
+#include "net/gzip_test_data.h"
+#include "support/http_server.h"
+
+namespace net {
+namespace {
+
+using testsupport::HttpReply;
+using testsupport::HttpRequest;
+using testsupport::HttpServer;
+using namespace std::chrono_literals;
+
+// Short bounds keep the suite fast; each test that changes them restores these.
+Limits TestLimits() {
+  Limits limits;
+  limits.connect = 400ms;
+  limits.tls_handshake = 400ms;
+  return limits;
+}
+
+class HttpClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetLimitsForTesting(TestLimits());
+    SetProxyEnvironmentForTesting({});
+  }
+};
+
+Exchange Get(const std::string& url, std::vector<Header> headers = {}) {
+  Request request;
+  request.url = url;
+  request.headers = std::move(headers);
+  return Send(request);
+}
+
+std::string ErrorText(const Exchange& exchange) {
+  return exchange.error ? exchange.error->text : "(no error)";
+}
+
+TEST_F(HttpClientTest, WritesFieldsInOrderAfterHostAndUserAgent) {
+  HttpServer server([](const HttpRequest&) { return HttpReply::Text(200, "{}"); });
+  Request request;
+  request.method = "POST";
+  request.url = server.Url("/v1/chat/completions?x=1");
+  request.headers = {{"Content-Type", "application/json"},
+                     {"Authorization", "Bearer k"},
+                     {"accept", "application/json"},
+                     {"X-Two", "a"},
+                     {"X-Two", "b"}};
+  request.body = "{\"a\":1}";
+  Exchange exchange = Send(request);
+  ASSERT_FALSE(exchange.error) << exchange.error->text;
+  ASSERT_EQ(server.Requests().size(), 1u);
+  EXPECT_EQ(server.Requests()[0].raw,
+            "POST /v1/chat/completions?x=1 HTTP/1.1\r\n"
+            "Host: " +
+                server.HostPort() +
+                "\r\n"
+                "User-Agent: newsbrief/1.0\r\n"
+                "Content-Length: 7\r\n"
+                "Accept: application/json\r\n"
+                "Authorization: Bearer k\r\n"
+                "Content-Type: application/json\r\n"
+                "X-Two: a\r\n"
+                "X-Two: b\r\n"
+                "Accept-Encoding: gzip\r\n"
+                "\r\n"
+                "{\"a\":1}");
+}
+
+TEST_F(HttpClientTest, OwnAcceptEncodingOrRangeMeansNoAddedGzipAndNoDecoding) {
+  std::string packed = nettest::Gzip("plain text");
+  HttpServer server([&](const HttpRequest&) {
+    HttpReply reply = HttpReply::Text(200, packed);
+    reply.headers.push_back({"Content-Encoding", "gzip"});
+    return reply;
+  });
+  for (const char* field : {"Accept-Encoding", "Range"}) {
+    Exchange exchange =
+        Get(server.Url("/"), {{field, field == std::string("Range") ? "bytes=0-" : "gzip"}});
+    ASSERT_TRUE(exchange.response) << ErrorText(exchange);
+    EXPECT_EQ(exchange.response->body, packed) << field;
+    EXPECT_EQ(exchange.response->Field("Content-Encoding"), "gzip");
+  }
+  std::vector<HttpRequest> requests = server.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].Header("Accept-Encoding"), "gzip");
+  EXPECT_EQ(requests[0].raw.find("Accept-Encoding"), requests[0].raw.rfind("Accept-Encoding"));
+  EXPECT_FALSE(requests[1].Header("Accept-Encoding"));
+}
+
+TEST_F(HttpClientTest, UserInformationBecomesBasicCredentialsAndIsHiddenInErrors) {
+  HttpServer server([](const HttpRequest&) { return HttpReply::Close(); });
+  std::string url = "http://alice:s3cret@" + server.HostPort() + "/p";
+  Exchange exchange = Get(url);
+  ASSERT_EQ(server.Requests().size(), 1u);
+  EXPECT_EQ(server.Requests()[0].Header("Authorization"), "Basic YWxpY2U6czNjcmV0");
+  EXPECT_EQ(server.Requests()[0].Header("Host"), server.HostPort());
+  EXPECT_EQ(ErrorText(exchange), "Get \"http://alice:***@" + server.HostPort() + "/p\": EOF");
+}
+
+TEST_F(HttpClientTest, ReturnsErrorPagesAndEmptyBodiesWithoutError) {
+  HttpServer server([](const HttpRequest& request) {
+    if (request.target == "/empty") return HttpReply::Text(200, "");
+    return HttpReply::Text(404, "<h1>not here</h1>");
+  });
+  Exchange missing = Get(server.Url("/missing"));
+  ASSERT_TRUE(missing.response);
+  EXPECT_FALSE(missing.error);
+  EXPECT_EQ(missing.response->status, 404);
+  EXPECT_EQ(missing.response->body, "<h1>not here</h1>");
+  Exchange empty = Get(server.Url("/empty"));
+  ASSERT_TRUE(empty.response);
+  EXPECT_FALSE(empty.error);
+  EXPECT_EQ(empty.response->body, "");
+}
+
+TEST_F(HttpClientTest, DecodesGzipInAnyCaseAndDropsItsFields) {
+  std::string page(100000, 'x');
+  std::string two_members = nettest::Gzip("first,") + nettest::Gzip("second");
+  HttpServer server([&](const HttpRequest& request) {
+    HttpReply reply;
+    if (request.target == "/big") {
+      reply = HttpReply::Text(200, nettest::Gzip(page));
+      reply.headers.push_back({"Content-Encoding", "GZip"});
+    } else if (request.target == "/members") {
+      reply = HttpReply::Text(200, two_members);
+      reply.headers.push_back({"Content-Encoding", "gzip"});
+    } else if (request.target == "/empty") {
+      reply = HttpReply::Text(200, "");
+      reply.headers.push_back({"Content-Encoding", "gzip"});
+    } else {
+      reply = HttpReply::Text(200, "raw-br-bytes");
+      reply.headers.push_back({"Content-Encoding", "br"});
+    }
+    return reply;
+  });
+  Exchange big = Get(server.Url("/big"));
+  ASSERT_TRUE(big.response);
+  EXPECT_FALSE(big.error) << ErrorText(big);
+  EXPECT_EQ(big.response->body, page);
+  EXPECT_FALSE(big.response->Field("Content-Encoding"));
+  EXPECT_FALSE(big.response->Field("Content-Length"));
+  EXPECT_EQ(big.response->Field("Content-Type"), "text/html; charset=utf-8");
+
+  Exchange members = Get(server.Url("/members"));
+  EXPECT_EQ(members.response->body, "first,second");
+  EXPECT_FALSE(members.error);
+
+  Exchange empty = Get(server.Url("/empty"));
+  EXPECT_EQ(empty.response->body, "");
+  EXPECT_FALSE(empty.error) << ErrorText(empty);
+
+  Exchange other = Get(server.Url("/br"));
+  EXPECT_EQ(other.response->body, "raw-br-bytes");
+  EXPECT_EQ(other.response->Field("Content-Encoding"), "br");
+  EXPECT_EQ(other.response->Field("Content-Length"), "12");
+}
+
+TEST_F(HttpClientTest, DamagedGzipIsAReadErrorWithTheBytesReadSoFar) {
+  std::string plain(50000, 'a');
+  for (size_t i = 0; i < plain.size(); i += 7) plain[i] = static_cast<char>('b' + i % 20);
+  std::string packed = nettest::Gzip(plain);
+  struct Case {
+    const char* name;
+    std::string body;
+    const char* error;
+  };
+  std::string corrupt_tail = packed;
+  corrupt_tail[corrupt_tail.size() - 6] ^= 0x55;  // inside the CRC
+  // A gzip header, then a final deflate block of the reserved type 3.
+  std::string corrupt_data = packed.substr(0, 10) + "\xff\xff\xff\xff";
+  const Case cases[] = {
+      {"not gzip at all", "<html>plain</html>", "gzip: invalid header"},
+      {"cut short", packed.substr(0, packed.size() / 2), "unexpected EOF"},
+      {"bad checksum", corrupt_tail, "gzip: invalid checksum"},
+      {"damaged deflate data", corrupt_data, "flate: corrupt input"},
+  };
+  for (const Case& c : cases) {
+    HttpServer server([&](const HttpRequest&) {
+      HttpReply reply = HttpReply::Text(200, c.body);
+      reply.headers.push_back({"Content-Encoding", "gzip"});
+      return reply;
+    });
+    Exchange exchange = Get(server.Url("/"));
+    ASSERT_TRUE(exchange.response) << c.name << ": " << ErrorText(exchange);
+    ASSERT_TRUE(exchange.error) << c.name;
+    EXPECT_EQ(exchange.error->text.rfind(c.error, 0), 0u) << c.name << ": " << exchange.error->text;
+    EXPECT_EQ(plain.compare(0, exchange.response->body.size(), exchange.response->body), 0)
+        << c.name;
+  }
+}
+
+TEST_F(HttpClientTest, BodyEndingEarlyIsAReadError) {
+  HttpServer server([](const HttpRequest&) {
+    return HttpReply::Raw("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly this");
+  });
+  Exchange exchange = Get(server.Url("/"));
+  ASSERT_TRUE(exchange.response);
+  EXPECT_EQ(exchange.response->body, "only this");
+  EXPECT_EQ(ErrorText(exchange), "unexpected EOF");
+}
+
+TEST_F(HttpClientTest, ReusesOneConnectionForConsecutiveRequests) {
+  HttpServer server([](const HttpRequest& request) {
+    if (request.target == "/small") return HttpReply::Redirect(302, "/page");
+    return HttpReply::Text(200, "page");
+  });
+  EXPECT_EQ(Get(server.Url("/page")).response->body, "page");
+  EXPECT_EQ(Get(server.Url("/page")).response->body, "page");
+  // A redirect with a small body leaves its connection usable too.
+  EXPECT_EQ(Get(server.Url("/small")).response->body, "page");
+  EXPECT_EQ(server.Requests().size(), 4u);
+  EXPECT_EQ(server.Connections(), 1);
+}
+
+TEST_F(HttpClientTest, LargeRedirectBodyIsNotReadAndItsConnectionIsDropped) {
+  HttpServer server([](const HttpRequest& request) {
+    if (request.target == "/declared") {
+      HttpReply reply = HttpReply::Redirect(301, "/page");
+      reply.body = std::string(2049, 'r');
+      return reply;
+    }
+    if (request.target == "/undeclared") {
+      return HttpReply::Raw(
+          "HTTP/1.1 302 Found\r\nLocation: /page\r\nTransfer-Encoding: chunked\r\n\r\n"
+          "1000\r\n" +
+              std::string(4096, 'r') + "\r\n0\r\n\r\n",
+          HttpReply::Then::kKeepAlive);
+    }
+    return HttpReply::Text(200, "page");
+  });
+  Exchange declared = Get(server.Url("/declared"));
+  EXPECT_EQ(declared.response->body, "page");
+  EXPECT_FALSE(declared.error);
+  EXPECT_EQ(server.Connections(), 2);
+  Exchange undeclared = Get(server.Url("/undeclared"));
+  EXPECT_EQ(undeclared.response->body, "page");
+  EXPECT_EQ(server.Connections(), 3);
+}
+
+TEST_F(HttpClientTest, FollowsRelativeLocationWithRefererAndTheSameFields) {
+  HttpServer server([](const HttpRequest& request) {
+    if (request.target == "/a/b/start") return HttpReply::Redirect(302, "../next?q=1");
+    return HttpReply::Text(200, "arrived");
+  });
+  Exchange exchange = Get(server.Url("/a/b/start"), {{"Accept", "text/html"}, {"X-Keep", "1"}});
+  ASSERT_TRUE(exchange.response) << ErrorText(exchange);
+  EXPECT_EQ(exchange.response->body, "arrived");
+  EXPECT_EQ(exchange.response->url, server.Url("/a/next?q=1"));
+  std::vector<HttpRequest> requests = server.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].target, "/a/next?q=1");
+  EXPECT_EQ(requests[1].HeaderNames(),
+            (std::vector<std::string>{"Host", "User-Agent", "Accept", "Referer", "X-Keep",
+                                      "Accept-Encoding"}));
+  EXPECT_EQ(requests[1].Header("Referer"), server.Url("/a/b/start"));
+}
+
+TEST_F(HttpClientTest, RedirectChangesMethodAndBodyByStatus) {
+  struct Case {
+    int status;
+    const char* method;
+    const char* body;
+  };
+  const Case cases[] = {{301, "GET", ""},
+                        {302, "GET", ""},
+                        {303, "GET", ""},
+                        {307, "POST", "payload"},
+                        {308, "POST", "payload"}};
+  for (const Case& c : cases) {
+    HttpServer server([&](const HttpRequest& request) {
+      if (request.target == "/post") return HttpReply::Redirect(c.status, "/after");
+      return HttpReply::Text(200, "done");
+    });
+    Request request;
+    request.method = "POST";
+    request.url = server.Url("/post");
+    request.headers = {{"Content-Type", "text/plain"}};
+    request.body = "payload";
+    Exchange exchange = Send(request);
+    ASSERT_TRUE(exchange.response) << c.status << ": " << ErrorText(exchange);
+    std::vector<HttpRequest> requests = server.Requests();
+    ASSERT_EQ(requests.size(), 2u) << c.status;
+    EXPECT_EQ(requests[1].method, c.method) << c.status;
+    EXPECT_EQ(requests[1].body, c.body) << c.status;
+    EXPECT_EQ(requests[1].Header("Content-Length").has_value(), *c.body != '\0') << c.status;
+  }
+}
+
+TEST_F(HttpClientTest, CredentialFieldsGoOnlyToTheSameHostOrItsSubdomains) {
+  // "localhost" and its subdomains reach 127.0.0.1; "127.0.0.1" is another host.
+  HttpServer server([](const HttpRequest& request) {
+    if (request.target.starts_with("/go?to="))
+      return HttpReply::Redirect(302, request.target.substr(7));
+    return HttpReply::Text(200, "ok");
+  });
+  std::string port = std::to_string(server.port());
+  struct Case {
+    std::string target;
+    bool keeps;
+  };
+  const Case cases[] = {
+      {"http://localhost:" + port + "/same", true},
+      {"http://www.localhost:" + port + "/subdomain", true},
+      {"http://127.0.0.1:" + port + "/other-host", false},
+  };
+  for (const Case& c : cases) {
+    size_t before = server.Requests().size();
+    Exchange exchange =
+        Get("http://localhost:" + port + "/go?to=" + c.target, {{"Authorization", "Bearer t"},
+                                                                {"Cookie", "a=1"},
+                                                                {"Cookie2", "b"},
+                                                                {"Www-Authenticate", "x"},
+                                                                {"X-Other", "kept"}});
+    ASSERT_TRUE(exchange.response) << c.target << ": " << ErrorText(exchange);
+    const HttpRequest redirected = server.Requests().at(before + 1);
+    for (const char* name : {"Authorization", "Cookie", "Cookie2", "Www-Authenticate"}) {
+      EXPECT_EQ(redirected.Header(name).has_value(), c.keeps) << c.target << " " << name;
+    }
+    EXPECT_EQ(redirected.Header("X-Other"), "kept");
+  }
+}
+
+TEST_F(HttpClientTest, RefererLeavesOutUserInformation) {
+  HttpServer server([](const HttpRequest& request) {
+    if (request.target == "/from") return HttpReply::Redirect(302, "/to");
+    return HttpReply::Text(200, "ok");
+  });
+  Get("http://u:pw@" + server.HostPort() + "/from");
+  EXPECT_EQ(server.Requests().at(1).Header("Referer"), server.Url("/from"));
+  EXPECT_EQ(server.Requests().at(1).Header("Authorization"), "Basic dTpwdw==");
+}
+
+TEST_F(HttpClientTest, RedirectWithoutLocationIsTheResult) {
+  HttpServer server([](const HttpRequest&) { return HttpReply::Text(301, "moved, somewhere"); });
+  Exchange exchange = Get(server.Url("/"));
+  ASSERT_TRUE(exchange.response);
+  EXPECT_FALSE(exchange.error);
+  EXPECT_EQ(exchange.response->status, 301);
+  EXPECT_EQ(exchange.response->body, "moved, somewhere");
+}
+
+TEST_F(HttpClientTest, StopsAfterTenRequestsShowingTheLastLocation) {
+  HttpServer server([](const HttpRequest& request) {
+    int n = std::stoi(request.target.substr(2));
+    return HttpReply::Redirect(302, "/r" + std::to_string(n + 1));
+  });
+  Exchange exchange = Get(server.Url("/r0"));
+  EXPECT_FALSE(exchange.response);
+  EXPECT_EQ(ErrorText(exchange), "Get \"/r10\": stopped after 10 redirects");
+  EXPECT_EQ(server.Requests().size(), 10u);
+  EXPECT_EQ(server.Connections(), 1);
+}
+
+TEST_F(HttpClientTest, NineRedirectsAreFollowed) {
+  HttpServer server([](const HttpRequest& request) {
+    int n = std::stoi(request.target.substr(2));
+    if (n == 9) return HttpReply::Text(200, "end");
+    return HttpReply::Redirect(307, "/r" + std::to_string(n + 1));
+  });
+  Exchange exchange = Get(server.Url("/r0"));
+  ASSERT_TRUE(exchange.response) << ErrorText(exchange);
+  EXPECT_EQ(exchange.response->body, "end");
+}
+
+TEST_F(HttpClientTest, UnparsableLocationFails) {
+  HttpServer server([](const HttpRequest&) { return HttpReply::Redirect(302, "http://[::1/x"); });
+  Exchange exchange = Get(server.Url("/"));
+  EXPECT_FALSE(exchange.response);
+  std::string prefix =
+      "Get \"" + server.Url("/") + "\": failed to parse Location header \"http://[::1/x\": ";
+  EXPECT_EQ(ErrorText(exchange).rfind(prefix, 0), 0u) << ErrorText(exchange);
+  EXPECT_GT(ErrorText(exchange).size(), prefix.size());
+}
+
+TEST_F(HttpClientTest, UrlsThatCannotBeSentFailBeforeSending) {
+  struct Case {
+    std::string url;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"", "Get \"\": unsupported protocol scheme \"\""},
+      {"example.com/news/1", "Get \"example.com/news/1\": unsupported protocol scheme \"\""},
+      {"ftp://example.com/x", "Get \"ftp://example.com/x\": unsupported protocol scheme \"ftp\""},
+      {"http:///path", "Get \"http:///path\": http: no Host in request URL"},
+      {"http://exa\nmple.com/",
+       "parse \"http://exa\\nmple.com/\": net/url: invalid control character in URL"},
+      {":foo", "parse \":foo\": missing protocol scheme"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ErrorText(Get(c.url)), c.error) << c.url;
+}
+
+TEST_F(HttpClientTest, ConnectionRefusedIsANetworkError) {
+  int port;
+  {
+    HttpServer closed([](const HttpRequest&) { return HttpReply::Close(); });
+    port = closed.port();
+  }
+  Exchange exchange = Get("http://127.0.0.1:" + std::to_string(port) + "/");
+  EXPECT_FALSE(exchange.response);
+  std::string prefix = "Get \"http://127.0.0.1:" + std::to_string(port) + "/\": ";
+  EXPECT_EQ(ErrorText(exchange).rfind(prefix, 0), 0u) << ErrorText(exchange);
+}
+
+TEST_F(HttpClientTest, WholeExchangeBoundStopsAStalledServer) {
+  HttpServer server([](const HttpRequest& request) {
+    if (request.target == "/half") {
+      return HttpReply::Raw("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nbeginning",
+                            HttpReply::Then::kStall);
+    }
+    return HttpReply::Stall();
+  });
+  Request request;
+  request.url = server.Url("/silent");
+  request.timeout = 300ms;
+  Exchange silent = Send(request);
+  EXPECT_FALSE(silent.response);
+  EXPECT_EQ(ErrorText(silent), "Get \"" + server.Url("/silent") +
+                                   "\": net/http: request canceled (Client.Timeout exceeded "
+                                   "while awaiting headers)");
+  request.url = server.Url("/half");
+  Exchange half = Send(request);
+  ASSERT_TRUE(half.response);
+  EXPECT_EQ(half.response->body, "beginning");
+  EXPECT_EQ(ErrorText(half),
+            "net/http: request canceled (Client.Timeout exceeded while reading body)");
+}
+
+TEST_F(HttpClientTest, ConnectBoundStopsAHostThatNeverAccepts) {
+  // A listening socket whose queue is full lets new connection attempts hang.
+  int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 0), 0);
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+  std::vector<int> fillers;
+  for (int i = 0; i < 3; ++i) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    fillers.push_back(fd);
+  }
+  std::string host_port = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  Exchange exchange = Get("http://" + host_port + "/");
+  EXPECT_FALSE(exchange.response);
+  EXPECT_EQ(ErrorText(exchange),
+            "Get \"http://" + host_port + "/\": dial tcp " + host_port + ": i/o timeout");
+  for (int fd : fillers) ::close(fd);
+  ::close(listener);
+}
+
+TEST_F(HttpClientTest, OversizedHeaderBlockFails) {
+  Limits limits = TestLimits();
+  limits.max_header_bytes = 64 * 1024;
+  SetLimitsForTesting(limits);
+  HttpServer server([](const HttpRequest& request) {
+    HttpReply reply = HttpReply::Text(200, "ok");
+    int fields = request.target == "/fits" ? 500 : 1000;
+    for (int i = 0; i < fields; ++i)
+      reply.headers.push_back({"X-F" + std::to_string(i), std::string(100, 'v')});
+    return reply;
+  });
+  Exchange fits = Get(server.Url("/fits"));
+  EXPECT_FALSE(fits.error) << ErrorText(fits);
+  Exchange exchange = Get(server.Url("/too-big"));
+  EXPECT_FALSE(exchange.response);
+  EXPECT_EQ(ErrorText(exchange), "Get \"" + server.Url("/too-big") +
+                                     "\": net/http: server response headers exceeded 65536 "
+                                     "bytes; aborted");
+}
+
+TEST_F(HttpClientTest, OversizedBodyFailsPlainOrDecoded) {
+  Limits limits = TestLimits();
+  limits.max_body_bytes = 1 << 20;
+  SetLimitsForTesting(limits);
+  std::string bomb = nettest::Gzip(std::string(8 << 20, '\0'));
+  HttpServer server([&](const HttpRequest& request) {
+    if (request.target == "/plain") return HttpReply::Text(200, std::string((1 << 20) + 1, 'p'));
+    HttpReply reply = HttpReply::Text(200, bomb);
+    reply.headers.push_back({"Content-Encoding", "gzip"});
+    return reply;
+  });
+  for (const char* path : {"/plain", "/bomb"}) {
+    Exchange exchange = Get(server.Url(path));
+    ASSERT_TRUE(exchange.response) << path;
+    EXPECT_EQ(exchange.response->body.size(), 1u << 20) << path;
+    EXPECT_EQ(ErrorText(exchange), "http: response body exceeds the limit of 1048576 bytes")
+        << path;
+  }
+}
+
+TEST_F(HttpClientTest, ProxyFromTheEnvironmentGetsAbsoluteTargetsAndCredentials) {
+  HttpServer site([](const HttpRequest&) { return HttpReply::Text(200, "direct"); });
+  HttpServer proxy([](const HttpRequest&) { return HttpReply::Text(200, "via proxy"); });
+  std::string url = "http://news.localhost:" + std::to_string(site.port()) + "/a?b=c";
+
+  SetProxyEnvironmentForTesting({{"HTTP_PROXY", "http://pu:pp@" + proxy.HostPort()}});
+  Exchange proxied = Get(url);
+  ASSERT_TRUE(proxied.response) << ErrorText(proxied);
+  EXPECT_EQ(proxied.response->body, "via proxy");
+  ASSERT_EQ(proxy.Requests().size(), 1u);
+  EXPECT_EQ(proxy.Requests()[0].target, url);
+  EXPECT_EQ(proxy.Requests()[0].Header("Proxy-Authorization"), "Basic cHU6cHA=");
+  EXPECT_FALSE(proxy.Requests()[0].Header("Proxy-Connection"));
+
+  // The exception list and the local machine bypass it.
+  SetProxyEnvironmentForTesting(
+      {{"http_proxy", proxy.Url("/")}, {"NO_PROXY", "example.org, .localhost"}});
+  EXPECT_EQ(Get(url).response->body, "direct");
+  SetProxyEnvironmentForTesting({{"HTTP_PROXY", proxy.Url("/")}});
+  EXPECT_EQ(Get(site.Url("/")).response->body, "direct");
+  EXPECT_EQ(proxy.Requests().size(), 1u);
+}
+
+TEST_F(HttpClientTest, ProxyThatCannotBeUsedFailsTheRequest) {
+  std::string url = "http://news.localhost:1/";
+  SetProxyEnvironmentForTesting({{"HTTP_PROXY", "proxy host:3128"}});
+  EXPECT_EQ(ErrorText(Get(url)), "Get \"" + url +
+                                     "\": invalid proxy address \"proxy host:3128\": parse "
+                                     "\"http://proxy host:3128\": invalid character \" \" in "
+                                     "host name");
+
+  SetProxyEnvironmentForTesting({{"HTTP_PROXY", "http://127.0.0.1:1"}, {"REQUEST_METHOD", "GET"}});
+  EXPECT_EQ(ErrorText(Get(url)),
+            "Get \"" + url + "\": refusing to use HTTP_PROXY value in CGI environment");
+}
+
+}  // namespace
+}  // namespace net
