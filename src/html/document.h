@@ -32,6 +32,9 @@
 
 namespace html {
 
+class ActiveFormatting;
+class OpenElements;
+
 enum class NodeKind : std::uint8_t {
   kDocument,
   kDoctype,
@@ -90,10 +93,14 @@ class Node {
 
  private:
   friend class Document;
+  friend class ActiveFormatting;
+  friend class OpenElements;
 
   NodeKind kind_ = NodeKind::kElement;
   Namespace ns_ = Namespace::kHtml;
   Tag tag_ = Tag::kUnknown;
+  bool inFormattingList_ = false;  // kept by ActiveFormatting for fast lookups
+  bool open_ = false;              // on the stack of open elements; kept by OpenElements
   std::uint32_t attrCount_ = 0;
   std::uint32_t textSize_ = 0;
   std::uint32_t textCapacity_ = 0;

@@ -1,0 +1,96 @@
+#include "html/active_formatting.h"
+
+#include <algorithm>
+
+namespace html {
+
+bool SameElementShape(const Node* a, const Node* b) {
+  if (a->tag() != b->tag() || a->ns() != b->ns() || a->name() != b->name()) return false;
+  std::span<const Attr> x = a->attributes();
+  std::span<const Attr> y = b->attributes();
+  if (x.size() != y.size()) return false;
+  auto same = [](const Attr& p, const Attr& q) {
+    return p.ns == q.ns && p.name == q.name && p.value == q.value;
+  };
+  if (x.size() <= 8) {
+    for (const Attr& p : x) {
+      if (std::none_of(y.begin(), y.end(), [&](const Attr& q) { return same(p, q); })) return false;
+    }
+    return true;
+  }
+  // Many attributes: compare sorted copies instead of every pair.
+  auto byName = [](const Attr& p, const Attr& q) {
+    return p.ns != q.ns ? p.ns < q.ns : p.name < q.name;
+  };
+  std::vector<Attr> sx(x.begin(), x.end()), sy(y.begin(), y.end());
+  std::sort(sx.begin(), sx.end(), byName);
+  std::sort(sy.begin(), sy.end(), byName);
+  return std::equal(sx.begin(), sx.end(), sy.begin(), same);
+}
+
+void ActiveFormatting::Push(Node* element) {
+  std::size_t matches = 0;
+  std::size_t earliest = kNotFound;
+  for (std::size_t i = entries_.size(); i-- > 0;) {
+    const Node* entry = entries_[i];
+    if (entry == nullptr) break;
+    if (SameElementShape(entry, element)) {
+      ++matches;
+      earliest = i;
+    }
+  }
+  if (matches >= 3) RemoveAt(earliest);
+  entries_.push_back(element);
+  element->inFormattingList_ = true;
+}
+
+void ActiveFormatting::RemoveAt(std::size_t i) {
+  if (entries_[i]) entries_[i]->inFormattingList_ = false;
+  entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
+}
+
+void ActiveFormatting::Replace(std::size_t i, Node* element) {
+  if (entries_[i]) entries_[i]->inFormattingList_ = false;
+  entries_[i] = element;
+  element->inFormattingList_ = true;
+}
+
+std::size_t ActiveFormatting::Remove(const Node* element) {
+  std::size_t i = IndexOf(element);
+  if (i != kNotFound) RemoveAt(i);
+  return i;
+}
+
+void ActiveFormatting::InsertAt(std::size_t i, Node* element) {
+  entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(i), element);
+  element->inFormattingList_ = true;
+}
+
+std::size_t ActiveFormatting::IndexOf(const Node* element) const {
+  if (element == nullptr || !element->inFormattingList_) return kNotFound;
+  for (std::size_t i = entries_.size(); i-- > 0;) {
+    if (entries_[i] == element) return i;
+  }
+  return kNotFound;
+}
+
+Node* ActiveFormatting::LastAfterMarker(Tag tag) const {
+  for (std::size_t i = entries_.size(); i-- > 0;) {
+    Node* entry = entries_[i];
+    if (entry == nullptr) return nullptr;
+    if (entry->is(tag)) return entry;
+  }
+  return nullptr;
+}
+
+void ActiveFormatting::ClearToLastMarker() {
+  while (!entries_.empty()) {
+    Node* last = entries_.back();
+    entries_.pop_back();
+    if (last) last->inFormattingList_ = false;
+    bool marker = last == nullptr;
+    if (marker) return;
+  }
+}
+
+}  // namespace html

@@ -1,0 +1,47 @@
+// The list of active formatting elements: formatting elements that are still
+// in effect, and the markers that scope them to a cell, caption, template,
+// applet, object or marquee.
+#ifndef NEWSBRIEF_HTML_ACTIVE_FORMATTING_H_
+#define NEWSBRIEF_HTML_ACTIVE_FORMATTING_H_
+
+#include <cstddef>
+#include <vector>
+
+#include "html/document.h"
+#include "html/tag.h"
+
+namespace html {
+
+class ActiveFormatting {
+ public:
+  static constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
+
+  std::size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  // nullptr stands for a marker.
+  Node* at(std::size_t i) const { return entries_[i]; }
+
+  void PushMarker() { entries_.push_back(nullptr); }
+  // Adds `element`, first removing the earliest of three identical entries
+  // since the last marker (the Noah's Ark clause).
+  void Push(Node* element);
+  void RemoveAt(std::size_t i);
+  // Removes `element` if present; returns its index or kNotFound.
+  std::size_t Remove(const Node* element);
+  void Replace(std::size_t i, Node* element);
+  void InsertAt(std::size_t i, Node* element);
+  std::size_t IndexOf(const Node* element) const;
+  // The last HTML element with `tag` after the last marker, or nullptr.
+  Node* LastAfterMarker(Tag tag) const;
+  void ClearToLastMarker();
+
+ private:
+  std::vector<Node*> entries_;
+};
+
+// Same tag name, namespace and attributes (in any order).
+bool SameElementShape(const Node* a, const Node* b);
+
+}  // namespace html
+
+#endif  // NEWSBRIEF_HTML_ACTIVE_FORMATTING_H_

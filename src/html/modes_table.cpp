@@ -1,0 +1,389 @@
+// The table insertion modes: in table, in table text, in caption, in column
+// group, in table body, in row, in cell.
+#include "html/ascii.h"
+#include "html/tree_builder.h"
+
+namespace html {
+namespace {
+
+bool IsTablePart(Tag tag) {
+  switch (tag) {
+    case Tag::kCaption:
+    case Tag::kCol:
+    case Tag::kColgroup:
+    case Tag::kTbody:
+    case Tag::kTd:
+    case Tag::kTfoot:
+    case Tag::kTh:
+    case Tag::kThead:
+    case Tag::kTr:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool TreeBuilder::InTable(TreeToken& t) {
+  switch (t.type) {
+    case TokenType::kCharacters: {
+      Node* current = open_.current();
+      if (current->is(Tag::kTable) || current->is(Tag::kTbody) || current->is(Tag::kTemplate) ||
+          current->is(Tag::kTfoot) || current->is(Tag::kThead) || current->is(Tag::kTr)) {
+        pendingTableText_.clear();
+        pendingTableTextHasNonWhitespace_ = false;
+        originalMode_ = mode_;
+        mode_ = InsertionMode::kInTableText;
+        return false;
+      }
+      break;
+    }
+    case TokenType::kComment:
+      InsertComment(t.data);
+      return true;
+    case TokenType::kDoctype:
+      return true;
+    case TokenType::kStartTag:
+      switch (t.tag) {
+        case Tag::kCaption:
+          ClearStackBackTo({Tag::kTable, Tag::kTemplate, Tag::kHtml});
+          formatting_.PushMarker();
+          InsertHtmlElement(t);
+          mode_ = InsertionMode::kInCaption;
+          return true;
+        case Tag::kColgroup:
+          ClearStackBackTo({Tag::kTable, Tag::kTemplate, Tag::kHtml});
+          InsertHtmlElement(t);
+          mode_ = InsertionMode::kInColumnGroup;
+          return true;
+        case Tag::kCol:
+          ClearStackBackTo({Tag::kTable, Tag::kTemplate, Tag::kHtml});
+          InsertHtmlElement(TreeToken::StartTag(Tag::kColgroup));
+          mode_ = InsertionMode::kInColumnGroup;
+          return false;
+        case Tag::kTbody:
+        case Tag::kTfoot:
+        case Tag::kThead:
+          ClearStackBackTo({Tag::kTable, Tag::kTemplate, Tag::kHtml});
+          InsertHtmlElement(t);
+          mode_ = InsertionMode::kInTableBody;
+          return true;
+        case Tag::kTd:
+        case Tag::kTh:
+        case Tag::kTr:
+          ClearStackBackTo({Tag::kTable, Tag::kTemplate, Tag::kHtml});
+          InsertHtmlElement(TreeToken::StartTag(Tag::kTbody));
+          mode_ = InsertionMode::kInTableBody;
+          return false;
+        case Tag::kTable:
+          if (!open_.HasInScope(Tag::kTable, Scope::kTable)) return true;
+          open_.PopUntil(Tag::kTable);
+          ResetInsertionMode();
+          return false;
+        case Tag::kStyle:
+        case Tag::kScript:
+        case Tag::kTemplate:
+          return InHead(t);
+        case Tag::kInput: {
+          bool hidden = false;
+          for (const Attribute& a : t.attributes) {
+            if (a.name == "type") hidden = EqualsIgnoringAsciiCase(a.value, "hidden");
+          }
+          if (!hidden) break;
+          InsertHtmlElement(t, false);
+          return true;
+        }
+        case Tag::kForm:
+          if (open_.ContainsTag(Tag::kTemplate) || form_ != nullptr) return true;
+          form_ = InsertHtmlElement(t, false);
+          return true;
+        default:
+          break;
+      }
+      break;
+    case TokenType::kEndTag:
+      switch (t.tag) {
+        case Tag::kTable:
+          if (!open_.HasInScope(Tag::kTable, Scope::kTable)) return true;
+          open_.PopUntil(Tag::kTable);
+          ResetInsertionMode();
+          return true;
+        case Tag::kBody:
+        case Tag::kHtml:
+          return true;
+        case Tag::kTemplate:
+          return InHead(t);
+        default:
+          if (IsTablePart(t.tag)) return true;
+          break;
+      }
+      break;
+    case TokenType::kEndOfFile:
+      return InBody(t);
+  }
+  fosterParenting_ = true;
+  bool done = InBody(t);
+  fosterParenting_ = false;
+  return done;
+}
+
+bool TreeBuilder::InTableText(TreeToken& t) {
+  if (t.type == TokenType::kCharacters) {
+    for (char c : t.data) {
+      if (c == '\0') continue;
+      pendingTableText_ += c;
+      if (!IsHtmlWhitespace(c)) pendingTableTextHasNonWhitespace_ = true;
+    }
+    return true;
+  }
+  FlushPendingTableText();
+  mode_ = originalMode_;
+  return false;
+}
+
+void TreeBuilder::FlushPendingTableText() {
+  if (pendingTableText_.empty()) return;
+  std::string text = std::move(pendingTableText_);
+  pendingTableText_.clear();
+  if (pendingTableTextHasNonWhitespace_) {
+    fosterParenting_ = true;
+    InBodyCharacters(text);
+    fosterParenting_ = false;
+  } else {
+    InsertCharacters(text);
+  }
+  pendingTableText_ = std::move(text);
+  pendingTableText_.clear();
+}
+
+bool TreeBuilder::InCaption(TreeToken& t) {
+  bool closesCaption = t.isEnd(Tag::kCaption) || t.isEnd(Tag::kTable) ||
+                       (t.type == TokenType::kStartTag && IsTablePart(t.tag));
+  if (closesCaption) {
+    if (!open_.HasInScope(Tag::kCaption, Scope::kTable)) return true;
+    GenerateImpliedEndTags();
+    open_.PopUntil(Tag::kCaption);
+    formatting_.ClearToLastMarker();
+    mode_ = InsertionMode::kInTable;
+    return t.isEnd(Tag::kCaption);
+  }
+  if (t.type == TokenType::kEndTag && (t.tag == Tag::kBody || t.tag == Tag::kHtml ||
+                                       (IsTablePart(t.tag) && t.tag != Tag::kCaption))) {
+    return true;
+  }
+  return InBody(t);
+}
+
+bool TreeBuilder::InColumnGroup(TreeToken& t) {
+  switch (t.type) {
+    case TokenType::kCharacters:
+      InsertCharacters(TakeLeadingWhitespace(t));
+      if (t.data.empty()) return true;
+      break;
+    case TokenType::kComment:
+      InsertComment(t.data);
+      return true;
+    case TokenType::kDoctype:
+      return true;
+    case TokenType::kStartTag:
+      if (t.tag == Tag::kHtml) return InBody(t);
+      if (t.tag == Tag::kCol) {
+        InsertHtmlElement(t, false);
+        return true;
+      }
+      if (t.tag == Tag::kTemplate) return InHead(t);
+      break;
+    case TokenType::kEndTag:
+      if (t.tag == Tag::kColgroup) {
+        if (!open_.current()->is(Tag::kColgroup)) return true;
+        PopCurrent();
+        mode_ = InsertionMode::kInTable;
+        return true;
+      }
+      if (t.tag == Tag::kCol) return true;
+      if (t.tag == Tag::kTemplate) return InHead(t);
+      break;
+    case TokenType::kEndOfFile:
+      return InBody(t);
+  }
+  if (!open_.current()->is(Tag::kColgroup)) return true;
+  PopCurrent();
+  mode_ = InsertionMode::kInTable;
+  return false;
+}
+
+bool TreeBuilder::InTableBody(TreeToken& t) {
+  auto clearToBody = [this] {
+    ClearStackBackTo({Tag::kTbody, Tag::kTfoot, Tag::kThead, Tag::kTemplate, Tag::kHtml});
+  };
+  if (t.type == TokenType::kStartTag) {
+    switch (t.tag) {
+      case Tag::kTr:
+        clearToBody();
+        InsertHtmlElement(t);
+        mode_ = InsertionMode::kInRow;
+        return true;
+      case Tag::kTh:
+      case Tag::kTd:
+        clearToBody();
+        InsertHtmlElement(TreeToken::StartTag(Tag::kTr));
+        mode_ = InsertionMode::kInRow;
+        return false;
+      case Tag::kCaption:
+      case Tag::kCol:
+      case Tag::kColgroup:
+      case Tag::kTbody:
+      case Tag::kTfoot:
+      case Tag::kThead:
+        break;
+      default:
+        return InTable(t);
+    }
+  } else if (t.type == TokenType::kEndTag) {
+    switch (t.tag) {
+      case Tag::kTbody:
+      case Tag::kTfoot:
+      case Tag::kThead:
+        if (!open_.HasInScope(t.tag, Scope::kTable)) return true;
+        clearToBody();
+        PopCurrent();
+        mode_ = InsertionMode::kInTable;
+        return true;
+      case Tag::kTable:
+        break;
+      case Tag::kBody:
+      case Tag::kCaption:
+      case Tag::kCol:
+      case Tag::kColgroup:
+      case Tag::kHtml:
+      case Tag::kTd:
+      case Tag::kTh:
+      case Tag::kTr:
+        return true;
+      default:
+        return InTable(t);
+    }
+  } else {
+    return InTable(t);
+  }
+  // A caption, col, colgroup, tbody, tfoot or thead start tag, or a table end tag.
+  if (!open_.HasInScope(Tag::kTbody, Scope::kTable) &&
+      !open_.HasInScope(Tag::kThead, Scope::kTable) &&
+      !open_.HasInScope(Tag::kTfoot, Scope::kTable)) {
+    return true;
+  }
+  clearToBody();
+  PopCurrent();
+  mode_ = InsertionMode::kInTable;
+  return false;
+}
+
+bool TreeBuilder::InRow(TreeToken& t) {
+  auto clearToRow = [this] { ClearStackBackTo({Tag::kTr, Tag::kTemplate, Tag::kHtml}); };
+  // Closes the row for a token that then goes to the table body.
+  auto closeRow = [&]() -> bool {
+    if (!open_.HasInScope(Tag::kTr, Scope::kTable)) return true;
+    clearToRow();
+    PopCurrent();
+    mode_ = InsertionMode::kInTableBody;
+    return false;
+  };
+  if (t.type == TokenType::kStartTag) {
+    switch (t.tag) {
+      case Tag::kTh:
+      case Tag::kTd:
+        clearToRow();
+        InsertHtmlElement(t);
+        mode_ = InsertionMode::kInCell;
+        formatting_.PushMarker();
+        return true;
+      case Tag::kCaption:
+      case Tag::kCol:
+      case Tag::kColgroup:
+      case Tag::kTbody:
+      case Tag::kTfoot:
+      case Tag::kThead:
+      case Tag::kTr:
+        return closeRow();
+      default:
+        return InTable(t);
+    }
+  }
+  if (t.type == TokenType::kEndTag) {
+    switch (t.tag) {
+      case Tag::kTr:
+        closeRow();
+        return true;
+      case Tag::kTable:
+        return closeRow();
+      case Tag::kTbody:
+      case Tag::kTfoot:
+      case Tag::kThead:
+        if (!open_.HasInScope(t.tag, Scope::kTable)) return true;
+        return closeRow();
+      case Tag::kBody:
+      case Tag::kCaption:
+      case Tag::kCol:
+      case Tag::kColgroup:
+      case Tag::kHtml:
+      case Tag::kTd:
+      case Tag::kTh:
+        return true;
+      default:
+        return InTable(t);
+    }
+  }
+  return InTable(t);
+}
+
+void TreeBuilder::CloseCell() {
+  GenerateImpliedEndTags();
+  while (!open_.empty()) {
+    bool found = open_.current()->is(Tag::kTd) || open_.current()->is(Tag::kTh);
+    PopCurrent();
+    if (found) break;
+  }
+  formatting_.ClearToLastMarker();
+  mode_ = InsertionMode::kInRow;
+}
+
+bool TreeBuilder::InCell(TreeToken& t) {
+  if (t.type == TokenType::kEndTag) {
+    switch (t.tag) {
+      case Tag::kTd:
+      case Tag::kTh:
+        if (!open_.HasInScope(t.tag, Scope::kTable)) return true;
+        GenerateImpliedEndTags();
+        open_.PopUntil(t.tag);
+        formatting_.ClearToLastMarker();
+        mode_ = InsertionMode::kInRow;
+        return true;
+      case Tag::kBody:
+      case Tag::kCaption:
+      case Tag::kCol:
+      case Tag::kColgroup:
+      case Tag::kHtml:
+        return true;
+      case Tag::kTable:
+      case Tag::kTbody:
+      case Tag::kTfoot:
+      case Tag::kThead:
+      case Tag::kTr:
+        if (!open_.HasInScope(t.tag, Scope::kTable)) return true;
+        CloseCell();
+        return false;
+      default:
+        break;
+    }
+  } else if (t.type == TokenType::kStartTag && IsTablePart(t.tag)) {
+    if (!open_.HasInScope(Tag::kTd, Scope::kTable) && !open_.HasInScope(Tag::kTh, Scope::kTable)) {
+      return true;
+    }
+    CloseCell();
+    return false;
+  }
+  return InBody(t);
+}
+
+}  // namespace html

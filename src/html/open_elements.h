@@ -1,0 +1,71 @@
+// The stack of open elements, with the standard's queries on it.
+//
+// Index 0 is the bottom (the html element); current() is the top. A count per
+// HTML tag lets "has ... in scope" answer at once when no such element is
+// open at all, which is the common case on long pages.
+#ifndef NEWSBRIEF_HTML_OPEN_ELEMENTS_H_
+#define NEWSBRIEF_HTML_OPEN_ELEMENTS_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "html/document.h"
+#include "html/tag.h"
+#include "html/tag_sets.h"
+
+namespace html {
+
+class OpenElements {
+ public:
+  static constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
+
+  // Called for every option element popped off the stack.
+  void OnPopOption(std::function<void(Node*)> observer) { onPopOption_ = std::move(observer); }
+
+  bool empty() const { return stack_.empty(); }
+  std::size_t size() const { return stack_.size(); }
+  Node* current() const { return stack_.empty() ? nullptr : stack_.back(); }
+  Node* at(std::size_t i) const { return stack_[i]; }
+  Node* bottom() const { return stack_.front(); }
+
+  void Push(Node* element);
+  void Pop();
+  // Removes `element` wherever it is.
+  void Remove(Node* element);
+  // Puts `element` at position `index`, moving later ones up.
+  void InsertAt(std::size_t index, Node* element);
+  void Replace(std::size_t index, Node* element);
+
+  std::size_t IndexOf(const Node* element) const;
+  bool Contains(const Node* element) const { return element->open_; }
+  // Whether an HTML element with `tag` is open at all.
+  bool ContainsTag(Tag tag) const { return count_[static_cast<std::size_t>(tag)] != 0; }
+  // The topmost HTML element with `tag`, or nullptr.
+  Node* Topmost(Tag tag) const;
+
+  bool HasInScope(Tag tag, Scope scope = Scope::kDefault) const;
+  bool HasInScope(const Node* element, Scope scope = Scope::kDefault) const;
+  bool HasHeadingInScope() const;
+
+  // Pops elements until an HTML element with `tag` has been popped.
+  void PopUntil(Tag tag);
+  // Pops elements until `element` has been popped.
+  void PopUntil(const Node* element);
+  // Pops until the current node is an HTML element with one of `tags` (or the
+  // stack holds only the html element).
+  void PopUntilCurrentIsOneOf(std::initializer_list<Tag> tags);
+
+ private:
+  void Count(Node* element, int delta);
+
+  std::function<void(Node*)> onPopOption_;
+  std::vector<Node*> stack_;
+  std::array<std::uint32_t, static_cast<std::size_t>(Tag::kCount)> count_{};
+};
+
+}  // namespace html
+
+#endif  // NEWSBRIEF_HTML_OPEN_ELEMENTS_H_

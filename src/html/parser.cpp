@@ -1,0 +1,21 @@
+#include "html/parser.h"
+
+#include "html/tokenizer.h"
+#include "html/tree_builder.h"
+
+namespace html {
+
+Document Parse(std::string_view bytes, ParseOptions options) {
+  Document document;
+  Tokenizer tokenizer(bytes);
+  TreeBuilder builder(document, &tokenizer, options.scripting);
+  for (;;) {
+    tokenizer.SetCdataAllowed(builder.CdataAllowed());
+    const Token& token = tokenizer.Next();
+    builder.Process(TreeToken::FromToken(token));
+    if (token.type == TokenType::kEndOfFile || builder.stopped()) break;
+  }
+  return document;
+}
+
+}  // namespace html

@@ -1,0 +1,146 @@
+#include "html/tag_sets.h"
+
+#include <array>
+#include <cstddef>
+#include <initializer_list>
+
+#include "html/ascii.h"
+
+namespace html {
+namespace {
+
+enum Category : std::uint16_t {
+  kSpecial = 1 << 0,
+  kFormatting = 1 << 1,
+  kDefaultScope = 1 << 2,  // also ends list-item and button scope
+  kListItemScope = 1 << 3,
+  kButtonScope = 1 << 4,
+  kTableScope = 1 << 5,
+  kImpliedEnd = 1 << 6,
+  kImpliedEndThorough = 1 << 7,  // only in the thorough variant
+  kHeading = 1 << 8,
+};
+
+struct Categories {
+  std::array<std::uint16_t, static_cast<std::size_t>(Tag::kCount)> bits{};
+
+  void Add(std::uint16_t category, std::initializer_list<Tag> tags) {
+    for (Tag t : tags) bits[static_cast<std::size_t>(t)] |= category;
+  }
+
+  Categories() {
+    using enum Tag;
+    Add(kSpecial,
+        {kAddress,    kApplet,   kArea,   kArticle, kAside,     kBase,     kBasefont, kBgsound,
+         kBlockquote, kBody,     kBr,     kButton,  kCaption,   kCenter,   kCol,      kColgroup,
+         kDd,         kDetails,  kDir,    kDiv,     kDl,        kDt,       kEmbed,    kFieldset,
+         kFigcaption, kFigure,   kFooter, kForm,    kFrame,     kFrameset, kH1,       kH2,
+         kH3,         kH4,       kH5,     kH6,      kHead,      kHeader,   kHgroup,   kHr,
+         kHtml,       kIframe,   kImg,    kInput,   kKeygen,    kLi,       kLink,     kListing,
+         kMain,       kMarquee,  kMenu,   kMeta,    kNav,       kNoembed,  kNoframes, kNoscript,
+         kObject,     kOl,       kP,      kParam,   kPlaintext, kPre,      kScript,   kSearch,
+         kSection,    kSelect,   kSource, kStyle,   kSummary,   kTable,    kTbody,    kTd,
+         kTemplate,   kTextarea, kTfoot,  kTh,      kThead,     kTitle,    kTr,       kTrack,
+         kUl,         kWbr,      kXmp});
+    Add(kFormatting,
+        {kA, kB, kBig, kCode, kEm, kFont, kI, kNobr, kS, kSmall, kStrike, kStrong, kTt, kU});
+    Add(kDefaultScope, {kApplet, kCaption, kHtml, kTable, kTd, kTh, kMarquee, kObject, kTemplate});
+    Add(kListItemScope, {kOl, kUl});
+    Add(kButtonScope, {kButton});
+    Add(kTableScope, {kHtml, kTable, kTemplate});
+    Add(kImpliedEnd, {kDd, kDt, kLi, kOptgroup, kOption, kP, kRb, kRp, kRt, kRtc});
+    Add(kImpliedEndThorough, {kCaption, kColgroup, kTbody, kTd, kTfoot, kTh, kThead, kTr});
+    Add(kHeading, {kH1, kH2, kH3, kH4, kH5, kH6});
+  }
+};
+
+const Categories kCategories;
+
+std::uint16_t Bits(Tag tag) { return kCategories.bits[static_cast<std::size_t>(tag)]; }
+
+// The MathML and SVG elements that act as scope boundaries and are special.
+bool IsForeignBoundary(const Node* e) {
+  if (e->ns() == Namespace::kMathml) {
+    switch (e->tag()) {
+      case Tag::kMi:
+      case Tag::kMo:
+      case Tag::kMn:
+      case Tag::kMs:
+      case Tag::kMtext:
+      case Tag::kAnnotationXml:
+        return true;
+      default:
+        return false;
+    }
+  }
+  if (e->ns() == Namespace::kSvg) {
+    return e->tag() == Tag::kForeignObject || e->tag() == Tag::kDesc || e->tag() == Tag::kTitle;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool IsSpecial(const Node* e) {
+  if (e->ns() == Namespace::kHtml) return Bits(e->tag()) & kSpecial;
+  return IsForeignBoundary(e);
+}
+
+bool IsFormattingTag(Tag tag) { return Bits(tag) & kFormatting; }
+
+bool IsHeadingTag(Tag tag) { return Bits(tag) & kHeading; }
+
+bool IsScopeBoundary(const Node* e, Scope scope) {
+  if (e->ns() != Namespace::kHtml) {
+    return scope != Scope::kTable && (scope == Scope::kSelect || IsForeignBoundary(e));
+  }
+  std::uint16_t bits = Bits(e->tag());
+  switch (scope) {
+    case Scope::kDefault:
+      return bits & kDefaultScope;
+    case Scope::kListItem:
+      return bits & (kDefaultScope | kListItemScope);
+    case Scope::kButton:
+      return bits & (kDefaultScope | kButtonScope);
+    case Scope::kTable:
+      return bits & kTableScope;
+    case Scope::kSelect:
+      return e->tag() != Tag::kOptgroup && e->tag() != Tag::kOption;
+  }
+  return false;
+}
+
+bool HasImpliedEndTag(const Node* e, bool thoroughly) {
+  if (e->ns() != Namespace::kHtml) return false;
+  std::uint16_t bits = Bits(e->tag());
+  return (bits & kImpliedEnd) || (thoroughly && (bits & kImpliedEndThorough));
+}
+
+bool IsMathmlTextIntegrationPoint(const Node* e) {
+  if (e->ns() != Namespace::kMathml) return false;
+  switch (e->tag()) {
+    case Tag::kMi:
+    case Tag::kMo:
+    case Tag::kMn:
+    case Tag::kMs:
+    case Tag::kMtext:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsHtmlIntegrationPoint(const Node* e) {
+  if (e->ns() == Namespace::kSvg) {
+    return e->tag() == Tag::kForeignObject || e->tag() == Tag::kDesc || e->tag() == Tag::kTitle;
+  }
+  if (e->ns() == Namespace::kMathml && e->tag() == Tag::kAnnotationXml) {
+    // Only when created from a start tag whose encoding attribute says HTML.
+    const std::string_view* encoding = e->attribute("encoding");
+    return encoding && (EqualsIgnoringAsciiCase(*encoding, "text/html") ||
+                        EqualsIgnoringAsciiCase(*encoding, "application/xhtml+xml"));
+  }
+  return false;
+}
+
+}  // namespace html

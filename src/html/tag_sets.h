@@ -1,0 +1,34 @@
+// The element categories that the tree-construction rules ask about, declared
+// once as data: "special", "formatting", the scope boundaries, the elements
+// whose end tags are implied.
+#ifndef NEWSBRIEF_HTML_TAG_SETS_H_
+#define NEWSBRIEF_HTML_TAG_SETS_H_
+
+#include <cstdint>
+
+#include "html/document.h"
+#include "html/tag.h"
+
+namespace html {
+
+enum class Scope : std::uint8_t { kDefault, kListItem, kButton, kTable, kSelect };
+
+// HTML elements (and the few MathML/SVG ones) in the "special" category.
+bool IsSpecial(const Node* element);
+// HTML tags of the "formatting" category (a, b, big, code, em, font, ...).
+bool IsFormattingTag(Tag tag);
+// Whether `element` ends the search of a "has an element in scope" walk.
+bool IsScopeBoundary(const Node* element, Scope scope);
+// Elements whose end tags "generate implied end tags" pops (dd, dt, li, ...);
+// `thoroughly` adds the table parts, as the standard's thorough variant does.
+bool HasImpliedEndTag(const Node* element, bool thoroughly);
+// h1 ... h6.
+bool IsHeadingTag(Tag tag);
+
+// Integration points, where foreign content switches back to HTML rules.
+bool IsMathmlTextIntegrationPoint(const Node* element);
+bool IsHtmlIntegrationPoint(const Node* element);
+
+}  // namespace html
+
+#endif  // NEWSBRIEF_HTML_TAG_SETS_H_

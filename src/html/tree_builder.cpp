@@ -1,0 +1,392 @@
+// The tree builder's dispatch and the insertion steps every mode shares.
+#include "html/tree_builder.h"
+
+#include "html/ascii.h"
+#include "html/foreign.h"
+#include "html/parser.h"
+#include "html/tag_sets.h"
+
+namespace html {
+
+TreeToken TreeToken::FromToken(const Token& token) {
+  TreeToken t;
+  t.type = token.type;
+  switch (token.type) {
+    case TokenType::kStartTag:
+    case TokenType::kEndTag:
+      t.name = token.name;
+      t.tag = LookupTag(token.name);
+      t.attributes = token.attributes;
+      t.selfClosing = token.selfClosing;
+      break;
+    case TokenType::kCharacters:
+    case TokenType::kComment:
+      t.data = token.data;
+      break;
+    case TokenType::kDoctype:
+      t.source = &token;
+      break;
+    case TokenType::kEndOfFile:
+      break;
+  }
+  return t;
+}
+
+TreeToken TreeToken::StartTag(Tag tag) {
+  TreeToken t;
+  t.type = TokenType::kStartTag;
+  t.tag = tag;
+  t.name = TagName(tag);
+  return t;
+}
+
+TreeToken TreeToken::EndTag(Tag tag) {
+  TreeToken t = StartTag(tag);
+  t.type = TokenType::kEndTag;
+  return t;
+}
+
+TreeBuilder::TreeBuilder(Document& document, Tokenizer* tokenizer, bool scripting)
+    : doc_(document), tokenizer_(tokenizer), scripting_(scripting) {}
+
+void TreeBuilder::Process(TreeToken t) {
+  if (stopped_) return;
+  if (skipNextNewline_) {
+    skipNextNewline_ = false;
+    if (t.type == TokenType::kCharacters && !t.data.empty() && t.data.front() == '\n') {
+      t.data.remove_prefix(1);
+      if (t.data.empty()) return;
+    }
+  }
+  for (;;) {
+    bool done = UsesHtmlRules(t) ? ProcessInMode(mode_, t) : InForeignContent(t);
+    if (done || stopped_) return;
+  }
+}
+
+bool TreeBuilder::CdataAllowed() const {
+  const Node* current = open_.current();
+  return current != nullptr && current->ns() != Namespace::kHtml;
+}
+
+bool TreeBuilder::UsesHtmlRules(const TreeToken& t) const {
+  const Node* node = open_.current();
+  if (node == nullptr || node->ns() == Namespace::kHtml || t.type == TokenType::kEndOfFile) {
+    return true;
+  }
+  bool start = t.type == TokenType::kStartTag;
+  bool chars = t.type == TokenType::kCharacters;
+  if (IsMathmlTextIntegrationPoint(node) &&
+      ((start && t.tag != Tag::kMglyph && t.tag != Tag::kMalignmark) || chars)) {
+    return true;
+  }
+  if (node->ns() == Namespace::kMathml && node->tag() == Tag::kAnnotationXml && start &&
+      t.tag == Tag::kSvg) {
+    return true;
+  }
+  return IsHtmlIntegrationPoint(node) && (start || chars);
+}
+
+bool TreeBuilder::ProcessInMode(InsertionMode mode, TreeToken& t) {
+  switch (mode) {
+    case InsertionMode::kInitial:
+      return Initial(t);
+    case InsertionMode::kBeforeHtml:
+      return BeforeHtml(t);
+    case InsertionMode::kBeforeHead:
+      return BeforeHead(t);
+    case InsertionMode::kInHead:
+      return InHead(t);
+    case InsertionMode::kInHeadNoscript:
+      return InHeadNoscript(t);
+    case InsertionMode::kAfterHead:
+      return AfterHead(t);
+    case InsertionMode::kInBody:
+      return InBody(t);
+    case InsertionMode::kText:
+      return Text(t);
+    case InsertionMode::kInTable:
+      return InTable(t);
+    case InsertionMode::kInTableText:
+      return InTableText(t);
+    case InsertionMode::kInCaption:
+      return InCaption(t);
+    case InsertionMode::kInColumnGroup:
+      return InColumnGroup(t);
+    case InsertionMode::kInTableBody:
+      return InTableBody(t);
+    case InsertionMode::kInRow:
+      return InRow(t);
+    case InsertionMode::kInCell:
+      return InCell(t);
+    case InsertionMode::kInTemplate:
+      return InTemplate(t);
+    case InsertionMode::kAfterBody:
+      return AfterBody(t);
+    case InsertionMode::kInFrameset:
+      return InFrameset(t);
+    case InsertionMode::kAfterFrameset:
+      return AfterFrameset(t);
+    case InsertionMode::kAfterAfterBody:
+      return AfterAfterBody(t);
+    case InsertionMode::kAfterAfterFrameset:
+      return AfterAfterFrameset(t);
+  }
+  return true;
+}
+
+// --- Inserting nodes ----------------------------------------------------------
+
+TreeBuilder::Location TreeBuilder::AppropriatePlace(Node* overrideTarget) {
+  Node* target = overrideTarget ? overrideTarget : open_.current();
+  Location where{target, nullptr};
+  if (fosterParenting_ &&
+      (target->is(Tag::kTable) || target->is(Tag::kTbody) || target->is(Tag::kTfoot) ||
+       target->is(Tag::kThead) || target->is(Tag::kTr))) {
+    std::size_t lastTemplate = OpenElements::kNotFound;
+    std::size_t lastTable = OpenElements::kNotFound;
+    for (std::size_t i = open_.size(); i-- > 0;) {
+      Node* node = open_.at(i);
+      if (lastTemplate == OpenElements::kNotFound && node->is(Tag::kTemplate)) lastTemplate = i;
+      if (lastTable == OpenElements::kNotFound && node->is(Tag::kTable)) lastTable = i;
+      if (lastTemplate != OpenElements::kNotFound && lastTable != OpenElements::kNotFound) break;
+    }
+    if (lastTemplate != OpenElements::kNotFound &&
+        (lastTable == OpenElements::kNotFound || lastTemplate > lastTable)) {
+      where = {open_.at(lastTemplate), nullptr};
+    } else if (lastTable == OpenElements::kNotFound) {
+      where = {open_.bottom(), nullptr};
+    } else if (Node* table = open_.at(lastTable); table->parent() != nullptr) {
+      where = {table->parent(), table};
+    } else {
+      where = {open_.at(lastTable - 1), nullptr};
+    }
+  }
+  if (where.parent->is(Tag::kTemplate)) where = {where.parent->templateContent(), nullptr};
+  return where;
+}
+
+void TreeBuilder::InsertAt(Location where, Node* node) {
+  doc_.InsertBefore(where.parent, node, where.before);
+}
+
+Node* TreeBuilder::CreateElement(const TreeToken& t, Namespace ns) {
+  std::string_view name = t.name;
+  if (ns == Namespace::kSvg) name = AdjustSvgTagName(name);
+  // Attributes are converted on the stack of the call for the usual few.
+  constexpr std::size_t kInline = 16;
+  Attr inlineAttrs[kInline];
+  std::vector<Attr> manyAttrs;
+  Attr* attrs = inlineAttrs;
+  if (t.attributes.size() > kInline) {
+    manyAttrs.resize(t.attributes.size());
+    attrs = manyAttrs.data();
+  }
+  for (std::size_t i = 0; i < t.attributes.size(); ++i) {
+    const Attribute& a = t.attributes[i];
+    attrs[i] = ns == Namespace::kHtml ? Attr{a.name, a.value, AttrNamespace::kNone}
+                                      : AdjustForeignAttribute(ns, a);
+  }
+  Node* element = doc_.CreateElement(ns, t.tag, name, {attrs, t.attributes.size()});
+  if (t.tag == Tag::kSelectedcontent && ns == Namespace::kHtml && !sawSelectedcontent_) {
+    // Only pages that use selectedcontent pay for copying options into it.
+    sawSelectedcontent_ = true;
+    open_.OnPopOption([this](Node* option) { CloneSelectedOption(option); });
+  }
+  return element;
+}
+
+std::size_t TreeBuilder::MakeRoomOnStack() {
+  if (open_.size() < kMaxOpenElements) return ActiveFormatting::kNotFound;
+  Node* evicted = open_.current();
+  PopCurrent();
+  return formatting_.Remove(evicted);
+}
+
+Node* TreeBuilder::InsertHtmlElement(const TreeToken& t, bool push) {
+  if (push) MakeRoomOnStack();
+  Location where = AppropriatePlace();
+  Node* element = CreateElement(t, Namespace::kHtml);
+  InsertAt(where, element);
+  if (push) open_.Push(element);
+  return element;
+}
+
+Node* TreeBuilder::InsertForeignElement(const TreeToken& t, Namespace ns) {
+  MakeRoomOnStack();
+  Location where = AppropriatePlace();
+  Node* element = CreateElement(t, ns);
+  InsertAt(where, element);
+  open_.Push(element);
+  return element;
+}
+
+void TreeBuilder::InsertCharacters(std::string_view text) {
+  if (text.empty()) return;
+  Location where = AppropriatePlace();
+  if (where.parent->kind() == NodeKind::kDocument) return;
+  Node* previous = where.before ? where.before->previousSibling() : where.parent->lastChild();
+  if (previous != nullptr && previous->kind() == NodeKind::kText) {
+    doc_.AppendText(previous, text);
+    return;
+  }
+  InsertAt(where, doc_.CreateText(text));
+}
+
+void TreeBuilder::InsertComment(std::string_view text, Location where) {
+  InsertAt(where, doc_.CreateComment(text));
+}
+
+void TreeBuilder::SwitchTokenizer(Tokenizer::State state, std::string_view lastStartTag) {
+  if (tokenizer_ == nullptr) return;
+  tokenizer_->SetLastStartTag(lastStartTag);
+  tokenizer_->SetState(state);
+}
+
+void TreeBuilder::RawTextElement(const TreeToken& t, Tokenizer::State state) {
+  InsertHtmlElement(t);
+  SwitchTokenizer(state, t.name);
+  originalMode_ = mode_;
+  mode_ = InsertionMode::kText;
+}
+
+void TreeBuilder::PopCurrent() { open_.Pop(); }
+
+void TreeBuilder::AddMissingAttributes(Node* element, const TreeToken& t) {
+  for (const Attribute& a : t.attributes) {
+    if (element->attribute(a.name) == nullptr) {
+      doc_.AddAttribute(element, Attr{a.name, a.value, AttrNamespace::kNone});
+    }
+  }
+}
+
+// --- Characters -----------------------------------------------------------------
+
+std::string_view TreeBuilder::TakeLeadingWhitespace(TreeToken& t) {
+  std::size_t n = LeadingWhitespace(t.data);
+  std::string_view whitespace = t.data.substr(0, n);
+  t.data.remove_prefix(n);
+  return whitespace;
+}
+
+void TreeBuilder::InsertWhitespaceOnly(std::string_view text) {
+  scratch_.clear();
+  for (char c : text) {
+    if (IsHtmlWhitespace(c)) scratch_ += c;
+  }
+  if (!scratch_.empty()) {
+    std::string kept = std::move(scratch_);
+    InsertCharacters(kept);
+    scratch_ = std::move(kept);
+  }
+}
+
+// --- Named steps ------------------------------------------------------------------
+
+void TreeBuilder::ReconstructActiveFormattingElements() {
+  if (formatting_.empty()) return;
+  Node* last = formatting_.at(formatting_.size() - 1);
+  if (last == nullptr || open_.Contains(last)) return;
+  std::size_t i = formatting_.size() - 1;
+  while (i > 0) {
+    Node* previous = formatting_.at(i - 1);
+    if (previous == nullptr || open_.Contains(previous)) break;
+    --i;
+  }
+  for (; i < formatting_.size(); ++i) {
+    Node* entry = formatting_.at(i);
+    std::size_t dropped = MakeRoomOnStack();
+    if (dropped != ActiveFormatting::kNotFound && dropped < i) --i;
+    Location where = AppropriatePlace();
+    Node* clone = doc_.CreateElement(entry->ns(), entry->tag(), entry->name(), entry->attributes());
+    InsertAt(where, clone);
+    open_.Push(clone);
+    formatting_.Replace(i, clone);
+  }
+}
+
+void TreeBuilder::GenerateImpliedEndTags(Tag except, bool thoroughly) {
+  while (Node* node = open_.current()) {
+    if (!HasImpliedEndTag(node, thoroughly) || node->is(except)) return;
+    PopCurrent();
+  }
+}
+
+void TreeBuilder::ClosePElement() {
+  GenerateImpliedEndTags(Tag::kP);
+  while (!open_.empty()) {
+    bool found = open_.current()->is(Tag::kP);
+    PopCurrent();
+    if (found) return;
+  }
+}
+
+void TreeBuilder::ClosePIfInButtonScope() {
+  if (open_.HasInScope(Tag::kP, Scope::kButton)) ClosePElement();
+}
+
+void TreeBuilder::ResetInsertionMode() {
+  for (std::size_t i = open_.size(); i-- > 0;) {
+    Node* node = open_.at(i);
+    bool last = i == 0;
+    if (node->ns() != Namespace::kHtml) {
+      if (last) break;
+      continue;
+    }
+    switch (node->tag()) {
+      case Tag::kTd:
+      case Tag::kTh:
+        if (!last) {
+          mode_ = InsertionMode::kInCell;
+          return;
+        }
+        break;
+      case Tag::kTr:
+        mode_ = InsertionMode::kInRow;
+        return;
+      case Tag::kTbody:
+      case Tag::kThead:
+      case Tag::kTfoot:
+        mode_ = InsertionMode::kInTableBody;
+        return;
+      case Tag::kCaption:
+        mode_ = InsertionMode::kInCaption;
+        return;
+      case Tag::kColgroup:
+        mode_ = InsertionMode::kInColumnGroup;
+        return;
+      case Tag::kTable:
+        mode_ = InsertionMode::kInTable;
+        return;
+      case Tag::kTemplate:
+        mode_ = templateModes_.empty() ? InsertionMode::kInBody : templateModes_.back();
+        return;
+      case Tag::kHead:
+        if (!last) {
+          mode_ = InsertionMode::kInHead;
+          return;
+        }
+        break;
+      case Tag::kBody:
+        mode_ = InsertionMode::kInBody;
+        return;
+      case Tag::kFrameset:
+        mode_ = InsertionMode::kInFrameset;
+        return;
+      case Tag::kHtml:
+        mode_ = head_ == nullptr ? InsertionMode::kBeforeHead : InsertionMode::kAfterHead;
+        return;
+      default:
+        break;
+    }
+    if (last) break;
+  }
+  mode_ = InsertionMode::kInBody;
+}
+
+void TreeBuilder::StopParsing() {
+  while (!open_.empty()) PopCurrent();
+  stopped_ = true;
+}
+
+}  // namespace html

@@ -1,0 +1,178 @@
+// The tree builder: the standard's tree-construction stage, fed one token at
+// a time, building a Document.
+//
+// Rules are grouped by insertion mode, one member function per mode, in files
+// named for the modes (in_body.cpp, in_table.cpp, ...). A mode function
+// returns true when it has dealt with the token and false when the token must
+// be processed again (the mode has changed); for character runs it may first
+// consume a prefix of the run.
+#ifndef NEWSBRIEF_HTML_TREE_BUILDER_H_
+#define NEWSBRIEF_HTML_TREE_BUILDER_H_
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "html/active_formatting.h"
+#include "html/document.h"
+#include "html/open_elements.h"
+#include "html/tag.h"
+#include "html/token.h"
+#include "html/tokenizer.h"
+
+namespace html {
+
+enum class InsertionMode : unsigned char {
+  kInitial,
+  kBeforeHtml,
+  kBeforeHead,
+  kInHead,
+  kInHeadNoscript,
+  kAfterHead,
+  kInBody,
+  kText,
+  kInTable,
+  kInTableText,
+  kInCaption,
+  kInColumnGroup,
+  kInTableBody,
+  kInRow,
+  kInCell,
+  kInTemplate,
+  kAfterBody,
+  kInFrameset,
+  kAfterFrameset,
+  kAfterAfterBody,
+  kAfterAfterFrameset,
+};
+
+// A token as the rules see it: the tokenizer's token with its interned tag,
+// or one the rules make up ("act as if a tbody start tag had been seen").
+struct TreeToken {
+  TokenType type = TokenType::kEndOfFile;
+  Tag tag = Tag::kUnknown;
+  std::string_view name;
+  std::span<const Attribute> attributes;
+  bool selfClosing = false;
+  std::string_view data;          // characters (what is left of the run) or comment
+  const Token* source = nullptr;  // the doctype token
+
+  static TreeToken FromToken(const Token& token);
+  static TreeToken StartTag(Tag tag);
+  static TreeToken EndTag(Tag tag);
+
+  bool isStart(Tag t) const { return type == TokenType::kStartTag && tag == t; }
+  bool isEnd(Tag t) const { return type == TokenType::kEndTag && tag == t; }
+};
+
+class TreeBuilder {
+ public:
+  // `tokenizer` (may be null in tests) is told which state to switch to.
+  TreeBuilder(Document& document, Tokenizer* tokenizer, bool scripting);
+
+  void Process(TreeToken token);
+  bool stopped() const { return stopped_; }
+  // Whether the tokenizer may open a CDATA section now.
+  bool CdataAllowed() const;
+
+ private:
+  // Dispatch.
+  bool ProcessInMode(InsertionMode mode, TreeToken& t);
+  bool UsesHtmlRules(const TreeToken& t) const;
+
+  // Insertion modes (files named after them).
+  bool Initial(TreeToken& t);
+  bool BeforeHtml(TreeToken& t);
+  bool BeforeHead(TreeToken& t);
+  bool InHead(TreeToken& t);
+  bool InHeadNoscript(TreeToken& t);
+  bool AfterHead(TreeToken& t);
+  bool InBody(TreeToken& t);
+  bool InBodyStartTag(TreeToken& t);
+  bool InBodyEndTag(TreeToken& t);
+  bool Text(TreeToken& t);
+  bool InTable(TreeToken& t);
+  bool InTableText(TreeToken& t);
+  bool InCaption(TreeToken& t);
+  bool InColumnGroup(TreeToken& t);
+  bool InTableBody(TreeToken& t);
+  bool InRow(TreeToken& t);
+  bool InCell(TreeToken& t);
+  bool InTemplate(TreeToken& t);
+  bool AfterBody(TreeToken& t);
+  bool InFrameset(TreeToken& t);
+  bool AfterFrameset(TreeToken& t);
+  bool AfterAfterBody(TreeToken& t);
+  bool AfterAfterFrameset(TreeToken& t);
+  bool InForeignContent(TreeToken& t);
+
+  // Inserting nodes.
+  struct Location {
+    Node* parent;
+    Node* before;  // nullptr: append
+  };
+  Location AppropriatePlace(Node* overrideTarget = nullptr);
+  void InsertAt(Location where, Node* node);
+  Node* CreateElement(const TreeToken& t, Namespace ns);
+  // Inserts an element for `t` at the appropriate place and, unless it is a
+  // void element, pushes it on the stack of open elements.
+  Node* InsertHtmlElement(const TreeToken& t, bool push = true);
+  Node* InsertForeignElement(const TreeToken& t, Namespace ns);
+  // Makes room on a full stack by closing the current node; returns the list
+  // index of the active formatting entry it dropped, or kNotFound.
+  std::size_t MakeRoomOnStack();
+  void InsertCharacters(std::string_view text);
+  void InsertComment(std::string_view text, Location where);
+  void InsertComment(std::string_view text) { InsertComment(text, AppropriatePlace()); }
+  void RawTextElement(const TreeToken& t, Tokenizer::State state);
+  void SwitchTokenizer(Tokenizer::State state, std::string_view lastStartTag);
+
+  // The standard's named steps.
+  void ReconstructActiveFormattingElements();
+  // Returns false when the end tag is to be treated as "any other end tag".
+  bool AdoptionAgency(const TreeToken& t);
+  void GenerateImpliedEndTags(Tag except = Tag::kUnknown, bool thoroughly = false);
+  void ClosePElement();
+  void ClosePIfInButtonScope();
+  void ResetInsertionMode();
+  void ClearStackBackTo(std::initializer_list<Tag> tags) { open_.PopUntilCurrentIsOneOf(tags); }
+  void CloseCell();
+  void FlushPendingTableText();
+  void StopParsing();
+  void PopCurrent();
+  void AnyOtherEndTagInBody(const TreeToken& t);
+  void AddMissingAttributes(Node* element, const TreeToken& t);
+  void CloneSelectedOption(Node* option);
+
+  // Characters: helpers that split a run for the modes that treat leading
+  // white space on its own.
+  static std::string_view TakeLeadingWhitespace(TreeToken& t);
+  void InsertWhitespaceOnly(std::string_view text);
+  void InBodyCharacters(std::string_view text);
+
+  Document& doc_;
+  Tokenizer* tokenizer_;
+  bool scripting_;
+  bool stopped_ = false;
+
+  InsertionMode mode_ = InsertionMode::kInitial;
+  InsertionMode originalMode_ = InsertionMode::kInitial;
+  std::vector<InsertionMode> templateModes_;
+  OpenElements open_;
+  ActiveFormatting formatting_;
+  Node* head_ = nullptr;
+  Node* form_ = nullptr;
+  bool framesetOk_ = true;
+  bool fosterParenting_ = false;
+  bool skipNextNewline_ = false;
+  bool sawSelectedcontent_ = false;
+  std::string pendingTableText_;
+  bool pendingTableTextHasNonWhitespace_ = false;
+  std::string scratch_;
+};
+
+}  // namespace html
+
+#endif  // NEWSBRIEF_HTML_TREE_BUILDER_H_

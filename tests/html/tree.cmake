@@ -1,0 +1,4 @@
+# The tree builder's tests, and the tree serializer that they share with the
+# tree-construction conformance suite.
+target_sources(html5lib-conformance PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tree_dump.cpp)
+target_include_directories(html5lib-conformance PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
