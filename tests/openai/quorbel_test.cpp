@@ -285,14 +285,33 @@ TEST_F(QuorbelTest, AServiceThatNeverAnswersIsGivenUpAfterTheTimeBound) {
   ExpectSendFailure(Ask(std::string(300, 'x')), CompletionsUrl());
 }
 
+// The cause's wording is the HTTP client's; what counts here is that the
+// complete value before the cut is not taken as the answer.
 TEST_F(QuorbelTest, ABodyCutShortIsAFailureEvenAfterAWholeValue) {
-  const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
-  const std::string value = R"({"choices":[{"message":{"content":"partial"}}]})";
-  answer_ = [&](const HttpRequest&) {
-    return HttpReply::Raw(head + "Content-Length: " + std::to_string(value.size() + 50) +
-                          "\r\n\r\n" + value);
+  struct Case {
+    int status;
+    std::string printed_start;
   };
-  ExpectSendFailure(Ask(std::string(300, 'x')), CompletionsUrl());
+  const Case cases[] = {
+      {200, "ChatCompletion error: "},
+      {502, "ChatCompletion error: error, status code: 502, message: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    const std::string value = R"({"choices":[{"message":{"content":"partial"}}],)"
+                              R"("error":{"message":"partial"}})";
+    answer_ = [&](const HttpRequest&) {
+      return HttpReply::Raw("HTTP/1.1 " + std::to_string(c.status) +
+                            " Cut\r\nContent-Type: application/json\r\nContent-Length: " +
+                            std::to_string(value.size() + 50) + "\r\n\r\n" + value);
+    };
+    Outcome outcome = Ask(std::string(300, 'x'));
+    EXPECT_EQ(outcome.brief, "");
+    EXPECT_TRUE(outcome.printed.starts_with(c.printed_start)) << outcome.printed;
+    EXPECT_GT(outcome.printed.size(), c.printed_start.size() + 1);
+    EXPECT_EQ(outcome.printed.find("partial"), std::string::npos) << outcome.printed;
+    EXPECT_EQ(std::count(outcome.printed.begin(), outcome.printed.end(), '\n'), 1);
+  }
 }
 
 TEST_F(QuorbelTest, TheKeyIsNeverPrintedEvenWhenTheServiceEchoesIt) {
