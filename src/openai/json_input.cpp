@@ -66,8 +66,8 @@ base::Result<nlohmann::json> Parse(std::string_view text, std::string_view origi
     if (error.byte == 0 || error.byte > text.size()) {
       return base::Error{"unexpected end of JSON input"};
     }
-    std::size_t at =
-        original.size() == text.size() ? error.byte - 1 : OriginalOffset(original, error.byte - 1);
+    std::size_t at = OriginalOffset(original, error.byte - 1);
+    if (at >= original.size()) return base::Error{"unexpected end of JSON input"};
     return base::Error{"invalid character " + QuotedCharacter(original.substr(at)) + " at byte " +
                        std::to_string(at + 1) + " of the JSON input"};
   } catch (const nlohmann::json::out_of_range&) {

@@ -99,6 +99,8 @@ const FailCase kFailCases[] = {
     {"OffsetCountsTheOriginalBytes", "{\"a\":\"\xff\xff\"x}",
      "invalid character 'x' at byte 10 of the JSON input"},
     {"InvalidByteOutsideTexts", "\xff", "invalid character '\\xff' at byte 1 of the JSON input"},
+    {"ReplacementCharacterAtTheStartShownWhole", "\xef\xbf\xbd",
+     "invalid character '\xef\xbf\xbd' at byte 1 of the JSON input"},
     {"NonAsciiCharacterShownWhole", "中", "invalid character '中' at byte 1 of the JSON input"},
     {"NumberOutOfRange", R"({"created":1e999})", "number out of range in the JSON input"},
     {"ArrayInsteadOfObject", R"([{"choices":[]}])",
