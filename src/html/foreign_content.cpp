@@ -37,8 +37,12 @@ bool TreeBuilder::InForeignContent(TreeToken& t) {
       return true;
     case TokenType::kDoctype:
       return true;
-    case TokenType::kStartTag: {
-      if (BreaksOutOfForeignContent(t.tag, t.attributes)) {
+    case TokenType::kStartTag:
+    case TokenType::kEndTag: {
+      bool breaksOut = t.type == TokenType::kStartTag
+                           ? BreaksOutOfForeignContent(t.tag, t.attributes)
+                           : (t.tag == Tag::kBr || t.tag == Tag::kP);
+      if (breaksOut) {
         while (Node* node = open_.current()) {
           if (node->ns() == Namespace::kHtml || IsMathmlTextIntegrationPoint(node) ||
               IsHtmlIntegrationPoint(node)) {
@@ -46,14 +50,14 @@ bool TreeBuilder::InForeignContent(TreeToken& t) {
           }
           PopCurrent();
         }
-        return false;
+        return ProcessInMode(mode_, t);
       }
-      Namespace ns = open_.current()->ns();
-      InsertForeignElement(t, ns);
-      if (t.selfClosing) PopCurrent();
-      return true;
-    }
-    case TokenType::kEndTag: {
+      if (t.type == TokenType::kStartTag) {
+        Namespace ns = open_.current()->ns();
+        InsertForeignElement(t, ns);
+        if (t.selfClosing) PopCurrent();
+        return true;
+      }
       Node* current = open_.current();
       if (t.tag == Tag::kScript && current->ns() == Namespace::kSvg &&
           current->tag() == Tag::kScript) {

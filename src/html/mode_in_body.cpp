@@ -187,7 +187,8 @@ bool TreeBuilder::InBodyStartTag(TreeToken& t) {
       return true;
     case Tag::kA:
       if (Node* a = formatting_.LastAfterMarker(Tag::kA)) {
-        AdoptionAgency(TreeToken::EndTag(Tag::kA));
+        TreeToken endA = TreeToken::EndTag(Tag::kA);
+        if (!AdoptionAgency(endA)) AnyOtherEndTagInBody(endA);
         formatting_.Remove(a);
         open_.Remove(a);
       }
@@ -212,7 +213,8 @@ bool TreeBuilder::InBodyStartTag(TreeToken& t) {
     case Tag::kNobr:
       ReconstructActiveFormattingElements();
       if (open_.HasInScope(Tag::kNobr)) {
-        AdoptionAgency(TreeToken::EndTag(Tag::kNobr));
+        TreeToken endNobr = TreeToken::EndTag(Tag::kNobr);
+        if (!AdoptionAgency(endNobr)) AnyOtherEndTagInBody(endNobr);
         ReconstructActiveFormattingElements();
       }
       formatting_.Push(InsertHtmlElement(t));

@@ -15,6 +15,7 @@ constexpr std::array<std::string_view, static_cast<std::size_t>(Tag::kCount)> kN
 
 // Open addressing over a power-of-two table, filled once.
 constexpr std::size_t kSlots = 512;
+constexpr std::size_t kLongestName = std::string_view("selectedcontent").size();
 
 std::size_t HashName(std::string_view name) {
   std::size_t h = 2166136261u;
@@ -41,7 +42,7 @@ const TagTable& Table() {
 }  // namespace
 
 Tag LookupTag(std::string_view name) {
-  if (name.empty() || name.size() > 14) return Tag::kUnknown;
+  if (name.empty() || name.size() > kLongestName) return Tag::kUnknown;
   const TagTable& table = Table();
   for (std::size_t slot = HashName(name) & (kSlots - 1);; slot = (slot + 1) & (kSlots - 1)) {
     Tag tag = table.slots[slot];

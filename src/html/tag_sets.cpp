@@ -31,17 +31,17 @@ struct Categories {
   Categories() {
     using enum Tag;
     Add(kSpecial,
-        {kAddress,    kApplet,   kArea,   kArticle, kAside,     kBase,     kBasefont, kBgsound,
-         kBlockquote, kBody,     kBr,     kButton,  kCaption,   kCenter,   kCol,      kColgroup,
-         kDd,         kDetails,  kDir,    kDiv,     kDl,        kDt,       kEmbed,    kFieldset,
-         kFigcaption, kFigure,   kFooter, kForm,    kFrame,     kFrameset, kH1,       kH2,
-         kH3,         kH4,       kH5,     kH6,      kHead,      kHeader,   kHgroup,   kHr,
-         kHtml,       kIframe,   kImg,    kInput,   kKeygen,    kLi,       kLink,     kListing,
-         kMain,       kMarquee,  kMenu,   kMeta,    kNav,       kNoembed,  kNoframes, kNoscript,
-         kObject,     kOl,       kP,      kParam,   kPlaintext, kPre,      kScript,   kSearch,
-         kSection,    kSelect,   kSource, kStyle,   kSummary,   kTable,    kTbody,    kTd,
-         kTemplate,   kTextarea, kTfoot,  kTh,      kThead,     kTitle,    kTr,       kTrack,
-         kUl,         kWbr,      kXmp});
+        {kAddress,    kApplet,  kArea,   kArticle, kAside,     kBase,     kBasefont, kBgsound,
+         kBlockquote, kBody,    kBr,     kButton,  kCaption,   kCenter,   kCol,      kColgroup,
+         kDd,         kDetails, kDir,    kDiv,     kDl,        kDt,       kEmbed,    kFieldset,
+         kFigcaption, kFigure,  kFooter, kForm,    kFrame,     kFrameset, kH1,       kH2,
+         kH3,         kH4,      kH5,     kH6,      kHead,      kHeader,   kHgroup,   kHr,
+         kHtml,       kIframe,  kImg,    kInput,   kKeygen,    kLi,       kLink,     kListing,
+         kMain,       kMarquee, kMenu,   kMeta,    kNav,       kNoembed,  kNoframes, kNoscript,
+         kObject,     kOl,      kP,      kParam,   kPlaintext, kPre,      kScript,   kSearch,
+         kSection,    kSource,  kStyle,  kSummary, kTable,     kTbody,    kTd,       kTemplate,
+         kTextarea,   kTfoot,   kTh,     kThead,   kTitle,     kTr,       kTrack,    kUl,
+         kWbr,        kXmp});
     Add(kFormatting,
         {kA, kB, kBig, kCode, kEm, kFont, kI, kNobr, kS, kSmall, kStrike, kStrong, kTt, kU});
     Add(kDefaultScope, {kApplet, kCaption, kHtml, kTable, kTd, kTh, kMarquee, kObject, kTemplate});
