@@ -3,6 +3,8 @@
 #include <curl/curl.h>
 #include <openssl/ssl.h>
 #include <strings.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -58,7 +60,8 @@ struct State {
   std::unique_ptr<GzipDecoder> gzip;
   base::MaybeError cause;  // why the transfer was stopped by this code
   bool http_answer_to_tls = false;
-  bool request_started = false;  // connected (TLS done) or reused: the request goes out
+  bool request_started = false;        // connected (TLS done) or reused: the request goes out
+  std::vector<curl_socket_t> sockets;  // opened for this transfer, still open
 };
 
 // The transfer running on this thread, for the TLS message callback.
@@ -91,6 +94,29 @@ void OnTlsMessage(int write_p, int, int content_type, const void* buf, size_t le
 CURLcode OnTlsContext(CURL*, void* ssl_ctx, void*) {
   SSL_CTX_set_msg_callback(static_cast<SSL_CTX*>(ssl_ctx), OnTlsMessage);
   return CURLE_OK;
+}
+
+int OnSocketOpened(void*, curl_socket_t fd, curlsocktype) {
+  if (current_state != nullptr) current_state->sockets.push_back(fd);
+  return CURL_SOCKOPT_OK;
+}
+
+// Pooled connections keep this callback and may be closed during a later
+// transfer, so it looks at the transfer running now, not at its argument.
+int OnSocketClose(void*, curl_socket_t fd) {
+  if (current_state != nullptr) std::erase(current_state->sockets, fd);
+  return ::close(fd);
+}
+
+// libcurl reports the connect time only once the handshake is done too; the
+// sockets themselves tell when the TCP connection is open.
+bool TcpConnected(const State& state) {
+  for (curl_socket_t fd : state.sockets) {
+    sockaddr_storage peer;
+    socklen_t size = sizeof peer;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) == 0) return true;
+  }
+  return false;
 }
 
 int OnRequestStart(void* user, char*, char*, int, int) {
@@ -228,18 +254,12 @@ base::Error ConnectTimeout(const TransferSpec& spec) {
 
 base::Error TlsTimeout() { return base::Error{"net/http: TLS handshake timeout"}; }
 
-bool Connected(CURL* easy) {
-  curl_off_t connect = 0;
-  curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connect);
-  return connect > 0;
-}
-
 // The cause of a transfer that libcurl ended with `code`.
-base::Error CurlCause(CURLcode code, const char* message, const State& state, CURL* easy) {
+base::Error CurlCause(CURLcode code, const char* message, const State& state, bool connected) {
   if (state.http_answer_to_tls)
     return base::Error{"http: server gave HTTP response to HTTPS client"};
   if (code == CURLE_OPERATION_TIMEDOUT && !state.request_started) {
-    return Connected(easy) ? TlsTimeout() : ConnectTimeout(*state.spec);
+    return connected ? TlsTimeout() : ConnectTimeout(*state.spec);
   }
   if (code == CURLE_PARTIAL_FILE) return base::Error{"unexpected EOF"};
   if (code == CURLE_GOT_NOTHING) return base::Error{"EOF"};
@@ -288,6 +308,8 @@ TransferResult RunTransfer(const TransferSpec& spec) {
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, &state);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &state);
+  curl_easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, OnSocketOpened);
+  curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, OnSocketClose);
   curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, OnRequestStart);
   curl_easy_setopt(easy, CURLOPT_PREREQDATA, &state);
   curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, OnTlsContext);
@@ -319,7 +341,7 @@ TransferResult RunTransfer(const TransferSpec& spec) {
     }
     Clock::time_point next_check = now + std::chrono::milliseconds(100);
     if (!state.request_started) {
-      if (!connected_at && Connected(easy)) connected_at = now;
+      if (!connected_at && TcpConnected(state)) connected_at = now;
       Clock::time_point bound =
           connected_at ? *connected_at + state.limits.tls_handshake : start + state.limits.connect;
       if (now >= bound) {
@@ -345,15 +367,16 @@ TransferResult RunTransfer(const TransferSpec& spec) {
     } else if (state.cause) {
       result.error = state.cause;
     } else if (done && *done != CURLE_OK) {
-      result.error = CurlCause(*done, message, state, easy);
+      result.error = CurlCause(*done, message, state, connected_at.has_value());
     } else if (state.gzip) {
       result.error = state.gzip->Finish();
     }
     result.response = std::move(state.response);
     return result;
   }
-  result.error =
-      state.cause ? *state.cause : CurlCause(done.value_or(CURLE_OK), message, state, easy);
+  result.error = state.cause
+                     ? *state.cause
+                     : CurlCause(done.value_or(CURLE_OK), message, state, connected_at.has_value());
   return result;
 }
 

@@ -1,0 +1,165 @@
+// The shared HTTP client over TLS: a test certificate authority, nginx with
+// HTTP/2, a CONNECT proxy, and servers that fail the handshake.
+#include <stdlib.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "net/client_settings.h"
+#include "net/http_client.h"
+#include "net/tls_site.h"
+#include "support/http_server.h"
+
+namespace net {
+namespace {
+
+using testsupport::HttpReply;
+using testsupport::HttpRequest;
+using testsupport::HttpServer;
+using namespace std::chrono_literals;
+
+class HttpsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { site_ = new nettest::TlsSite(); }
+  static void TearDownTestSuite() {
+    delete site_;
+    site_ = nullptr;
+  }
+  void SetUp() override {
+    Limits limits;
+    limits.connect = 400ms;
+    limits.tls_handshake = 400ms;
+    SetLimitsForTesting(limits);
+    SetProxyEnvironmentForTesting({});
+    ::setenv("SSL_CERT_FILE", site_->authority_file().c_str(), 1);
+    ::unsetenv("SSL_CERT_DIR");
+  }
+  void TearDown() override { ::unsetenv("SSL_CERT_FILE"); }
+
+  static nettest::TlsSite* site_;
+};
+
+nettest::TlsSite* HttpsTest::site_ = nullptr;
+
+Exchange Get(const std::string& url, std::vector<Header> headers = {}) {
+  Request request;
+  request.url = url;
+  request.headers = std::move(headers);
+  return Send(request);
+}
+
+std::string ErrorText(const Exchange& exchange) {
+  return exchange.error ? exchange.error->text : "(no error)";
+}
+
+std::string Body(const Exchange& exchange) {
+  return exchange.response ? exchange.response->body : "(no response: " + ErrorText(exchange) + ")";
+}
+
+// The value of `key=` in the site's echo, up to the next space.
+std::string Echoed(const std::string& echo, const std::string& key) {
+  size_t start = echo.find(key + "=");
+  if (start == std::string::npos) return "(missing)";
+  start += key.size() + 1;
+  return echo.substr(start, echo.find(' ', start) - start);
+}
+
+TEST_F(HttpsTest, UsesHttp2WithoutAConnectionFieldAndReusesTheConnection) {
+  Exchange first = Get(site_->Url("/echo"), {{"Connection", "keep-alive"}, {"Accept", "*/*"}});
+  ASSERT_FALSE(first.error) << first.error->text;
+  std::string echo = first.response->body;
+  EXPECT_EQ(Echoed(echo, "proto"), "HTTP/2.0") << echo;
+  EXPECT_EQ(Echoed(echo, "conn"), "[]") << echo;
+  EXPECT_EQ(Echoed(echo, "ae"), "[gzip]") << echo;
+  EXPECT_EQ(Echoed(echo, "ua"), "[newsbrief/1.0]") << echo;
+  Exchange second = Get(site_->Url("/echo"));
+  EXPECT_EQ(Echoed(Body(second), "id"), Echoed(echo, "id"));
+}
+
+TEST_F(HttpsTest, DecodesGzipOverHttp2) {
+  Exchange exchange = Get(site_->Url("/gzip"));
+  ASSERT_FALSE(exchange.error) << exchange.error->text;
+  EXPECT_EQ(exchange.response->body, std::string(2000, 'z'));
+  EXPECT_FALSE(exchange.response->Field("Content-Encoding"));
+}
+
+TEST_F(HttpsTest, TrustedRootsComeFromTheCertificateFolderToo) {
+  ::unsetenv("SSL_CERT_FILE");
+  ::setenv("SSL_CERT_DIR", site_->authority_dir().c_str(), 1);
+  Exchange exchange = Get(site_->Url("/echo"));
+  ::unsetenv("SSL_CERT_DIR");
+  EXPECT_FALSE(exchange.error) << ErrorText(exchange);
+}
+
+TEST_F(HttpsTest, UnknownAuthorityOrWrongHostNameFails) {
+  std::string port = std::to_string(site_->tls_port());
+  struct Case {
+    const char* name;
+    std::string url;
+    bool with_authority;
+  };
+  const Case cases[] = {
+      {"system roots only", site_->Url("/echo"), false},
+      {"name not in the certificate", "https://localhost:" + port + "/echo", true},
+  };
+  for (const Case& c : cases) {
+    if (!c.with_authority) ::unsetenv("SSL_CERT_FILE");
+    Exchange exchange = Get(c.url);
+    EXPECT_FALSE(exchange.response) << c.name;
+    std::string prefix = "Get \"" + c.url + "\": ";
+    EXPECT_EQ(ErrorText(exchange).rfind(prefix, 0), 0u) << c.name << ": " << ErrorText(exchange);
+    EXPECT_GT(ErrorText(exchange).size(), prefix.size()) << c.name;
+  }
+}
+
+TEST_F(HttpsTest, RefererIsKeptOverHttpsButNotSentToHttp) {
+  HttpServer plain([](const HttpRequest&) { return HttpReply::Text(200, "plain landing"); });
+  Exchange down = Get(site_->Url("/to?u=") + plain.Url("/landing"));
+  EXPECT_EQ(Body(down), "plain landing");
+  ASSERT_EQ(plain.Requests().size(), 1u);
+  EXPECT_FALSE(plain.Requests()[0].Header("Referer"));
+
+  std::string from = site_->Url("/to?u=/echo");
+  Exchange across = Get(from);
+  EXPECT_EQ(Echoed(Body(across), "ref"), "[" + from + "]");
+}
+
+TEST_F(HttpsTest, PlainHttpAnswerToTlsIsNamed) {
+  std::string url = "https://127.0.0.1:" + std::to_string(site_->plain_port()) + "/";
+  EXPECT_EQ(ErrorText(Get(url)),
+            "Get \"" + url + "\": http: server gave HTTP response to HTTPS client");
+}
+
+TEST_F(HttpsTest, HandshakeBoundStopsAServerThatNeverAnswersTheHello) {
+  HttpServer silent([](const HttpRequest&) { return HttpReply::Stall(); }, /*silent=*/true);
+  std::string url = "https://127.0.0.1:" + std::to_string(silent.port()) + "/";
+  Exchange exchange = Get(url);
+  EXPECT_EQ(ErrorText(exchange), "Get \"" + url + "\": net/http: TLS handshake timeout");
+  EXPECT_EQ(silent.Connections(), 1);
+}
+
+TEST_F(HttpsTest, HttpsGoesThroughAConnectTunnelUnlessExcepted) {
+  int site_port = site_->tls_port();
+  HttpServer proxy([site_port](const HttpRequest& request) {
+    if (request.method == "CONNECT") return HttpReply::Tunnel(site_port);
+    return HttpReply::Text(400, "only tunnels");
+  });
+  SetProxyEnvironmentForTesting(
+      {{"HTTPS_PROXY", "http://pu:pp@" + proxy.HostPort()}, {"HTTP_PROXY", "http://127.0.0.1:1"}});
+  Exchange tunnelled = Get(site_->Url("/echo"), {{"Authorization", "Bearer site-secret"}});
+  EXPECT_EQ(Echoed(Body(tunnelled), "proto"), "HTTP/2.0");
+  ASSERT_EQ(proxy.Requests().size(), 1u);
+  HttpRequest connect = proxy.Requests()[0];
+  EXPECT_EQ(connect.method, "CONNECT");
+  EXPECT_EQ(connect.target, "site.localhost:" + std::to_string(site_port));
+  EXPECT_EQ(connect.Header("Proxy-Authorization"), "Basic cHU6cHA=");
+  EXPECT_FALSE(connect.Header("Authorization"));  // the site's fields stay inside the tunnel
+
+  SetProxyEnvironmentForTesting({{"HTTPS_PROXY", proxy.Url("/")}, {"no_proxy", "site.localhost"}});
+  EXPECT_EQ(Echoed(Body(Get(site_->Url("/echo"))), "proto"), "HTTP/2.0");
+  EXPECT_EQ(proxy.Requests().size(), 1u);
+}
+
+}  // namespace
+}  // namespace net
