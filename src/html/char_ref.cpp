@@ -19,15 +19,36 @@ bool IsNameByte(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ';';
 }
 
+// For each first byte, where the names that start with it lie in the table.
+struct FirstByteIndex {
+  uint16_t begin[128] = {};
+  uint16_t end[128] = {};
+  FirstByteIndex() {
+    for (size_t i = kNamedEntityCount; i-- > 0;) {
+      const auto c = static_cast<unsigned char>(kNamedEntities[i].name[0]);
+      if (end[c] == 0) end[c] = static_cast<uint16_t>(i + 1);
+      begin[c] = static_cast<uint16_t>(i);
+    }
+  }
+};
+
 }  // namespace
 
 NamedReferenceMatch MatchNamedReference(std::string_view text) {
+  static const FirstByteIndex index;
+  NamedReferenceMatch match;
+  if (text.empty() || static_cast<unsigned char>(text[0]) >= 128) return match;
+  const auto first = static_cast<unsigned char>(text[0]);
   // Narrow the sorted table to the names that start with a growing prefix of
   // `text`; whenever the first of them equals the prefix, it is a match.
-  const NamedEntity* lo = kNamedEntities;
-  const NamedEntity* hi = kNamedEntities + kNamedEntityCount;
-  NamedReferenceMatch match;
-  for (size_t n = 0; n < text.size() && IsNameByte(text[n]); ++n) {
+  const NamedEntity* lo = kNamedEntities + index.begin[first];
+  const NamedEntity* hi = kNamedEntities + index.end[first];
+  if (lo == hi) return match;
+  if (lo->name.size() == 1) {
+    match.length = 1;
+    match.value = lo->value;
+  }
+  for (size_t n = 1; n < text.size() && IsNameByte(text[n]); ++n) {
     const char c = text[n];
     lo = std::lower_bound(lo, hi, c, [n](const NamedEntity& e, char ch) {
       return e.name.size() <= n || e.name[n] < ch;

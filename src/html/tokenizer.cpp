@@ -12,6 +12,10 @@
 #include <string>
 #include <unordered_set>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "html/char_ref.h"
 
 namespace html {
@@ -124,16 +128,31 @@ struct StopSet {
   }
 };
 
-constexpr StopSet kStopData("<&");
-constexpr StopSet kStopRawtext("<");
-constexpr StopSet kStopPlaintext("");
-constexpr StopSet kStopDoubleQuoted("\"&");
-constexpr StopSet kStopSingleQuoted("'&");
+// Index of the first of `a`, `b` or NUL in in[i, size), or `size`: the bulk
+// scan for runs of text, sixteen bytes at a time where SSE2 is there.
+size_t FindStop(const char* in, size_t i, size_t size, char a, char b) {
+#if defined(__SSE2__)
+  const __m128i va = _mm_set1_epi8(a);
+  const __m128i vb = _mm_set1_epi8(b);
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= size; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)),
+                                     _mm_cmpeq_epi8(v, zero));
+    const int mask = _mm_movemask_epi8(hit);
+    if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+  }
+#endif
+  for (; i < size; ++i) {
+    const char c = in[i];
+    if (c == a || c == b || c == 0) return i;
+  }
+  return size;
+}
+
 constexpr StopSet kStopUnquoted("&>\"'<=`", true);
 constexpr StopSet kStopTagName("/>ABCDEFGHIJKLMNOPQRSTUVWXYZ", true);
 constexpr StopSet kStopAttributeName("/>=\"'<ABCDEFGHIJKLMNOPQRSTUVWXYZ", true);
-constexpr StopSet kStopComment("<-");
-constexpr StopSet kStopCdata("]");
 
 bool StartsWithIgnoringCase(std::string_view text, std::string_view lower_word) {
   if (text.size() < lower_word.size()) return false;
@@ -474,7 +493,7 @@ void Tokenizer::Impl::Run() {
     switch (state) {
       // --- text states ---
       case S::kData: {
-        const size_t end = Scan(pos, kStopData);
+        const size_t end = FindStop(in, pos, size, '<', '&');
         if (end > pos) EmitInput(pos, end);
         pos = end;
         const int c = Consume();
@@ -494,10 +513,9 @@ void Tokenizer::Impl::Run() {
       case S::kRawtext:
       case S::kScriptData:
       case S::kPlaintext: {
-        const StopSet& stops = state == S::kRcdata      ? kStopData
-                               : state == S::kPlaintext ? kStopPlaintext
-                                                        : kStopRawtext;
-        const size_t end = Scan(pos, stops);
+        const char amp = state == S::kRcdata ? '&' : '\0';
+        const char lt = state == S::kPlaintext ? '\0' : '<';
+        const size_t end = FindStop(in, pos, size, lt, amp);
         if (end > pos) EmitInput(pos, end);
         pos = end;
         const int c = Consume();
@@ -827,7 +845,7 @@ void Tokenizer::Impl::Run() {
       case S::kAttributeValueDoubleQuoted:
       case S::kAttributeValueSingleQuoted: {
         const bool dq = state == S::kAttributeValueDoubleQuoted;
-        const size_t end = Scan(pos, dq ? kStopDoubleQuoted : kStopSingleQuoted);
+        const size_t end = FindStop(in, pos, size, dq ? '"' : '\'', '&');
         attr_bytes.append(in + pos, end - pos);
         pos = end;
         const int c = Consume();
@@ -967,7 +985,7 @@ void Tokenizer::Impl::Run() {
         break;
       }
       case S::kComment: {
-        const size_t end = Scan(pos, kStopComment);
+        const size_t end = FindStop(in, pos, size, '<', '-');
         comment.append(in + pos, end - pos);
         pos = end;
         const int c = Consume();
@@ -1244,7 +1262,7 @@ void Tokenizer::Impl::Run() {
 
       // --- CDATA sections ---
       case S::kCdataSection: {
-        const size_t end = Scan(pos, kStopCdata);
+        const size_t end = FindStop(in, pos, size, ']', '\0');
         if (end > pos) EmitInput(pos, end);
         pos = end;
         const int c = Consume();

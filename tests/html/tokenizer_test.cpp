@@ -55,6 +55,18 @@ TEST(Tokenizer, BytesThatAreNotUtf8PassThroughUnchanged) {
   EXPECT_EQ(Tokens(latin1), (Lines{"T:caf\xE9 ", "<b t=\xFF\xFE>", "T:\x80&\xC3", "</b>"}));
 }
 
+TEST(Tokenizer, LongRunsStopAtEveryMarkupByte) {
+  // Text is scanned in blocks; the byte that ends a run may sit anywhere in
+  // one, after bytes of any value.
+  for (size_t n = 0; n < 40; ++n) {
+    const std::string run(n, static_cast<char>(n % 2 ? '\xE4' : 'x'));
+    const std::string input = run + "&lt;<i a=\"" + run + "&amp;\">" + run + std::string(1, '\0');
+    EXPECT_EQ(Tokens(input),
+              (Lines{"T:" + run + "<", "<i a=" + run + "&>", "T:" + run + std::string(1, '\0')}))
+        << n;
+  }
+}
+
 TEST(Tokenizer, ByteOrderMarkIsText) {
   EXPECT_EQ(Tokens("\xEF\xBB\xBF<html>"), (Lines{"T:\xEF\xBB\xBF", "<html>"}));
 }
