@@ -39,26 +39,33 @@ void CloneChildren(Document& doc, const Node* source, Node* target) {
   }
 }
 
+Node* NearestSelect(Node* node) {
+  Node* select = node->parent();
+  while (select != nullptr && !select->is(Tag::kSelect)) select = select->parent();
+  return select;
+}
+
 }  // namespace
 
-void TreeBuilder::CloneSelectedOption(Node* option) {
-  Node* select = option->parent();
-  while (select != nullptr && !select->is(Tag::kSelect)) select = select->parent();
-  if (select == nullptr) return;
-  Node* selectedcontent = nullptr;
-  Node* firstOption = nullptr;
-  Node* lastSelected = nullptr;
-  for (Node* n = select->firstChild(); n != nullptr; n = NextInTree(n, select)) {
-    if (selectedcontent == nullptr && n->is(Tag::kSelectedcontent)) selectedcontent = n;
-    if (n->is(Tag::kOption)) {
-      if (firstOption == nullptr) firstOption = n;
-      if (n->attribute("selected") != nullptr) lastSelected = n;
-    }
+void TreeBuilder::NoteSelectedcontent(Node* selectedcontent) {
+  if (Node* select = NearestSelect(selectedcontent)) {
+    SelectState& state = selects_[select];
+    if (state.selectedcontent == nullptr) state.selectedcontent = selectedcontent;
   }
-  Node* selected = lastSelected ? lastSelected : firstOption;
-  if (selectedcontent == nullptr || selected != option) return;
-  while (Node* child = selectedcontent->firstChild()) doc_.Remove(child);
-  CloneChildren(doc_, option, selectedcontent);
+}
+
+void TreeBuilder::CloneSelectedOption(Node* option) {
+  Node* select = NearestSelect(option);
+  if (select == nullptr) return;
+  SelectState& state = selects_[select];
+  // The first option is selected until one says otherwise; a later one with
+  // the selected attribute takes over.
+  bool selected = !state.sawOption || option->attribute("selected") != nullptr;
+  state.sawOption = true;
+  Node* target = state.selectedcontent;
+  if (!selected || target == nullptr) return;
+  while (Node* child = target->firstChild()) doc_.Remove(child);
+  CloneChildren(doc_, option, target);
 }
 
 }  // namespace html

@@ -188,11 +188,6 @@ Node* TreeBuilder::CreateElement(const TreeToken& t, Namespace ns) {
                                       : AdjustForeignAttribute(ns, a);
   }
   Node* element = doc_.CreateElement(ns, t.tag, name, {attrs, t.attributes.size()});
-  if (t.tag == Tag::kSelectedcontent && ns == Namespace::kHtml && !sawSelectedcontent_) {
-    // Only pages that use selectedcontent pay for copying options into it.
-    sawSelectedcontent_ = true;
-    open_.OnPopOption([this](Node* option) { CloneSelectedOption(option); });
-  }
   return element;
 }
 
@@ -209,6 +204,14 @@ Node* TreeBuilder::InsertHtmlElement(const TreeToken& t, bool push) {
   Node* element = CreateElement(t, Namespace::kHtml);
   InsertAt(where, element);
   if (push) open_.Push(element);
+  if (t.tag == Tag::kSelectedcontent) {
+    if (!sawSelectedcontent_) {
+      // Only pages that use selectedcontent pay for copying options into it.
+      sawSelectedcontent_ = true;
+      open_.OnPopOption([this](Node* option) { CloneSelectedOption(option); });
+    }
+    NoteSelectedcontent(element);
+  }
   return element;
 }
 

@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "html/active_formatting.h"
@@ -145,6 +146,7 @@ class TreeBuilder {
   void AnyOtherEndTagInBody(const TreeToken& t);
   void AddMissingAttributes(Node* element, const TreeToken& t);
   void CloneSelectedOption(Node* option);
+  void NoteSelectedcontent(Node* selectedcontent);
 
   // Characters: helpers that split a run for the modes that treat leading
   // white space on its own.
@@ -168,6 +170,13 @@ class TreeBuilder {
   bool fosterParenting_ = false;
   bool skipNextNewline_ = false;
   bool sawSelectedcontent_ = false;
+  // Per select element that holds a selectedcontent: where its selected
+  // option is copied to, and whether an option was already closed in it.
+  struct SelectState {
+    Node* selectedcontent = nullptr;
+    bool sawOption = false;
+  };
+  std::unordered_map<const Node*, SelectState> selects_;
   std::string pendingTableText_;
   bool pendingTableTextHasNonWhitespace_ = false;
   std::string scratch_;
