@@ -1,0 +1,80 @@
+// URL handling and the texts of the client's errors.
+#include <gtest/gtest.h>
+
+#include "net/error_text.h"
+#include "net/url.h"
+
+namespace net {
+namespace {
+
+TEST(QuoteTest, EscapesLikeAGoQuotedString) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"http://a/b?c=d", "\"http://a/b?c=d\""},
+      {"say \"hi\"\\", "\"say \\\"hi\\\"\\\\\""},
+      {"tab\tline\nret\r", "\"tab\\tline\\nret\\r\""},
+      {std::string("nul\0x\x7f", 6), "\"nul\\x00x\\x7f\""},
+      {"新闻/ü", "\"新闻/ü\""},              // printable UTF-8 stays
+      {"bad\xff\xc3", "\"bad\\xff\\xc3\""},  // bytes that are not UTF-8
+      {"nb\xc2\xa0sp", "\"nb\\u00a0sp\""},   // invisible code points
+  };
+  for (const auto& [text, quoted] : cases) EXPECT_EQ(Quote(text), quoted) << text;
+}
+
+TEST(RedactPasswordTest, HidesOnlyThePassword) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"http://u:p@h/x", "http://u:***@h/x"},
+      {"https://user:p%40ss@host:8443/a@b", "https://user:***@host:8443/a@b"},
+      {"http://u@h/", "http://u@h/"},
+      {"http://h/?q=a:b@c", "http://h/?q=a:b@c"},
+      {"not a url", "not a url"},
+  };
+  for (const auto& [url, shown] : cases) EXPECT_EQ(RedactPassword(url), shown) << url;
+}
+
+TEST(OperationWordTest, CapitalisesTheMethod) {
+  EXPECT_EQ(OperationWord("GET"), "Get");
+  EXPECT_EQ(OperationWord("POST"), "Post");
+  EXPECT_EQ(OperationWord(""), "Get");
+}
+
+TEST(ParseRequestUrlTest, HostFieldKeepsThePortAsWrittenAndDropsAnEmptyOne) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"http://Example.com/x", "Example.com"},  {"http://example.com:8080/x", "example.com:8080"},
+      {"http://example.com:/x", "example.com"}, {"http://u:p@example.com:81", "example.com:81"},
+      {"https://[::1]:8443/", "[::1]:8443"},
+  };
+  for (const auto& [url, authority] : cases) {
+    base::Result<UrlParts> parts = ParseRequestUrl(url, "Get");
+    ASSERT_TRUE(parts) << url << ": " << parts.error().text;
+    EXPECT_EQ(parts->authority, authority) << url;
+  }
+  EXPECT_EQ(ParseRequestUrl("HTTPS://h/", "Get")->scheme, "https");
+  EXPECT_EQ(ParseRequestUrl("http://u:p%3Aw@h/", "Get")->password, "p:w");
+}
+
+TEST(ParseRequestUrlTest, TheUrlIsSentAsGiven) {
+  // Dot segments stay; spaces are escaped in the target; the fragment is not sent.
+  EXPECT_EQ(ParseRequestUrl("http://h/a/../b/./c?x=1#frag", "Get")->curl_url,
+            "http://h/a/../b/./c?x=1");
+  EXPECT_EQ(ParseRequestUrl("http://h/a b", "Get")->curl_url, "http://h/a%20b");
+  EXPECT_EQ(ParseRequestUrl("http://u:p@h/", "Get")->curl_url, "http://h/");
+}
+
+TEST(ResolveReferenceTest, ResolvesRelativeLocations) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"/root", "http://h:81/root"},
+      {"next", "http://h:81/a/next"},
+      {"../up?q", "http://h:81/up?q"},
+      {"//other.example/p", "http://other.example/p"},
+      {"https://s.example/", "https://s.example/"},
+      {"?only=query", "http://h:81/a/b?only=query"},
+  };
+  for (const auto& [location, resolved] : cases) {
+    base::Result<std::string> url = ResolveReference("http://h:81/a/b", location);
+    ASSERT_TRUE(url) << location;
+    EXPECT_EQ(*url, resolved) << location;
+  }
+}
+
+}  // namespace
+}  // namespace net
