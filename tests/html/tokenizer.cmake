@@ -4,3 +4,8 @@ newsbrief_add_test(tokenizer_test
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tokenizer_test.cpp
   LIBS newsbrief_html
   LABELS unit)
+
+newsbrief_add_test(get_content_test
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/get_content_test.cpp
+  LIBS newsbrief_job
+  LABELS unit)

@@ -1,0 +1,189 @@
+// Page text throughput: getContent against the same work done with gumbo
+// (parse, drop script and noscript, gather the body's text, TrimHtml).
+//
+//   build/html_bench --benchmark_filter=. --benchmark_min_time=1
+//
+// Both run on the same generated pages: nested layout markup, inline and
+// block scripts, styles, attributes, references and mostly Chinese text.
+#include <benchmark/benchmark.h>
+#include <gumbo.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "get_content.h"
+#include "util/str.h"
+
+namespace {
+
+// A small deterministic generator, so that every run sees the same pages.
+class Rng {
+ public:
+  explicit Rng(uint64_t seed) : state_(seed) {}
+  uint32_t Next() {
+    state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<uint32_t>(state_ >> 33);
+  }
+  uint32_t Below(uint32_t n) { return Next() % n; }
+
+ private:
+  uint64_t state_;
+};
+
+void AppendCjk(Rng& rng, std::string& out, int chars) {
+  for (int i = 0; i < chars; ++i) {
+    const uint32_t cp = 0x4E00 + rng.Below(0x5000);  // CJK unified ideographs
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    if (rng.Below(12) == 0) out.append("，");
+  }
+}
+
+void AppendParagraph(Rng& rng, std::string& out) {
+  out.append("<p class=\"text\" data-i=\"").append(std::to_string(rng.Next())).append("\">");
+  AppendCjk(rng, out, 40 + static_cast<int>(rng.Below(80)));
+  switch (rng.Below(4)) {
+    case 0:
+      out.append(" <a href=\"https://news.example.com/a?id=1&amp;p=2\" target=_blank>阅读全文</a>");
+      break;
+    case 1:
+      out.append(" <b>Reuters</b> &nbsp;&ldquo;quoted&rdquo; 2024&#24180;");
+      break;
+    case 2:
+      out.append("<br><span style=\"color:#333\">编辑：张三</span>");
+      break;
+    default:
+      out.append("<img src=\"/i/")
+          .append(std::to_string(rng.Below(1000)))
+          .append(".jpg\" alt=\"图片\">");
+  }
+  out.append("</p>\n");
+}
+
+void AppendScript(Rng& rng, std::string& out) {
+  out.append("<script type=\"text/javascript\">\nvar cfg = {id: ");
+  out.append(std::to_string(rng.Next()));
+  out.append(", html: '<div class=\"ad\"></div>', cmp: a < b && c > d};\n");
+  out.append("for (var i = 0; i < 10; i++) { window.__q.push('<!-- x -->' + i); }\n</script>\n");
+}
+
+// About `size` bytes of article page.
+std::string MakePage(size_t size, uint64_t seed) {
+  Rng rng(seed);
+  std::string page =
+      "<!DOCTYPE html>\n<html lang=\"zh-CN\"><head><meta charset=\"utf-8\">\n"
+      "<title>新闻标题 - 示例新闻网</title>\n"
+      "<style>body{font:14px/1.6 sans-serif}.text{margin:0 0 1em}.nav a{color:#06c}</style>\n";
+  AppendScript(rng, page);
+  page.append("</head>\n<body class=\"article\">\n<noscript><img src=\"/pixel.gif\"></noscript>\n");
+  while (page.size() < size) {
+    // A layout block: nested containers around a few paragraphs.
+    const int depth = 3 + static_cast<int>(rng.Below(20));
+    for (int d = 0; d < depth; ++d) {
+      page.append("<div class=\"wrap l").append(std::to_string(d)).append("\" id=\"b");
+      page.append(std::to_string(rng.Next())).append("\">");
+    }
+    for (int p = 0, n = 1 + static_cast<int>(rng.Below(6)); p < n; ++p) AppendParagraph(rng, page);
+    if (rng.Below(3) == 0) AppendScript(rng, page);
+    if (rng.Below(5) == 0) {
+      page.append("<ul class=\"nav\">");
+      for (int i = 0; i < 6; ++i)
+        page.append("<li><a href=\"/c/").append(std::to_string(i)).append("\">栏目</a></li>");
+      page.append("</ul>\n");
+    }
+    if (rng.Below(8) == 0) {
+      page.append("<table><tr><th>项目</th><th>数值</th></tr>");
+      for (int i = 0; i < 4; ++i)
+        page.append("<tr><td>指标</td><td>")
+            .append(std::to_string(rng.Below(999)))
+            .append("</td></tr>");
+      page.append("</table>\n");
+    }
+    if (rng.Below(6) == 0) page.append("<style>.x{display:none}</style><!-- ad slot -->\n");
+    for (int d = 0; d < depth; ++d) page.append("</div>");
+    page.push_back('\n');
+  }
+  page.append("</body></html>\n");
+  return page;
+}
+
+const std::string& Page(size_t size) {
+  static std::vector<std::pair<size_t, std::string>> pages;
+  for (const auto& [s, page] : pages) {
+    if (s == size) return page;
+  }
+  pages.emplace_back(size, MakePage(size, size));
+  return pages.back().second;
+}
+
+// The peer: gumbo's tree, walked without recursion, skipping script and
+// noscript subtrees (the same as removing them first).
+std::string GumboContent(const std::string& page) {
+  GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, page.data(), page.size());
+  std::string text;
+  std::vector<const GumboNode*> stack{output->root};
+  const GumboNode* body = nullptr;
+  while (!stack.empty() && body == nullptr) {
+    const GumboNode* node = stack.back();
+    stack.pop_back();
+    if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_DOCUMENT) continue;
+    if (node->type == GUMBO_NODE_ELEMENT && node->v.element.tag == GUMBO_TAG_BODY) body = node;
+    const GumboVector& children =
+        node->type == GUMBO_NODE_DOCUMENT ? node->v.document.children : node->v.element.children;
+    for (unsigned i = children.length; i-- > 0;) {
+      stack.push_back(static_cast<const GumboNode*>(children.data[i]));
+    }
+  }
+  stack.clear();
+  if (body) stack.push_back(body);
+  while (!stack.empty()) {
+    const GumboNode* node = stack.back();
+    stack.pop_back();
+    switch (node->type) {
+      case GUMBO_NODE_TEXT:
+      case GUMBO_NODE_WHITESPACE:
+      case GUMBO_NODE_CDATA:
+        text.append(node->v.text.text);
+        break;
+      case GUMBO_NODE_ELEMENT:
+      case GUMBO_NODE_TEMPLATE: {
+        const GumboTag tag = node->v.element.tag;
+        if (tag == GUMBO_TAG_SCRIPT || tag == GUMBO_TAG_NOSCRIPT) break;
+        const GumboVector& children = node->v.element.children;
+        for (unsigned i = children.length; i-- > 0;) {
+          stack.push_back(static_cast<const GumboNode*>(children.data[i]));
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  gumbo_destroy_output(&kGumboDefaultOptions, output);
+  return util::TrimHtml(text);
+}
+
+void BM_GetContent(benchmark::State& state) {
+  const std::string& page = Page(static_cast<size_t>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(getContent(page, "body"));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
+}
+
+void BM_Gumbo(benchmark::State& state) {
+  const std::string& page = Page(static_cast<size_t>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(GumboContent(page));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
+}
+
+BENCHMARK(BM_GetContent)
+    ->Arg(50 << 10)
+    ->Arg(500 << 10)
+    ->Arg(5 << 20)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Gumbo)->Arg(50 << 10)->Arg(500 << 10)->Arg(5 << 20)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,49 @@
+// newsbrief-text [FILE]: writes the text that the job would extract from the
+// page in FILE (or on standard input) to standard output, byte for byte.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "get_content.h"
+
+namespace {
+
+bool ReadAll(std::FILE* in, std::string& out) {
+  char buffer[1 << 16];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) out.append(buffer, n);
+  return std::ferror(in) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 2) {
+    std::fprintf(stderr, "usage: newsbrief-text [FILE]\n");
+    return 2;
+  }
+  std::FILE* in = stdin;
+  if (argc == 2) {
+    in = std::fopen(argv[1], "rb");
+    if (in == nullptr) {
+      std::fprintf(stderr, "newsbrief-text: %s: %s\n", argv[1], std::strerror(errno));
+      return 1;
+    }
+  }
+  std::string page;
+  const bool read = ReadAll(in, page);
+  const int read_errno = errno;
+  if (in != stdin) std::fclose(in);
+  if (!read) {
+    std::fprintf(stderr, "newsbrief-text: %s: %s\n", argc == 2 ? argv[1] : "standard input",
+                 std::strerror(read_errno));
+    return 1;
+  }
+  const std::string text = getContent(page, "body");
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "newsbrief-text: standard output: %s\n", std::strerror(errno));
+    return 1;
+  }
+  return 0;
+}

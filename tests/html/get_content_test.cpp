@@ -1,0 +1,74 @@
+// The text extractor on small pages, through the real parser.
+#include "get_content.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Case {
+  const char* what;
+  std::string page;
+  std::string want;
+  std::string dom = "body";
+};
+
+TEST(GetContent, PagesYieldTheirVisibleText) {
+  const Case cases[] = {
+      {"empty page", "", ""},
+      {"bare text is cleaned", "  hello \n\n world  ", "hello\nworld"},
+      {"fragment without html, head or body", "<p>Hello <b>world</b></p>", "Hello world"},
+      {"only scripts, noscript and images",
+       "<html><body><script>var a = '<p>x</p>';</script><noscript><p>enable js</p></noscript>"
+       "<img src=a.png></body></html>",
+       ""},
+      {"frameset document", "<html><head><title>T</title></head><frameset><frame src=a></frameset>",
+       ""},
+      {"CR LF line ends", "<p>one\r\ntwo\r\n</p>\r\n", "one\ntwo"},
+      {"a CR reference alone on a line goes, after text it stays", "<p>a\n&#13;\nb&#13;\nc</p>",
+       "a\nb\r\nc"},
+      {"lines of spaces go, lines of tabs stay", "<p>a\n   \n\t\t\n\tb  </p>", "a\n\t\t\n\tb"},
+      {"no-break spaces stay", "<p>&nbsp;x&nbsp;</p>", "\xC2\xA0x\xC2\xA0"},
+      {"adjacent paragraphs run together", "<p>one</p><p>two</p><br>three", "onetwothree"},
+      {"references are decoded", "<p>a &amp; b &lt;c&gt; &#x4E2D;&#25991;</p>",
+       "a & b <c> \xE4\xB8\xAD\xE6\x96\x87"},
+      {"style in the body counts, comments do not",
+       "<body><style>p{color:red}</style><!-- note --><p>x</p>", "p{color:red}x"},
+      {"the title stays in the head", "<html><head><title>T</title></head><body>b</body></html>",
+       "b"},
+      {"a byte-order mark opens the body early",
+       "\xEF\xBB\xBF<html><head><title>T</title><style>s{}</style></head><body>b</body></html>",
+       "\xEF\xBB\xBFTs{}b"},
+      {"stray text before html opens the body early",
+       "news<html><head><title>T</title></head><body>b</body></html>", "newsTb"},
+      {"noscript in the head is raw text with scripting on",
+       "<html><head><noscript><img src=a.png></noscript><title>T</title></head><body>b</body>",
+       "b"},
+      {"bytes that are not UTF-8 are kept", "<p>caf\xE9 \xFF\xFE</p>", "caf\xE9 \xFF\xFE"},
+      {"NUL in body text is dropped", std::string("<p>a\0b</p>", 10), "ab"},
+      {"text after the closing tags lands in the body", "<body>a</body></html>\nb", "a\nb"},
+      {"script in SVG is removed too", "<svg><script>alert(1)</script><text>t</text></svg>", "t"},
+      {"template contents are not part of the page", "<template>hidden</template>x", "x"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(getContent(c.page, c.dom), c.want) << c.what;
+}
+
+TEST(GetContent, SelectorsPickElementsByName) {
+  const std::string nested = "<div>a<article>b<article>c</article></article></div>";
+  const Case cases[] = {
+      {"empty selector means body", nested, "abc", ""},
+      {"names are matched without case; nested matches are taken again", nested, "bcc", "ARTICLE"},
+      {"a group takes each element once, in document order", "<p>1</p><h1>2</h1><div>3</div>", "12",
+       " h1 ,p "},
+      {"an element name in any namespace", "<svg><title>t</title></svg><p>x</p>", "t", "title"},
+      {"no match falls back to the body", "<p>x</p>", "x", "article"},
+      {"a match without text falls back to the body", "<article></article><p>x</p>", "x",
+       "article"},
+      {"a selector that does not parse matches nothing", "<div>a</div><p>x</p>", "ax", "div p["},
+      {"an empty part of a group does not parse", "<div>a</div><p>x</p>", "ax", "p,"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(getContent(c.page, c.dom), c.want) << c.what;
+}
+
+}  // namespace
