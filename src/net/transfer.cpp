@@ -262,6 +262,12 @@ base::Error CurlCause(CURLcode code, const char* message, const State& state, bo
     return connected ? TlsTimeout() : ConnectTimeout(*state.spec);
   }
   if (code == CURLE_PARTIAL_FILE) return base::Error{"unexpected EOF"};
+  // libcurl has a cap of its own on the header block, below ours.
+  if (message != nullptr && std::strncmp(message, "Too large response headers", 26) == 0) {
+    return base::Error{std::string("net/http: server response headers exceeded libcurl's limit; "
+                                   "aborted (") +
+                       message + ")"};
+  }
   if (code == CURLE_GOT_NOTHING) return base::Error{"EOF"};
   if (message != nullptr && *message != '\0') return base::Error{message};
   return base::Error{curl_easy_strerror(code)};

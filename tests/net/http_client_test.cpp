@@ -538,5 +538,43 @@ TEST_F(HttpClientTest, ProxyThatCannotBeUsedFailsTheRequest) {
             "Get \"" + url + "\": refusing to use HTTP_PROXY value in CGI environment");
 }
 
+TEST_F(HttpClientTest, SendsAgainOnlyWhenAReusedConnectionWasLost) {
+  // The server drops each kept connection silently after its answer.
+  HttpServer server([](const HttpRequest& request) {
+    if (request.target == "/never") return HttpReply::Close();
+    HttpReply reply = HttpReply::Text(200, "fresh");
+    reply.then = HttpReply::Then::kClose;
+    return reply;
+  });
+  EXPECT_EQ(Get(server.Url("/a")).response->body, "fresh");
+  Exchange again = Get(server.Url("/b"));
+  ASSERT_TRUE(again.response) << ErrorText(again);
+  EXPECT_EQ(again.response->body, "fresh");
+  EXPECT_EQ(server.Connections(), 2);
+
+  // A new connection that fails before the answer is not tried again.
+  size_t before = server.Requests().size();
+  Exchange lost = Get(server.Url("/never"));
+  EXPECT_EQ(ErrorText(lost), "Get \"" + server.Url("/never") + "\": EOF");
+  EXPECT_EQ(server.Requests().size(), before + 1);
+}
+
+TEST_F(HttpClientTest, HeaderBlockOverLibcurlsOwnCapFailsAsTooLarge) {
+  SetLimitsForTesting(Limits{});
+  // 2 MiB of fields: within 10 MiB, but libcurl stops at 300 KiB by itself.
+  HttpServer server([](const HttpRequest&) {
+    HttpReply reply = HttpReply::Text(200, "ok");
+    for (int i = 0; i < 2048; ++i) {
+      reply.headers.push_back({"X-F" + std::to_string(i), std::string(1000, 'v')});
+    }
+    return reply;
+  });
+  Exchange exchange = Get(server.Url("/"));
+  EXPECT_FALSE(exchange.response);
+  std::string prefix =
+      "Get \"" + server.Url("/") + "\": net/http: server response headers exceeded";
+  EXPECT_EQ(ErrorText(exchange).rfind(prefix, 0), 0u) << ErrorText(exchange);
+}
+
 }  // namespace
 }  // namespace net
