@@ -1,8 +1,10 @@
 #include "openai/json_input.h"
 
 #include <istream>
+#include <optional>
 #include <streambuf>
 #include <string>
+#include <vector>
 
 #include "openai/utf8.h"
 
@@ -54,6 +56,73 @@ std::string QuotedCharacter(std::string_view text) {
   return std::string{'\'', '\\', 'x', kHex[c >> 4], kHex[c & 0xF], '\''};
 }
 
+bool IsValidUtf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t length = ValidSequenceLength(text.substr(i));
+    if (length == 0) return false;
+    i += length;
+  }
+  return true;
+}
+
+// The UTF-16 code unit written as four hexadecimal digits at `at`, if any.
+std::optional<unsigned> CodeUnitAt(std::string_view text, std::size_t at) {
+  if (at + 4 > text.size()) return std::nullopt;
+  unsigned unit = 0;
+  for (char c : text.substr(at, 4)) {
+    unsigned digit = 0;
+    if (c >= '0' && c <= '9') {
+      digit = static_cast<unsigned>(c - '0');
+    } else if (c >= 'a' && c <= 'f') {
+      digit = static_cast<unsigned>(c - 'a' + 10);
+    } else if (c >= 'A' && c <= 'F') {
+      digit = static_cast<unsigned>(c - 'A' + 10);
+    } else {
+      return std::nullopt;
+    }
+    unit = unit * 16 + digit;
+  }
+  return unit;
+}
+
+bool IsHighSurrogate(std::optional<unsigned> unit) {
+  return unit && *unit >= 0xD800 && *unit <= 0xDBFF;
+}
+bool IsLowSurrogate(std::optional<unsigned> unit) {
+  return unit && *unit >= 0xDC00 && *unit <= 0xDFFF;
+}
+
+// The offsets of the \uXXXX escapes inside JSON texts that name one half of a
+// surrogate pair without the other. The parser refuses them, though they are
+// well-formed JSON (a service that cuts a text between the halves of an
+// emoji sends them); they are read as U+FFFD instead.
+std::vector<std::size_t> LoneSurrogateEscapes(std::string_view text) {
+  std::vector<std::size_t> lone;
+  bool in_text = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '"') {
+      in_text = !in_text;
+      continue;
+    }
+    if (!in_text || text[i] != '\\') continue;
+    // An escape: skip what it covers.
+    if (i + 1 >= text.size() || text[i + 1] != 'u') {
+      i += 1;
+      continue;
+    }
+    std::optional<unsigned> unit = CodeUnitAt(text, i + 2);
+    if (!unit) continue;  // malformed: the parser will say so
+    if (IsHighSurrogate(unit) && text.substr(i + 6, 2) == "\\u" &&
+        IsLowSurrogate(CodeUnitAt(text, i + 8))) {
+      i += 11;
+      continue;
+    }
+    if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) lone.push_back(i);
+    i += 5;
+  }
+  return lone;
+}
+
 base::Result<nlohmann::json> Parse(std::string_view text, std::string_view original) {
   ViewBuffer buffer(text);
   std::istream in(&buffer);
@@ -81,12 +150,20 @@ base::Result<nlohmann::json> Parse(std::string_view text, std::string_view origi
 }  // namespace
 
 base::Result<nlohmann::json> ReadFirstJsonValue(std::string_view body) {
-  for (std::size_t i = 0; i < body.size();) {
-    std::size_t length = ValidSequenceLength(body.substr(i));
-    if (length == 0) return Parse(ReplaceInvalidUtf8(body), body);
-    i += length;
+  std::string repaired;
+  bool is_repaired = false;
+  if (!IsValidUtf8(body)) {
+    repaired = ReplaceInvalidUtf8(body);
+    is_repaired = true;
   }
-  return Parse(body, body);
+  std::vector<std::size_t> lone = LoneSurrogateEscapes(is_repaired ? repaired : body);
+  if (!lone.empty()) {
+    if (!is_repaired) repaired = std::string(body);
+    is_repaired = true;
+    // Same length, so offsets into the text stay as they were.
+    for (std::size_t at : lone) repaired.replace(at + 2, 4, "fffd");
+  }
+  return Parse(is_repaired ? std::string_view(repaired) : body, body);
 }
 
 std::string DescribeJsonKind(const nlohmann::json& value) {

@@ -1,7 +1,8 @@
 // Reading the JSON value at the start of an answer body.
 //
 // The value ends where its last token ends; whatever follows it is not read.
-// Bytes that are not valid UTF-8 are read as U+FFFD. A body that holds no
+// Bytes that are not valid UTF-8, and escapes of half a surrogate pair, are
+// read as U+FFFD. A body that holds no
 // complete, well-formed value gives a description in a stable wording:
 //   "unexpected end of JSON input"
 //   "invalid character '<' at byte 1 of the JSON input"
