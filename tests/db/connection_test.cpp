@@ -1,0 +1,367 @@
+// Opening the store, its connections and the pool against a real MariaDB
+// server, including a server that closes, kills or loses connections.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "store_fixture.h"
+
+namespace store_test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
+using ::testing::Not;
+
+model::TNew Record(int64_t id) {
+  model::TNew record;
+  record.ID = id;
+  record.Url = "u";
+  record.Brief = "b";
+  record.Status = "Activated";
+  record.Content = "c";
+  return record;
+}
+
+bool FullMatch(const std::string& text, const std::string& pattern) {
+  return std::regex_match(text, std::regex(pattern));
+}
+
+constexpr const char* kUpdateOfRecordOne =
+    "UPDATE `t_news` SET `url`='u',`brief`='b',`status`='Activated',`content`='c' WHERE `id` = 1";
+
+using OpenTest = StoreTest;
+
+TEST_F(OpenTest, ConnectsOverTcpSetsTheCharsetAndReadsTheVersion) {
+  // "localhost" too goes over TCP, never the Unix socket.
+  for (const char* host : {"127.0.0.1", "localhost"}) {
+    SCOPED_TRACE(host);
+    ForgetSent();
+    db::ConnectionSettings settings = Settings();
+    settings.host = host;
+    db::Handle handle(settings);
+    Console console;
+    ASSERT_FALSE(handle.Open(std::source_location::current()));
+    console.Stop();
+    EXPECT_EQ(console.out(), "");
+    EXPECT_EQ(console.err(), "");
+    EXPECT_THAT(handle.server_version(), HasSubstr("MariaDB"));
+    EXPECT_THAT(Sent(), ElementsAre("Query SET NAMES utf8", "Query SELECT VERSION()"));
+    // A client on the Unix socket would show as "localhost".
+    EXPECT_THAT(Value("SELECT host FROM information_schema.processlist WHERE user='app'"),
+                MatchesRegex("127\\.0\\.0\\.1:[0-9]+"));
+  }
+}
+
+TEST_F(OpenTest, TriesEachListedCharsetUntilOneIsAccepted) {
+  struct Case {
+    const char* charset;
+    std::vector<std::string> sent;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"utf8mb4", {"Query SET NAMES utf8mb4", "Query SELECT VERSION()"}, ""},
+      {" nosuch , utf8mb4,latin1",
+       {"Query SET NAMES nosuch", "Query SET NAMES utf8mb4", "Query SELECT VERSION()"},
+       ""},
+      {"nosuch,alsonot",
+       {"Query SET NAMES nosuch", "Query SET NAMES alsonot", "Quit "},
+       "Error 1115 (42000): Unknown character set: 'alsonot'"},
+      // A name is never a way into the statement text.
+      {"utf8; DROP TABLE t_news",
+       {"Quit "},
+       "invalid character set name \"utf8; DROP TABLE t_news\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.charset);
+    ForgetSent();
+    db::ConnectionSettings settings = Settings();
+    settings.charset = c.charset;
+    db::Handle handle(settings);
+    Console console;
+    base::MaybeError error = handle.Open(std::source_location::current());
+    console.Stop();
+    EXPECT_EQ(error ? error->text : "", c.error);
+    EXPECT_EQ(Sent(), c.sent);
+  }
+  EXPECT_EQ(Value("SELECT COUNT(*) FROM information_schema.tables WHERE table_name='t_news'"), "1");
+}
+
+TEST_F(OpenTest, WrongPasswordGivesTheServersErrorAndNeverShowsThePassword) {
+  db::ConnectionSettings settings = Settings();
+  settings.password = "Wrong-pa55word-secret";
+  db::Handle handle(settings);
+  Console console;
+  auto where = std::source_location::current();
+  base::MaybeError error = handle.Open(where);
+  console.Stop();
+  ASSERT_TRUE(error);
+  const std::string text =
+      "Error 1045 (28000): Access denied for user 'app'@'127.0.0.1' (using password: YES)";
+  EXPECT_EQ(error->text, text);
+  EXPECT_EQ(Masked(console.out()), OpeningFailureEntry(At(where), text));
+  for (const std::string& output : {console.out(), console.err(), error->text}) {
+    EXPECT_THAT(output, Not(HasSubstr("Wrong-pa55word")));
+  }
+}
+
+TEST_F(OpenTest, RefusesAuthenticationMethodsOtherThanTheThreeKnown) {
+  // ed25519 is a MariaDB method that the store does not accept. (The
+  // client's message names the list, not the method.)
+  ASSERT_EQ(server().Execute("INSTALL SONAME 'auth_ed25519'"), "");
+  ASSERT_EQ(server().CreateUser("edna", "Ed-secret-1", "ed25519"), "");
+  db::ConnectionSettings settings = Settings();
+  settings.user = "edna";
+  settings.password = "Ed-secret-1";
+  db::Handle handle(settings);
+  Console console;
+  base::MaybeError error = handle.Open(std::source_location::current());
+  console.Stop();
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->text,
+            "Authentication plugin 'password' couldn't be found in restricted_auth plugin list.");
+  EXPECT_THAT(console.out(), Not(HasSubstr("Ed-secret-1")));
+}
+
+TEST(OpenWithoutServerTest, LogsTheFailureAtTheLineThatOpens) {
+  // A port on which nothing listens: taken from the kernel, then freed.
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const uint16_t port = ntohs(address.sin_port);
+  ::close(fd);
+
+  db::ConnectionSettings settings;
+  settings.port = port;
+  settings.password = "Nobody-hears-this";
+  Console console;
+  base::MaybeError error = db::Open(settings);
+  console.Stop();
+  ASSERT_TRUE(error);
+  // The client's own text ends with an errno of its non-blocking connect.
+  const std::string text = error->text;
+  EXPECT_TRUE(FullMatch(text, "dial tcp 127\\.0\\.0\\.1:" + std::to_string(port) +
+                                  ": Can't connect to server on '127\\.0\\.0\\.1' \\([0-9]+\\)"))
+      << text;
+  // The location is the line in the store's own code that opens the handle.
+  const std::regex kDbLine(R"(\x1b\[35m[^\n]*/src/db/db\.cpp:[0-9]+\n)");
+  EXPECT_EQ(std::regex_replace(Masked(console.out()), kDbLine, "\x1b[35m<db.cpp line>\n"),
+            OpeningFailureEntry("<db.cpp line>", text));
+  EXPECT_THAT(console.out() + console.err(), Not(HasSubstr("Nobody-hears-this")));
+}
+
+using PoolTest = StoreTest;
+
+// The thread id on the server of the store's one connection.
+std::string StoreConnectionId(testing_support::MariaDbServer& server) {
+  return server.QueryValue("SELECT id FROM information_schema.processlist WHERE user='app'");
+}
+
+void WaitUntilGone(testing_support::MariaDbServer& server, const std::string& id) {
+  for (int i = 0; i < 200; ++i) {
+    if (server.QueryValue("SELECT COUNT(*) FROM information_schema.processlist WHERE id=" + id) ==
+        "0") {
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ADD_FAILURE() << "connection " << id << " still there";
+}
+
+TEST_F(PoolTest, ReplacesAnIdleConnectionThatTheServerClosed) {
+  // How the server ends the connection decides what the check finds.
+  struct Case {
+    std::string how;
+    std::string reason;
+  };
+  for (const Case& c : {Case{"KILL", "EOF"}, Case{"wait_timeout", "Connection reset by peer"}}) {
+    const std::string& how = c.how;
+    SCOPED_TRACE(how);
+    Sql("DELETE FROM t_news; INSERT INTO t_news (id,status) VALUES (1,'Pending')");
+    std::string wait_timeout = server().QueryValue("SELECT @@GLOBAL.wait_timeout");
+    if (how == "wait_timeout") {
+      ASSERT_EQ(server().Execute("SET GLOBAL wait_timeout=1"), "");
+    }
+    auto handle = OpenHandle();
+    ASSERT_EQ(server().Execute("SET GLOBAL wait_timeout=" + wait_timeout), "");
+    std::string id = StoreConnectionId(server());
+    ASSERT_NE(id, "");
+    if (how == "KILL") {
+      ASSERT_EQ(server().Execute("KILL " + id), "");
+    }
+    WaitUntilGone(server(), id);
+    ForgetSent();
+
+    model::TNew record = Record(1);
+    Console console;
+    base::MaybeError error = handle->Save(record, std::source_location::current());
+    console.Stop();
+    EXPECT_FALSE(error) << error->text;
+    EXPECT_EQ(console.out(), "");
+    EXPECT_TRUE(FullMatch(
+        Masked(console.err()),
+        R"(\[mysql\] <time> pool\.cpp:[0-9]+: closing bad idle connection: )" + c.reason + "\n"))
+        << console.err();
+    EXPECT_EQ(Value("SELECT status FROM rental.t_news WHERE id=1"), "Activated");
+    // A new connection, with its character set statement, carried the save.
+    std::vector<std::string> sent = Sent();
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(sent[0], "Query SET NAMES utf8");
+    EXPECT_EQ(sent[1], "Query START TRANSACTION");
+  }
+}
+
+// Runs a save on its own thread while the test holds the row's lock.
+class SaveInBackground {
+ public:
+  SaveInBackground(db::Handle& handle, model::TNew record, std::source_location where)
+      : record_(std::move(record)),
+        thread_([this, &handle, where] { error_ = handle.Save(record_, where); }) {}
+  base::MaybeError Join() {
+    thread_.join();
+    return error_;
+  }
+
+ private:
+  model::TNew record_;
+  base::MaybeError error_;
+  std::thread thread_;
+};
+
+// Waits until the store's update waits for a row lock; gives its thread id.
+std::string WaitForBlockedUpdate(testing_support::MariaDbServer& server) {
+  for (int i = 0; i < 500; ++i) {
+    std::string id = server.QueryValue(
+        "SELECT id FROM information_schema.processlist WHERE user='app' AND info LIKE 'UPDATE%'");
+    if (!id.empty()) return id;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ADD_FAILURE() << "the update never started";
+  return "";
+}
+
+TEST_F(PoolTest, SlowSaveAndSlowSelectAreLogged) {
+  Sql("INSERT INTO t_news (id,status) VALUES (1,'Pending'),(2,'Pending')");
+  auto handle = OpenHandle();
+  testing_support::MariaDbSession locker(server());
+  ASSERT_TRUE(locker.ok()) << locker.error();
+
+  // The save waits for the row that another transaction holds.
+  ASSERT_EQ(locker.Execute("USE rental; BEGIN; SELECT * FROM t_news WHERE id=1 FOR UPDATE"), "");
+  Console console;
+  auto save_at = std::source_location::current();
+  SaveInBackground save(*handle, Record(1), save_at);
+  WaitForBlockedUpdate(server());
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  ASSERT_EQ(locker.Execute("COMMIT"), "");
+  EXPECT_FALSE(save.Join());
+
+  // The select waits for a table lock.
+  ASSERT_EQ(locker.Execute("LOCK TABLES t_news WRITE"), "");
+  std::thread unlock([&locker] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    locker.Execute("UNLOCK TABLES");
+  });
+  auto select_at = std::source_location::current();
+  db::Selected selected = handle->SelectPending(100, select_at);
+  unlock.join();
+  console.Stop();
+
+  EXPECT_EQ(selected.records.size(), 1u);
+  EXPECT_EQ(Masked(console.out()),
+            SlowEntry(save_at, 1, kUpdateOfRecordOne) +
+                SlowEntry(select_at, 1,
+                          "SELECT * FROM `t_news` WHERE status='Pending' ORDER BY id asc LIMIT "
+                          "100"));
+  EXPECT_EQ(console.err(), "");
+}
+
+TEST_F(PoolTest, FailedSlowStatementIsLoggedOnceAsAFailure) {
+  Sql("INSERT INTO t_news (id,status) VALUES (1,'Pending')");
+  ASSERT_EQ(server().Execute("SET GLOBAL innodb_lock_wait_timeout=1"), "");
+  auto handle = OpenHandle();
+  testing_support::MariaDbSession locker(server());
+  ASSERT_EQ(locker.Execute("USE rental; BEGIN; SELECT * FROM t_news WHERE id=1 FOR UPDATE"), "");
+
+  Console console;
+  auto where = std::source_location::current();
+  model::TNew record = Record(1);
+  base::MaybeError error = handle->Save(record, where);
+  console.Stop();
+  locker.Execute("ROLLBACK");
+  ASSERT_EQ(server().Execute("SET GLOBAL innodb_lock_wait_timeout=DEFAULT"), "");
+
+  const std::string text =
+      "Error 1205 (HY000): Lock wait timeout exceeded; try restarting transaction";
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->text, text);
+  EXPECT_EQ(Masked(console.out()), FailureEntry(where, text, 0, kUpdateOfRecordOne));
+  EXPECT_EQ(Value("SELECT status FROM rental.t_news WHERE id=1"), "Pending");
+  EXPECT_EQ(Sent().back(), "Query ROLLBACK");
+  EXPECT_EQ(console.err(), "");
+}
+
+TEST_F(PoolTest, ConnectionLostInTheMiddleOfASave) {
+  // The session killed on the server, or the whole server gone: either way
+  // the update's answer never comes, and the rollback meets the broken
+  // connection.
+  for (const char* how : {"KILL", "kill -9"}) {
+    SCOPED_TRACE(how);
+    Sql("DELETE FROM t_news; INSERT INTO t_news (id,status) VALUES (1,'Pending')");
+    auto handle = OpenHandle();
+    testing_support::MariaDbSession locker(server());
+    ASSERT_EQ(locker.Execute("USE rental; BEGIN; SELECT * FROM t_news WHERE id=1 FOR UPDATE"), "");
+
+    Console console;
+    auto where = std::source_location::current();
+    SaveInBackground save(*handle, Record(1), where);
+    std::string id = WaitForBlockedUpdate(server());
+    if (std::string(how) == "KILL") {
+      ASSERT_EQ(server().Execute("KILL " + id), "");
+    } else {
+      server().Kill9();
+    }
+    base::MaybeError error = save.Join();
+    console.Stop();
+    if (server().pid() < 0) {
+      ASSERT_TRUE(server().Restart()) << server().error();
+    }
+    locker.Execute("ROLLBACK");
+
+    ASSERT_TRUE(error);
+    const std::string text = "invalid connection; invalid connection";
+    EXPECT_EQ(error->text, text);
+    EXPECT_EQ(Masked(console.out()), FailureEntry(where, text, 0, kUpdateOfRecordOne));
+    EXPECT_TRUE(FullMatch(
+        Masked(console.err()),
+        R"(\[mysql\] <time> statement\.cpp:[0-9]+: Lost connection to server during query\n)"))
+        << console.err();
+    EXPECT_EQ(Value("SELECT status FROM rental.t_news WHERE id=1"), "Pending");
+
+    // The broken connection is gone; the next save gets a new one.
+    model::TNew record = Record(1);
+    Console again;
+    EXPECT_FALSE(handle->Save(record, std::source_location::current()));
+    again.Stop();
+    EXPECT_EQ(again.err(), "");
+    EXPECT_EQ(Value("SELECT status FROM rental.t_news WHERE id=1"), "Activated");
+  }
+}
+
+}  // namespace
+}  // namespace store_test
