@@ -5,9 +5,11 @@
 // connect and TLS handshake, keep-alive, HTTP/2 when the server picks it by
 // ALPN, gzip requested and decoded, redirects followed, proxies taken from the
 // environment once, certificates verified against the system's roots (or
-// SSL_CERT_FILE / SSL_CERT_DIR), no cookies kept.
+// SSL_CERT_FILE / SSL_CERT_DIR), no cookies kept. The bounds and the proxy
+// environment are in net/client_settings.h, with the hooks tests use.
 //
-// Send() is safe to call from one thread at a time; the job has one.
+// Send() may be called from several threads; sends then take turns, since
+// the pool serves one transfer at a time (the job has one thread anyway).
 #ifndef NEWSBRIEF_NET_HTTP_CLIENT_H_
 #define NEWSBRIEF_NET_HTTP_CLIENT_H_
 
@@ -48,9 +50,10 @@ struct Response {
 
 // The outcome of a send. No response: the send failed before a final response
 // arrived, and `error` says why. A response with an error: the body could not
-// be read to its end, and `body` holds what was read. Error texts have the form
-// `Get "URL": cause` (the operation word from the method, the password in the
-// URL shown as ***).
+// be read to its end, and `body` holds what was read. A failed send has the
+// text `Get "URL": cause` (the operation word from the method, the password
+// in the URL shown as ***); a read error is the cause alone ("unexpected EOF",
+// "gzip: invalid header", a body over the size bound).
 struct Exchange {
   std::optional<Response> response;
   base::MaybeError error;
