@@ -28,30 +28,61 @@ bool SameElementShape(const Node* a, const Node* b) {
   return std::equal(sx.begin(), sx.end(), sy.begin(), same);
 }
 
+namespace {
+
+std::uint64_t Mix(std::uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdULL;
+  h ^= h >> 33;
+  return h;
+}
+
+std::uint64_t HashText(std::string_view text) {
+  std::uint64_t h = 1469598103934665603ULL;
+  for (char c : text) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+  return h;
+}
+
+// Equal for elements that SameElementShape() calls the same; attribute order
+// does not matter.
+std::uint64_t ShapeHash(const Node* e) {
+  std::uint64_t h = Mix(HashText(e->name()) + static_cast<std::uint64_t>(e->ns()));
+  for (const Attr& a : e->attributes()) {
+    h += Mix(HashText(a.name) * 31 + HashText(a.value) + static_cast<std::uint64_t>(a.ns));
+  }
+  return h | 1;  // never 0, the markers' value
+}
+
+}  // namespace
+
 void ActiveFormatting::Push(Node* element) {
+  std::uint64_t shape = ShapeHash(element);
   std::size_t matches = 0;
   std::size_t earliest = kNotFound;
   for (std::size_t i = entries_.size(); i-- > 0;) {
     const Node* entry = entries_[i];
     if (entry == nullptr) break;
-    if (SameElementShape(entry, element)) {
+    if (shapes_[i] == shape && SameElementShape(entry, element)) {
       ++matches;
       earliest = i;
     }
   }
   if (matches >= 3) RemoveAt(earliest);
   entries_.push_back(element);
+  shapes_.push_back(shape);
   element->inFormattingList_ = true;
 }
 
 void ActiveFormatting::RemoveAt(std::size_t i) {
   if (entries_[i]) entries_[i]->inFormattingList_ = false;
   entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
+  shapes_.erase(shapes_.begin() + static_cast<std::ptrdiff_t>(i));
 }
 
 void ActiveFormatting::Replace(std::size_t i, Node* element) {
   if (entries_[i]) entries_[i]->inFormattingList_ = false;
   entries_[i] = element;
+  shapes_[i] = ShapeHash(element);
   element->inFormattingList_ = true;
 }
 
@@ -63,6 +94,7 @@ std::size_t ActiveFormatting::Remove(const Node* element) {
 
 void ActiveFormatting::InsertAt(std::size_t i, Node* element) {
   entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(i), element);
+  shapes_.insert(shapes_.begin() + static_cast<std::ptrdiff_t>(i), ShapeHash(element));
   element->inFormattingList_ = true;
 }
 
@@ -87,6 +119,7 @@ void ActiveFormatting::ClearToLastMarker() {
   while (!entries_.empty()) {
     Node* last = entries_.back();
     entries_.pop_back();
+    shapes_.pop_back();
     if (last) last->inFormattingList_ = false;
     bool marker = last == nullptr;
     if (marker) return;

@@ -5,6 +5,7 @@
 #define NEWSBRIEF_HTML_ACTIVE_FORMATTING_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "html/document.h"
@@ -21,7 +22,10 @@ class ActiveFormatting {
   // nullptr stands for a marker.
   Node* at(std::size_t i) const { return entries_[i]; }
 
-  void PushMarker() { entries_.push_back(nullptr); }
+  void PushMarker() {
+    entries_.push_back(nullptr);
+    shapes_.push_back(0);
+  }
   // Adds `element`, first removing the earliest of three identical entries
   // since the last marker (the Noah's Ark clause).
   void Push(Node* element);
@@ -37,6 +41,9 @@ class ActiveFormatting {
 
  private:
   std::vector<Node*> entries_;
+  // A hash of each entry's tag and attributes, so that the Noah's Ark scan
+  // compares integers and looks closer only at likely matches.
+  std::vector<std::uint64_t> shapes_;
 };
 
 // Same tag name, namespace and attributes (in any order).

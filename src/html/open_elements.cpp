@@ -3,20 +3,51 @@
 #include <algorithm>
 
 namespace html {
+namespace {
 
-void OpenElements::Count(Node* element, int delta) {
-  element->open_ = delta > 0;
-  if (element->ns() == Namespace::kHtml) count_[static_cast<std::size_t>(element->tag())] += delta;
+constexpr Scope kScopes[] = {Scope::kDefault, Scope::kListItem, Scope::kButton, Scope::kTable};
+
+}  // namespace
+
+void OpenElements::NoteTop() {
+  Node* element = stack_.back();
+  auto at = static_cast<std::uint32_t>(stack_.size() - 1);
+  element->open_ = true;
+  if (element->ns() == Namespace::kHtml) positions_[Index(element->tag())].push_back(at);
+  for (std::size_t s = 0; s < kIndexedScopes; ++s) {
+    if (IsScopeBoundary(element, kScopes[s])) boundaries_[s].push_back(at);
+  }
+}
+
+void OpenElements::ForgetTop() {
+  Node* element = stack_.back();
+  auto at = static_cast<std::uint32_t>(stack_.size() - 1);
+  element->open_ = false;
+  if (element->ns() == Namespace::kHtml) positions_[Index(element->tag())].pop_back();
+  for (auto& boundary : boundaries_) {
+    if (!boundary.empty() && boundary.back() == at) boundary.pop_back();
+  }
+}
+
+void OpenElements::Reindex() {
+  for (auto& p : positions_) p.clear();
+  for (auto& b : boundaries_) b.clear();
+  std::vector<Node*> all;
+  all.swap(stack_);
+  for (Node* element : all) {
+    stack_.push_back(element);
+    NoteTop();
+  }
 }
 
 void OpenElements::Push(Node* element) {
   stack_.push_back(element);
-  Count(element, 1);
+  NoteTop();
 }
 
 void OpenElements::Pop() {
   Node* node = stack_.back();
-  Count(node, -1);
+  ForgetTop();
   stack_.pop_back();
   if (onPopOption_ && node->is(Tag::kOption)) onPopOption_(node);
 }
@@ -24,19 +55,25 @@ void OpenElements::Pop() {
 void OpenElements::Remove(Node* element) {
   std::size_t i = IndexOf(element);
   if (i == kNotFound) return;
-  Count(element, -1);
+  if (i + 1 == stack_.size()) {
+    ForgetTop();
+    stack_.pop_back();
+    return;
+  }
+  element->open_ = false;
   stack_.erase(stack_.begin() + static_cast<std::ptrdiff_t>(i));
+  Reindex();
 }
 
 void OpenElements::InsertAt(std::size_t index, Node* element) {
   stack_.insert(stack_.begin() + static_cast<std::ptrdiff_t>(index), element);
-  Count(element, 1);
+  Reindex();
 }
 
 void OpenElements::Replace(std::size_t index, Node* element) {
-  Count(stack_[index], -1);
+  stack_[index]->open_ = false;
   stack_[index] = element;
-  Count(element, 1);
+  Reindex();
 }
 
 std::size_t OpenElements::IndexOf(const Node* element) const {
@@ -47,16 +84,20 @@ std::size_t OpenElements::IndexOf(const Node* element) const {
   return kNotFound;
 }
 
-Node* OpenElements::Topmost(Tag tag) const {
-  if (!ContainsTag(tag)) return nullptr;
-  for (std::size_t i = stack_.size(); i-- > 0;) {
-    if (stack_[i]->is(tag)) return stack_[i];
-  }
-  return nullptr;
+std::size_t OpenElements::TopmostIndex(Tag tag) const {
+  const auto& p = positions_[Index(tag)];
+  return p.empty() ? kNotFound : p.back();
+}
+
+long OpenElements::TopBoundary(Scope scope) const {
+  const auto& b = boundaries_[static_cast<std::size_t>(scope)];
+  return b.empty() ? -1 : static_cast<long>(b.back());
 }
 
 bool OpenElements::HasInScope(Tag tag, Scope scope) const {
-  if (!ContainsTag(tag)) return false;
+  const auto& p = positions_[Index(tag)];
+  if (p.empty()) return false;
+  if (scope != Scope::kSelect) return static_cast<long>(p.back()) >= TopBoundary(scope);
   for (std::size_t i = stack_.size(); i-- > 0;) {
     const Node* node = stack_[i];
     if (node->is(tag)) return true;
@@ -66,19 +107,20 @@ bool OpenElements::HasInScope(Tag tag, Scope scope) const {
 }
 
 bool OpenElements::HasInScope(const Node* element, Scope scope) const {
-  for (std::size_t i = stack_.size(); i-- > 0;) {
-    const Node* node = stack_[i];
-    if (node == element) return true;
-    if (IsScopeBoundary(node, scope)) return false;
+  std::size_t i = IndexOf(element);
+  if (i == kNotFound) return false;
+  if (scope != Scope::kSelect) return static_cast<long>(i) >= TopBoundary(scope);
+  for (std::size_t j = stack_.size(); j-- > i + 1;) {
+    if (IsScopeBoundary(stack_[j], scope)) return false;
   }
-  return false;
+  return true;
 }
 
 bool OpenElements::HasHeadingInScope() const {
-  for (std::size_t i = stack_.size(); i-- > 0;) {
-    const Node* node = stack_[i];
-    if (node->ns() == Namespace::kHtml && IsHeadingTag(node->tag())) return true;
-    if (IsScopeBoundary(node, Scope::kDefault)) return false;
+  long boundary = TopBoundary(Scope::kDefault);
+  for (Tag h : {Tag::kH1, Tag::kH2, Tag::kH3, Tag::kH4, Tag::kH5, Tag::kH6}) {
+    std::size_t at = TopmostIndex(h);
+    if (at != kNotFound && static_cast<long>(at) >= boundary) return true;
   }
   return false;
 }
@@ -86,14 +128,6 @@ bool OpenElements::HasHeadingInScope() const {
 void OpenElements::PopUntil(Tag tag) {
   while (!stack_.empty()) {
     bool found = stack_.back()->is(tag);
-    Pop();
-    if (found) return;
-  }
-}
-
-void OpenElements::PopUntil(const Node* element) {
-  while (!stack_.empty()) {
-    bool found = stack_.back() == element;
     Pop();
     if (found) return;
   }

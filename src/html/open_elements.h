@@ -1,8 +1,9 @@
 // The stack of open elements, with the standard's queries on it.
 //
-// Index 0 is the bottom (the html element); current() is the top. A count per
-// HTML tag lets "has ... in scope" answer at once when no such element is
-// open at all, which is the common case on long pages.
+// Index 0 is the bottom (the html element); current() is the top. Besides
+// the elements, the stack keeps the positions of the open HTML elements of
+// each tag and of the boundaries of each kind of scope, so that "has an
+// element in scope" compares two positions instead of walking a deep stack.
 #ifndef NEWSBRIEF_HTML_OPEN_ELEMENTS_H_
 #define NEWSBRIEF_HTML_OPEN_ELEMENTS_H_
 
@@ -10,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 #include "html/document.h"
@@ -42,9 +44,9 @@ class OpenElements {
   std::size_t IndexOf(const Node* element) const;
   bool Contains(const Node* element) const { return element->open_; }
   // Whether an HTML element with `tag` is open at all.
-  bool ContainsTag(Tag tag) const { return count_[static_cast<std::size_t>(tag)] != 0; }
-  // The topmost HTML element with `tag`, or nullptr.
-  Node* Topmost(Tag tag) const;
+  bool ContainsTag(Tag tag) const { return !positions_[Index(tag)].empty(); }
+  // The position of the topmost HTML element with `tag`, or kNotFound.
+  std::size_t TopmostIndex(Tag tag) const;
 
   bool HasInScope(Tag tag, Scope scope = Scope::kDefault) const;
   bool HasInScope(const Node* element, Scope scope = Scope::kDefault) const;
@@ -52,18 +54,24 @@ class OpenElements {
 
   // Pops elements until an HTML element with `tag` has been popped.
   void PopUntil(Tag tag);
-  // Pops elements until `element` has been popped.
-  void PopUntil(const Node* element);
   // Pops until the current node is an HTML element with one of `tags` (or the
   // stack holds only the html element).
   void PopUntilCurrentIsOneOf(std::initializer_list<Tag> tags);
 
  private:
-  void Count(Node* element, int delta);
+  static constexpr std::size_t kIndexedScopes = 4;  // kDefault ... kTable
+  static std::size_t Index(Tag tag) { return static_cast<std::size_t>(tag); }
+
+  void NoteTop();    // records the top element in the position lists
+  void ForgetTop();  // the reverse, before it is popped
+  void Reindex();    // rebuilds the position lists after a change in the middle
+  // The position of the topmost boundary of `scope`, or -1.
+  long TopBoundary(Scope scope) const;
 
   std::function<void(Node*)> onPopOption_;
   std::vector<Node*> stack_;
-  std::array<std::uint32_t, static_cast<std::size_t>(Tag::kCount)> count_{};
+  std::array<std::vector<std::uint32_t>, static_cast<std::size_t>(Tag::kCount)> positions_;
+  std::array<std::vector<std::uint32_t>, kIndexedScopes> boundaries_;
 };
 
 }  // namespace html

@@ -9,6 +9,7 @@ Document Parse(std::string_view bytes, ParseOptions options) {
   Document document;
   Tokenizer tokenizer(bytes);
   TreeBuilder builder(document, &tokenizer, options.scripting);
+  builder.SetReconstructionBudget(kMinReconstructionBudget + bytes.size() / 8);
   for (;;) {
     tokenizer.SetCdataAllowed(builder.CdataAllowed());
     const Token& token = tokenizer.Next();

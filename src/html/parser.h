@@ -8,10 +8,17 @@
 // never fails: any input yields a document with an html element (and a body,
 // unless it is a frameset document). See document.h for reading the tree.
 //
-// Cost is linear in the input. Very deep pages are flattened: the stack of
-// open elements holds at most kMaxOpenElements elements, and an element opened
-// when it is full takes the place of the current node (which is closed), so
-// nodes nested deeper than that become siblings at the deepest level.
+// Cost is linear in the input, also on hostile pages, through two bounds that
+// no ordinary page reaches:
+// - Depth: the stack of open elements holds at most kMaxOpenElements
+//   elements. An element opened when it is full takes the place of the
+//   current node, which is closed first (and leaves the list of active
+//   formatting elements), so what is nested deeper becomes siblings at the
+//   deepest level. Pages nested less deeply parse exactly as the standard says.
+// - Reopened formatting: the elements that "reconstruct the active formatting
+//   elements" creates (the b and i reopened in every new paragraph) number at
+//   most kMinReconstructionBudget plus one per 8 input bytes; after that the
+//   step does nothing and text goes to the current node.
 #ifndef NEWSBRIEF_HTML_PARSER_H_
 #define NEWSBRIEF_HTML_PARSER_H_
 
@@ -27,9 +34,9 @@ struct ParseOptions {
   bool scripting = true;
 };
 
-// The depth bound described above; pages nested less deep parse exactly as
-// the standard says.
+// The bounds described above.
 inline constexpr std::size_t kMaxOpenElements = 512;
+inline constexpr std::size_t kMinReconstructionBudget = 65536;
 
 Document Parse(std::string_view bytes, ParseOptions options);
 

@@ -143,14 +143,8 @@ TreeBuilder::Location TreeBuilder::AppropriatePlace(Node* overrideTarget) {
   if (fosterParenting_ &&
       (target->is(Tag::kTable) || target->is(Tag::kTbody) || target->is(Tag::kTfoot) ||
        target->is(Tag::kThead) || target->is(Tag::kTr))) {
-    std::size_t lastTemplate = OpenElements::kNotFound;
-    std::size_t lastTable = OpenElements::kNotFound;
-    for (std::size_t i = open_.size(); i-- > 0;) {
-      Node* node = open_.at(i);
-      if (lastTemplate == OpenElements::kNotFound && node->is(Tag::kTemplate)) lastTemplate = i;
-      if (lastTable == OpenElements::kNotFound && node->is(Tag::kTable)) lastTable = i;
-      if (lastTemplate != OpenElements::kNotFound && lastTable != OpenElements::kNotFound) break;
-    }
+    std::size_t lastTemplate = open_.TopmostIndex(Tag::kTemplate);
+    std::size_t lastTable = open_.TopmostIndex(Tag::kTable);
     if (lastTemplate != OpenElements::kNotFound &&
         (lastTable == OpenElements::kNotFound || lastTemplate > lastTable)) {
       where = {open_.at(lastTemplate), nullptr};
@@ -297,6 +291,13 @@ void TreeBuilder::ReconstructActiveFormattingElements() {
     --i;
   }
   for (; i < formatting_.size(); ++i) {
+    if (reconstructionBudget_ == 0) {
+      // Out of budget: the closed entries are dropped rather than reopened,
+      // which also keeps the list as short as the stack.
+      while (formatting_.size() > i) formatting_.RemoveAt(formatting_.size() - 1);
+      return;
+    }
+    --reconstructionBudget_;
     Node* entry = formatting_.at(i);
     std::size_t dropped = MakeRoomOnStack();
     if (dropped != ActiveFormatting::kNotFound && dropped < i) --i;

@@ -73,6 +73,10 @@ class TreeBuilder {
   // `tokenizer` (may be null in tests) is told which state to switch to.
   TreeBuilder(Document& document, Tokenizer* tokenizer, bool scripting);
 
+  // Reconstructing active formatting elements makes at most this many
+  // elements in all; after that the step does nothing (see parser.h).
+  void SetReconstructionBudget(std::size_t elements) { reconstructionBudget_ = elements; }
+
   void Process(TreeToken token);
   bool stopped() const { return stopped_; }
   // Whether the tokenizer may open a CDATA section now.
@@ -180,6 +184,7 @@ class TreeBuilder {
   std::string pendingTableText_;
   bool pendingTableTextHasNonWhitespace_ = false;
   std::string scratch_;
+  std::size_t reconstructionBudget_ = static_cast<std::size_t>(-1);
 };
 
 }  // namespace html
