@@ -69,7 +69,7 @@ Exchange Send(const Request& request) {
     spec.proxy = *proxy;
     spec.drain_redirects = true;
     spec.deadline = deadline;
-    TransferResult result = RunTransfer(spec);
+    Exchange result = RunTransfer(spec);
     if (!result.response) {
       return {std::nullopt, UrlError(operation, current.text, result.error->text)};
     }

@@ -275,7 +275,7 @@ base::Error CurlCause(CURLcode code, const char* message, const State& state, bo
 
 }  // namespace
 
-TransferResult RunTransfer(const TransferSpec& spec) {
+Exchange RunTransfer(const TransferSpec& spec) {
   Pool& pool = Pool::Get();
   std::lock_guard lock(pool.mutex());
   State state;
@@ -366,7 +366,7 @@ TransferResult RunTransfer(const TransferSpec& spec) {
   curl_multi_remove_handle(multi, easy);  // a transfer stopped early loses its connection
   current_state = nullptr;
 
-  TransferResult result;
+  Exchange result;
   if (state.header_done) {
     if (state.dropped_quietly) {
       // The redirect is followed anyway; its body does not matter.

@@ -29,14 +29,9 @@ struct TransferSpec {
   std::optional<std::chrono::steady_clock::time_point> deadline;  // whole exchange
 };
 
-struct TransferResult {
-  // Set once a final response's header block arrived. Without it, `error`
-  // holds the cause of the failure; with it, a read error of the body.
-  std::optional<Response> response;
-  base::MaybeError error;
-};
-
-TransferResult RunTransfer(const TransferSpec& spec);
+// No response: `error` holds the cause of the failure (without the URL).
+// A response with an error: the read error of its body.
+Exchange RunTransfer(const TransferSpec& spec);
 
 }  // namespace net
 

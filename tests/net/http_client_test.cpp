@@ -10,11 +10,14 @@
 
 #include "net/client_settings.h"
 #include "net/gzip_test_data.h"
+#include "net/send_helpers.h"
 #include "support/http_server.h"
 
 namespace net {
 namespace {
 
+using nettest::ErrorText;
+using nettest::Get;
 using testsupport::HttpReply;
 using testsupport::HttpRequest;
 using testsupport::HttpServer;
@@ -35,17 +38,6 @@ class HttpClientTest : public ::testing::Test {
     SetProxyEnvironmentForTesting({});
   }
 };
-
-Exchange Get(const std::string& url, std::vector<Header> headers = {}) {
-  Request request;
-  request.url = url;
-  request.headers = std::move(headers);
-  return Send(request);
-}
-
-std::string ErrorText(const Exchange& exchange) {
-  return exchange.error ? exchange.error->text : "(no error)";
-}
 
 TEST_F(HttpClientTest, WritesFieldsInOrderAfterHostAndUserAgent) {
   HttpServer server([](const HttpRequest&) { return HttpReply::Text(200, "{}"); });

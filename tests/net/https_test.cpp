@@ -8,12 +8,15 @@
 
 #include "net/client_settings.h"
 #include "net/http_client.h"
+#include "net/send_helpers.h"
 #include "net/tls_site.h"
 #include "support/http_server.h"
 
 namespace net {
 namespace {
 
+using nettest::ErrorText;
+using nettest::Get;
 using testsupport::HttpReply;
 using testsupport::HttpRequest;
 using testsupport::HttpServer;
@@ -41,17 +44,6 @@ class HttpsTest : public ::testing::Test {
 };
 
 nettest::TlsSite* HttpsTest::site_ = nullptr;
-
-Exchange Get(const std::string& url, std::vector<Header> headers = {}) {
-  Request request;
-  request.url = url;
-  request.headers = std::move(headers);
-  return Send(request);
-}
-
-std::string ErrorText(const Exchange& exchange) {
-  return exchange.error ? exchange.error->text : "(no error)";
-}
 
 std::string Body(const Exchange& exchange) {
   return exchange.response ? exchange.response->body : "(no response: " + ErrorText(exchange) + ")";
