@@ -15,15 +15,16 @@ sandbox_db_start() {
   mariadbd=$(command -v mariadbd || echo /usr/sbin/mariadbd)
   local as_user=()
   [ "$(id -u)" -eq 0 ] && as_user=(--user=root)
-  mkdir -p "$dir/data"
-  mariadb-install-db --no-defaults --datadir="$dir/data" "${as_user[@]}" \
+  mkdir -p "$dir/data" "$dir/tmp"
+  mariadb-install-db --no-defaults --datadir="$dir/data" --tmpdir="$dir/tmp" "${as_user[@]}" \
     --auth-root-authentication-method=socket --skip-test-db >"$dir/install.log" 2>&1 || {
     cat "$dir/install.log" >&2
     return 1
   }
   SANDBOX_DB_PORT=$(free_port)
   SANDBOX_DB_SOCKET=$dir/mysqld.sock
-  "$mariadbd" --no-defaults --datadir="$dir/data" "${as_user[@]}" --port="$SANDBOX_DB_PORT" \
+  "$mariadbd" --no-defaults --datadir="$dir/data" --tmpdir="$dir/tmp" "${as_user[@]}" \
+    --port="$SANDBOX_DB_PORT" \
     --bind-address=127.0.0.1 --socket="$SANDBOX_DB_SOCKET" --pid-file="$dir/mysqld.pid" \
     --skip-name-resolve --innodb-buffer-pool-size=64M --log-error="$dir/error.log" \
     --max-allowed-packet=64M </dev/null >/dev/null 2>&1 &

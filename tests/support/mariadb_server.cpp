@@ -139,10 +139,15 @@ MariaDbServer::~MariaDbServer() {
 }
 
 bool MariaDbServer::Install() {
+  // A private temp folder: servers of test programs that run side by side
+  // would otherwise collide on their temporary table files in /tmp.
+  std::error_code ignored;
+  std::filesystem::create_directories(root_dir_ + "/tmp", ignored);
   std::vector<std::string> argv = {"/usr/bin/mariadb-install-db",
                                    "--no-defaults",
                                    "--user=root",
                                    "--datadir=" + data_dir_,
+                                   "--tmpdir=" + root_dir_ + "/tmp",
                                    "--auth-root-authentication-method=socket",
                                    "--skip-test-db",
                                    "--skip-name-resolve"};
@@ -167,6 +172,7 @@ bool MariaDbServer::Launch() {
                                    "--no-defaults",
                                    "--user=root",
                                    "--datadir=" + data_dir_,
+                                   "--tmpdir=" + root_dir_ + "/tmp",
                                    "--port=" + std::to_string(port_),
                                    "--bind-address=127.0.0.1",
                                    "--socket=" + socket_,
