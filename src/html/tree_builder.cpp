@@ -167,21 +167,12 @@ void TreeBuilder::InsertAt(Location where, Node* node) {
 Node* TreeBuilder::CreateElement(const TreeToken& t, Namespace ns) {
   std::string_view name = t.name;
   if (ns == Namespace::kSvg) name = AdjustSvgTagName(name);
-  // Attributes are converted on the stack of the call for the usual few.
-  constexpr std::size_t kInline = 16;
-  Attr inlineAttrs[kInline];
-  std::vector<Attr> manyAttrs;
-  Attr* attrs = inlineAttrs;
-  if (t.attributes.size() > kInline) {
-    manyAttrs.resize(t.attributes.size());
-    attrs = manyAttrs.data();
+  attrScratch_.clear();
+  for (const Attribute& a : t.attributes) {
+    attrScratch_.push_back(ns == Namespace::kHtml ? Attr{a.name, a.value, AttrNamespace::kNone}
+                                                  : AdjustForeignAttribute(ns, a));
   }
-  for (std::size_t i = 0; i < t.attributes.size(); ++i) {
-    const Attribute& a = t.attributes[i];
-    attrs[i] = ns == Namespace::kHtml ? Attr{a.name, a.value, AttrNamespace::kNone}
-                                      : AdjustForeignAttribute(ns, a);
-  }
-  Node* element = doc_.CreateElement(ns, t.tag, name, {attrs, t.attributes.size()});
+  Node* element = doc_.CreateElement(ns, t.tag, name, attrScratch_);
   return element;
 }
 

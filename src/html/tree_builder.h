@@ -184,6 +184,7 @@ class TreeBuilder {
   std::string pendingTableText_;
   bool pendingTableTextHasNonWhitespace_ = false;
   std::string scratch_;
+  std::vector<Attr> attrScratch_;
   std::size_t reconstructionBudget_ = static_cast<std::size_t>(-1);
 };
 
