@@ -51,6 +51,13 @@ std::optional<std::pair<std::string, std::string>> SplitHostPort(const std::stri
   return std::make_pair(text.substr(0, colon), text.substr(colon + 1));
 }
 
+// A proxy value quoted for an error, its password hidden even when it has no
+// scheme.
+std::string Shown(const std::string& value) {
+  if (value.find("://") != std::string::npos) return Quote(RedactPassword(value));
+  return Quote(RedactPassword("http://" + value).substr(7));
+}
+
 // A proxy value as libcurl takes it, or the reason it cannot be used.
 base::Result<std::string> ProxyUrl(const std::string& value) {
   base::Result<UrlParts> parts = SplitUrl(value);
@@ -60,28 +67,38 @@ base::Result<std::string> ProxyUrl(const std::string& value) {
     std::string prefixed = "http://" + value;
     parts = SplitUrl(prefixed);
     if (!parts) {
-      return base::Error{"invalid proxy address " + Quote(value) + ": " +
+      // The value may carry the proxy's password: it is not shown.
+      return base::Error{"invalid proxy address " + Shown(value) + ": " +
                          UrlError("parse", prefixed, parts.error().text).text};
     }
   }
   if (parts->host.empty()) {
-    return base::Error{"invalid proxy address " + Quote(value) + ": no host"};
+    return base::Error{"invalid proxy address " + Shown(value) + ": no host"};
   }
-  // libcurl's own default proxy port is 1080 for every scheme; name it.
+  // The URL rebuilt from its parts for libcurl, with the port named (its own
+  // default is 1080 for every scheme) and SOCKS5 names resolved by the proxy.
+  const char* port = parts->scheme == "https" ? "443" : parts->scheme == "socks5" ? "1080" : "80";
+  std::string host =
+      parts->host.find(':') != std::string::npos ? "[" + parts->host + "]" : parts->host;
   CURLU* handle = curl_url();
-  curl_url_set(handle, CURLUPART_URL, parts->text.c_str(), CURLU_NON_SUPPORT_SCHEME);
-  if (parts->port.empty()) {
-    const char* port = parts->scheme == "https" ? "443" : parts->scheme == "socks5" ? "1080" : "80";
-    curl_url_set(handle, CURLUPART_PORT, port, 0);
-  }
-  // Names are resolved by a SOCKS5 proxy, not here.
-  if (parts->scheme == "socks5")
-    curl_url_set(handle, CURLUPART_SCHEME, "socks5h", CURLU_NON_SUPPORT_SCHEME);
+  bool built =
+      curl_url_set(handle, CURLUPART_SCHEME,
+                   parts->scheme == "socks5" ? "socks5h" : parts->scheme.c_str(),
+                   CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK &&
+      curl_url_set(handle, CURLUPART_HOST, host.c_str(), 0) == CURLUE_OK &&
+      curl_url_set(handle, CURLUPART_PORT, parts->port.empty() ? port : parts->port.c_str(), 0) ==
+          CURLUE_OK &&
+      (!parts->has_user ||
+       (curl_url_set(handle, CURLUPART_USER, parts->user.c_str(), CURLU_URLENCODE) == CURLUE_OK &&
+        curl_url_set(handle, CURLUPART_PASSWORD, parts->password.c_str(), CURLU_URLENCODE) ==
+            CURLUE_OK));
   char* text = nullptr;
-  curl_url_get(handle, CURLUPART_URL, &text, 0);
-  std::string out = text ? text : "";
+  built = built && curl_url_get(handle, CURLUPART_URL, &text, 0) == CURLUE_OK && text != nullptr;
+  std::string out = built ? text : "";
   curl_free(text);
   curl_url_cleanup(handle);
+  // Never an empty text here: libcurl would take it for a direct connection.
+  if (!built) return base::Error{"invalid proxy address " + Shown(value) + ": malformed"};
   return out;
 }
 

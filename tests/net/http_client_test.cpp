@@ -334,6 +334,25 @@ TEST_F(HttpClientTest, RefererLeavesOutUserInformation) {
   EXPECT_EQ(server.Requests().at(1).Header("Authorization"), "Basic dTpwdw==");
 }
 
+TEST_F(HttpClientTest, KeepsNoCookies) {
+  HttpServer server([](const HttpRequest& request) {
+    if (request.target == "/set") {
+      HttpReply reply = HttpReply::Redirect(302, "/after");
+      reply.headers.push_back({"Set-Cookie", "session=abc; Path=/"});
+      return reply;
+    }
+    HttpReply reply = HttpReply::Text(200, "ok");
+    reply.headers.push_back({"Set-Cookie", "other=1"});
+    return reply;
+  });
+  Get(server.Url("/set"));
+  Get(server.Url("/later"));
+  for (const HttpRequest& request : server.Requests()) {
+    EXPECT_FALSE(request.Header("Cookie")) << request.target;
+  }
+  EXPECT_EQ(server.Requests().size(), 3u);
+}
+
 TEST_F(HttpClientTest, RedirectWithoutLocationIsTheResult) {
   HttpServer server([](const HttpRequest&) { return HttpReply::Text(301, "moved, somewhere"); });
   Exchange exchange = Get(server.Url("/"));

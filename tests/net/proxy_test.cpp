@@ -46,6 +46,14 @@ TEST(ProxySelectorTest, PicksTheVariableByScheme) {
        "http://a.example/",
        "error: invalid proxy address \"proxy host:1\": parse \"http://proxy host:1\": invalid "
        "character \" \" in host name"},
+      {{{"HTTPS_PROXY", "u:secret@proxy host:1"}},
+       "https://a.example/",
+       "error: invalid proxy address \"u:***@proxy host:1\": parse \"http://u:***@proxy host:1\": "
+       "invalid character \" \" in host name"},
+      // Credentials are passed on encoded; an IPv6 proxy keeps its brackets.
+      {{{"HTTP_PROXY", "http://us%40r:p%3Aw@[::1]:3128"}},
+       "http://a.example/",
+       "http://us%40r:p%3aw@[::1]:3128/"},
       // A CGI process refuses the http pair only.
       {{{"HTTP_PROXY", "http://p:1"}, {"REQUEST_METHOD", "GET"}},
        "http://a.example/",
