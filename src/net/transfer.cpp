@@ -12,8 +12,7 @@
 #include <mutex>
 
 #include "net/client_settings.h"
-#include "net/gzip_decoder.h"
-#include "net/redirect.h"
+#include "net/response_reader.h"
 
 namespace net {
 namespace {
@@ -48,17 +47,9 @@ class Pool {
 
 // What one transfer gathers from libcurl's callbacks.
 struct State {
-  const TransferSpec* spec;
-  Limits limits;
-  Response response;
-  bool in_block = false;     // between a status line and its empty line
-  bool header_done = false;  // the final response's header block has ended
-  size_t header_bytes = 0;
-  bool redirect = false;  // a followed redirect: its body is only drained
-  size_t drained = 0;
-  bool dropped_quietly = false;  // stopped on purpose (a redirect body not worth reading)
-  std::unique_ptr<GzipDecoder> gzip;
-  base::MaybeError cause;  // why the transfer was stopped by this code
+  explicit State(const ResponseReader::Options& options) : reader(options) {}
+  ResponseReader reader;
+  base::MaybeError cause;  // why this code stopped the transfer before the response
   bool http_answer_to_tls = false;
   bool request_started = false;        // connected (TLS done) or reused: the request goes out
   std::vector<curl_socket_t> sockets;  // opened for this transfer, still open
@@ -66,23 +57,6 @@ struct State {
 
 // The transfer running on this thread, for the TLS message callback.
 thread_local State* current_state = nullptr;
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-
-std::string_view TrimSpace(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() &&
-         (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
-    s.remove_suffix(1);
-  }
-  return s;
-}
-
-void RemoveField(std::vector<Header>& headers, std::string_view name) {
-  std::erase_if(headers, [&](const Header& h) { return EqualsNoCase(h.name, name); });
-}
 
 // A record header that reads "HTTP/" is a plain HTTP server answering the
 // TLS client hello.
@@ -124,90 +98,14 @@ int OnRequestStart(void* user, char*, char*, int, int) {
   return CURL_PREREQFUNC_OK;
 }
 
-// Called at the end of the final header block: decides how the body is read.
-bool OnHeaderBlockEnd(State& state) {
-  Response& response = state.response;
-  if (state.spec->drain_redirects && IsFollowedRedirect(response.status) &&
-      response.Field("Location")) {
-    state.redirect = true;
-    if (std::optional<std::string_view> length = response.Field("Content-Length")) {
-      if (std::strtoull(std::string(*length).c_str(), nullptr, 10) > kRedirectBodyDrainLimit) {
-        state.dropped_quietly = true;
-        return false;
-      }
-    }
-    return true;
-  }
-  std::optional<std::string_view> coding = response.Field("Content-Encoding");
-  if (state.spec->decode_gzip && coding && EqualsNoCase(*coding, "gzip")) {
-    state.gzip = std::make_unique<GzipDecoder>();
-    RemoveField(response.headers, "Content-Encoding");
-    RemoveField(response.headers, "Content-Length");
-  }
-  return true;
-}
-
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
-  State& state = *static_cast<State*>(user);
-  size_t length = size * count;
-  std::string_view line(data, length);
-  if (state.header_done) return length;  // trailer fields: not kept
-  state.header_bytes += length;
-  if (state.header_bytes > state.limits.max_header_bytes) {
-    state.cause = base::Error{"net/http: server response headers exceeded " +
-                              std::to_string(state.limits.max_header_bytes) + " bytes; aborted"};
-    return 0;
-  }
-  if (!state.in_block && line.starts_with("HTTP/")) {
-    state.in_block = true;
-    state.response.headers.clear();
-    size_t space = line.find(' ');
-    state.response.status = space == std::string_view::npos
-                                ? 0
-                                : std::atoi(std::string(line.substr(space + 1, 3)).c_str());
-    return length;
-  }
-  if (line == "\r\n" || line == "\n") {
-    state.in_block = false;
-    if (state.response.status >= 100 && state.response.status < 200) return length;  // interim
-    state.header_done = true;
-    return OnHeaderBlockEnd(state) ? length : 0;
-  }
-  if ((line.front() == ' ' || line.front() == '\t') && !state.response.headers.empty()) {
-    state.response.headers.back().value.append(" ").append(TrimSpace(line));
-    return length;
-  }
-  size_t colon = line.find(':');
-  if (colon == std::string_view::npos) return length;
-  state.response.headers.push_back(
-      {std::string(line.substr(0, colon)), std::string(TrimSpace(line.substr(colon + 1)))});
-  return length;
+  ResponseReader& reader = static_cast<State*>(user)->reader;
+  return reader.OnHeaderLine(std::string_view(data, size * count)) ? size * count : 0;
 }
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
-  State& state = *static_cast<State*>(user);
-  size_t length = size * count;
-  if (state.redirect) {
-    state.drained += length;
-    if (state.drained > kRedirectBodyDrainLimit) {
-      state.dropped_quietly = true;
-      return 0;
-    }
-    return length;
-  }
-  std::string& body = state.response.body;
-  size_t limit = state.limits.max_body_bytes;
-  if (state.gzip) {
-    state.cause = state.gzip->Feed(std::string_view(data, length), body, limit);
-    return state.cause ? 0 : length;
-  }
-  if (body.size() + length > limit) {
-    body.append(data, limit - body.size());
-    state.cause = BodyTooLarge(limit);
-    return 0;
-  }
-  body.append(data, length);
-  return length;
+  ResponseReader& reader = static_cast<State*>(user)->reader;
+  return reader.OnBody(std::string_view(data, size * count)) ? size * count : 0;
 }
 
 struct EasyFree {
@@ -255,11 +153,13 @@ base::Error ConnectTimeout(const TransferSpec& spec) {
 base::Error TlsTimeout() { return base::Error{"net/http: TLS handshake timeout"}; }
 
 // The cause of a transfer that libcurl ended with `code`.
-base::Error CurlCause(CURLcode code, const char* message, const State& state, bool connected) {
-  if (state.http_answer_to_tls)
+base::Error CurlCause(CURLcode code, const char* message, const State& state, bool connected,
+                      const TransferSpec& spec) {
+  if (state.http_answer_to_tls) {
     return base::Error{"http: server gave HTTP response to HTTPS client"};
+  }
   if (code == CURLE_OPERATION_TIMEDOUT && !state.request_started) {
-    return connected ? TlsTimeout() : ConnectTimeout(*state.spec);
+    return connected ? TlsTimeout() : ConnectTimeout(spec);
   }
   if (code == CURLE_PARTIAL_FILE) return base::Error{"unexpected EOF"};
   // libcurl has a cap of its own on the header block, below ours.
@@ -273,21 +173,9 @@ base::Error CurlCause(CURLcode code, const char* message, const State& state, bo
   return base::Error{curl_easy_strerror(code)};
 }
 
-}  // namespace
-
-Exchange RunTransfer(const TransferSpec& spec) {
-  Pool& pool = Pool::Get();
-  std::lock_guard lock(pool.mutex());
-  State state;
-  state.spec = &spec;
-  state.limits = CurrentLimits();
-
-  std::unique_ptr<CURL, EasyFree> handle(curl_easy_init());
-  CURL* easy = handle.get();
-  std::unique_ptr<curl_slist, ListFree> headers(MakeList(spec.header_lines));
-  std::unique_ptr<curl_slist, ListFree> proxy_headers(MakeList({"Proxy-Connection:"}));
-  char message[CURL_ERROR_SIZE] = "";
-
+// Every option of a transfer, in one place.
+void Configure(CURL* easy, const TransferSpec& spec, const Limits& limits, State& state,
+               curl_slist* headers, curl_slist* proxy_headers, char* message) {
   curl_easy_setopt(easy, CURLOPT_URL, spec.url.c_str());
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
@@ -300,16 +188,16 @@ Exchange RunTransfer(const TransferSpec& spec) {
   curl_easy_setopt(easy, CURLOPT_TCP_KEEPIDLE, kKeepAliveSeconds);
   curl_easy_setopt(easy, CURLOPT_TCP_KEEPINTVL, kKeepAliveSeconds);
   curl_easy_setopt(easy, CURLOPT_MAXAGE_CONN, kIdleSeconds);
-  // libcurl's own bound covers connect and handshake together; each is also
-  // bounded apart in the loop below.
+  // libcurl's own bound covers connect and handshake together; Drive bounds
+  // each apart.
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
-                   static_cast<long>((state.limits.connect + state.limits.tls_handshake).count()));
+                   static_cast<long>((limits.connect + limits.tls_handshake).count()));
   curl_easy_setopt(easy, CURLOPT_PROXY, spec.proxy.c_str());  // "" keeps the environment out
   curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
   curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   curl_easy_setopt(easy, CURLOPT_HEADEROPT, CURLHEADER_SEPARATE);  // site fields stay off CONNECT
-  curl_easy_setopt(easy, CURLOPT_PROXYHEADER, proxy_headers.get());
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get());
+  curl_easy_setopt(easy, CURLOPT_PROXYHEADER, proxy_headers);
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, &state);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
@@ -321,10 +209,14 @@ Exchange RunTransfer(const TransferSpec& spec) {
   curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, OnTlsContext);
   SetTrustedRoots(easy);
   SetMethodAndBody(easy, spec);
+}
 
-  CURLM* multi = pool.multi();
-  current_state = &state;
-  curl_multi_add_handle(multi, easy);
+// Runs the transfer on the pool until libcurl ends it (its result code) or
+// this code stops it (state.cause, or the reader's error). Besides libcurl's
+// own work it watches the bounds: the TCP connect, the TLS handshake after
+// it, and the whole exchange.
+std::optional<CURLcode> Drive(CURLM* multi, CURL* easy, const TransferSpec& spec,
+                              const Limits& limits, State& state, bool& connected) {
   Clock::time_point start = Clock::now();
   std::optional<Clock::time_point> connected_at;
   std::optional<CURLcode> done;
@@ -340,7 +232,7 @@ Exchange RunTransfer(const TransferSpec& spec) {
     Clock::time_point now = Clock::now();
     if (spec.deadline && now >= *spec.deadline) {
       state.cause = base::Error{
-          state.header_done
+          state.reader.header_done()
               ? "net/http: request canceled (Client.Timeout exceeded while reading body)"
               : "net/http: request canceled (Client.Timeout exceeded while awaiting headers)"};
       break;
@@ -349,7 +241,7 @@ Exchange RunTransfer(const TransferSpec& spec) {
     if (!state.request_started) {
       if (!connected_at && TcpConnected(state)) connected_at = now;
       Clock::time_point bound =
-          connected_at ? *connected_at + state.limits.tls_handshake : start + state.limits.connect;
+          connected_at ? *connected_at + limits.tls_handshake : start + limits.connect;
       if (now >= bound) {
         state.cause = connected_at ? TlsTimeout() : ConnectTimeout(spec);
         break;
@@ -357,32 +249,60 @@ Exchange RunTransfer(const TransferSpec& spec) {
       next_check = std::min(next_check, bound);
     }
     if (spec.deadline) next_check = std::min(next_check, *spec.deadline);
-    int wait_ms =
-        static_cast<int>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(next_check - now).count()) +
-        1;
-    curl_multi_poll(multi, nullptr, 0, wait_ms, nullptr);
+    auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next_check - now);
+    curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()) + 1, nullptr);
   }
-  curl_multi_remove_handle(multi, easy);  // a transfer stopped early loses its connection
+  connected = connected_at.has_value();
+  return done;
+}
+
+}  // namespace
+
+Exchange RunTransfer(const TransferSpec& spec) {
+  Pool& pool = Pool::Get();
+  std::lock_guard lock(pool.mutex());
+  Limits limits = CurrentLimits();
+  ResponseReader::Options options;
+  options.decode_gzip = spec.decode_gzip;
+  options.drain_redirects = spec.drain_redirects;
+  options.max_header_bytes = limits.max_header_bytes;
+  options.max_body_bytes = limits.max_body_bytes;
+  State state(options);
+
+  std::unique_ptr<CURL, EasyFree> handle(curl_easy_init());
+  CURL* easy = handle.get();
+  std::unique_ptr<curl_slist, ListFree> headers(MakeList(spec.header_lines));
+  std::unique_ptr<curl_slist, ListFree> proxy_headers(MakeList({"Proxy-Connection:"}));
+  char message[CURL_ERROR_SIZE] = "";
+  Configure(easy, spec, limits, state, headers.get(), proxy_headers.get(), message);
+
+  current_state = &state;
+  curl_multi_add_handle(pool.multi(), easy);
+  bool connected = false;
+  std::optional<CURLcode> done = Drive(pool.multi(), easy, spec, limits, state, connected);
+  curl_multi_remove_handle(pool.multi(), easy);  // a transfer stopped early loses its connection
   current_state = nullptr;
 
+  ResponseReader& reader = state.reader;
   Exchange result;
-  if (state.header_done) {
-    if (state.dropped_quietly) {
-      // The redirect is followed anyway; its body does not matter.
-    } else if (state.cause) {
-      result.error = state.cause;
+  if (reader.header_done()) {
+    if (reader.stopped_quietly()) {
+      // A redirect is followed whatever its body holds.
+    } else if (state.cause || reader.error()) {
+      result.error = state.cause ? state.cause : reader.error();
     } else if (done && *done != CURLE_OK) {
-      result.error = CurlCause(*done, message, state, connected_at.has_value());
-    } else if (state.gzip) {
-      result.error = state.gzip->Finish();
+      result.error = CurlCause(*done, message, state, connected, spec);
+    } else {
+      result.error = reader.Finish();
     }
-    result.response = std::move(state.response);
+    result.response = std::move(reader.response());
     return result;
   }
-  result.error = state.cause
-                     ? *state.cause
-                     : CurlCause(done.value_or(CURLE_OK), message, state, connected_at.has_value());
+  if (state.cause || reader.error()) {
+    result.error = state.cause ? state.cause : reader.error();
+  } else {
+    result.error = CurlCause(done.value_or(CURLE_OK), message, state, connected, spec);
+  }
   return result;
 }
 

@@ -1,0 +1,111 @@
+#include "net/response_reader.h"
+
+#include <strings.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "net/redirect.h"
+
+namespace net {
+namespace {
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+std::string_view TrimSpace(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() &&
+         (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
+    s.remove_suffix(1);
+  }
+  return s;
+}
+
+void RemoveField(std::vector<Header>& headers, std::string_view name) {
+  std::erase_if(headers, [&](const Header& h) { return EqualsNoCase(h.name, name); });
+}
+
+}  // namespace
+
+bool ResponseReader::OnHeaderLine(std::string_view line) {
+  if (header_done_ || line.empty()) return true;  // trailer fields: not kept
+  header_bytes_ += line.size();
+  if (header_bytes_ > options_.max_header_bytes) {
+    error_ = base::Error{"net/http: server response headers exceeded " +
+                         std::to_string(options_.max_header_bytes) + " bytes; aborted"};
+    return false;
+  }
+  if (!in_block_ && line.starts_with("HTTP/")) {
+    in_block_ = true;
+    response_.headers.clear();
+    size_t space = line.find(' ');
+    response_.status = space == std::string_view::npos
+                           ? 0
+                           : std::atoi(std::string(line.substr(space + 1, 3)).c_str());
+    return true;
+  }
+  if (line == "\r\n" || line == "\n") {
+    in_block_ = false;
+    if (response_.status >= 100 && response_.status < 200) return true;  // interim
+    header_done_ = true;
+    return OnHeaderBlockEnd();
+  }
+  if ((line.front() == ' ' || line.front() == '\t') && !response_.headers.empty()) {
+    response_.headers.back().value.append(" ").append(TrimSpace(line));
+    return true;
+  }
+  size_t colon = line.find(':');
+  if (colon == std::string_view::npos) return true;
+  response_.headers.push_back(
+      {std::string(line.substr(0, colon)), std::string(TrimSpace(line.substr(colon + 1)))});
+  return true;
+}
+
+// Decides how the body is read.
+bool ResponseReader::OnHeaderBlockEnd() {
+  if (options_.drain_redirects && IsFollowedRedirect(response_.status) &&
+      response_.Field("Location")) {
+    draining_ = true;
+    if (std::optional<std::string_view> length = response_.Field("Content-Length")) {
+      if (std::strtoull(std::string(*length).c_str(), nullptr, 10) > kRedirectBodyDrainLimit) {
+        stopped_quietly_ = true;
+        return false;
+      }
+    }
+    return true;
+  }
+  std::optional<std::string_view> coding = response_.Field("Content-Encoding");
+  if (options_.decode_gzip && coding && EqualsNoCase(*coding, "gzip")) {
+    gzip_ = std::make_unique<GzipDecoder>();
+    RemoveField(response_.headers, "Content-Encoding");
+    RemoveField(response_.headers, "Content-Length");
+  }
+  return true;
+}
+
+bool ResponseReader::OnBody(std::string_view bytes) {
+  if (draining_) {
+    drained_ += bytes.size();
+    stopped_quietly_ = drained_ > kRedirectBodyDrainLimit;
+    return !stopped_quietly_;
+  }
+  std::string& body = response_.body;
+  size_t limit = options_.max_body_bytes;
+  if (gzip_) {
+    error_ = gzip_->Feed(bytes, body, limit);
+    return !error_;
+  }
+  if (body.size() + bytes.size() > limit) {
+    body.append(bytes.substr(0, limit - body.size()));
+    error_ = BodyTooLarge(limit);
+    return false;
+  }
+  body.append(bytes);
+  return true;
+}
+
+base::MaybeError ResponseReader::Finish() const { return gzip_ ? gzip_->Finish() : std::nullopt; }
+
+}  // namespace net

@@ -1,0 +1,60 @@
+// Reads one response as libcurl hands it over, line by line and piece by
+// piece: the final header block (interim 1xx blocks skipped, trailer fields
+// ignored) within a size bound; the body within a size bound, gzip-decoded
+// when the client asked for gzip; only a little of a followed redirect's body.
+#ifndef NEWSBRIEF_NET_RESPONSE_READER_H_
+#define NEWSBRIEF_NET_RESPONSE_READER_H_
+
+#include <memory>
+#include <string_view>
+
+#include "base/error.h"
+#include "net/gzip_decoder.h"
+#include "net/http_client.h"
+
+namespace net {
+
+class ResponseReader {
+ public:
+  struct Options {
+    bool decode_gzip = false;      // "Content-Encoding: gzip" is decoded, its fields dropped
+    bool drain_redirects = false;  // a redirect with a Location is only drained
+    size_t max_header_bytes = 0;
+    size_t max_body_bytes = 0;
+  };
+
+  explicit ResponseReader(const Options& options) : options_(options) {}
+
+  // Each takes what libcurl delivered; false stops the transfer.
+  bool OnHeaderLine(std::string_view line);
+  bool OnBody(std::string_view bytes);
+
+  // The final header block has arrived.
+  bool header_done() const { return header_done_; }
+  // Stopped on purpose: a redirect body too large to be worth reading.
+  bool stopped_quietly() const { return stopped_quietly_; }
+  // Why reading stopped, if it stopped early.
+  const base::MaybeError& error() const { return error_; }
+  // The body ended: an error when gzip data ended inside a member.
+  base::MaybeError Finish() const;
+
+  Response& response() { return response_; }
+
+ private:
+  bool OnHeaderBlockEnd();
+
+  Options options_;
+  Response response_;
+  bool in_block_ = false;  // between a status line and its empty line
+  bool header_done_ = false;
+  size_t header_bytes_ = 0;
+  bool draining_ = false;  // a followed redirect: its body is only drained
+  size_t drained_ = 0;
+  bool stopped_quietly_ = false;
+  std::unique_ptr<GzipDecoder> gzip_;
+  base::MaybeError error_;
+};
+
+}  // namespace net
+
+#endif  // NEWSBRIEF_NET_RESPONSE_READER_H_
