@@ -25,10 +25,10 @@ std::string Han(size_t count) {
 class FakeSteps : public PassSteps {
  public:
   std::vector<TNew> batch;
-  std::map<std::string, util::Page> pages;          // by URL; missing = fetch error
-  std::map<std::string, std::string> texts;         // page body -> extracted text
-  std::map<std::string, std::string> briefs;        // content -> brief; missing = ""
-  std::map<int64_t, std::string> saveErrors;        // by ID
+  std::map<std::string, util::Page> pages;    // by URL; missing = fetch error
+  std::map<std::string, std::string> texts;   // page body -> extracted text
+  std::map<std::string, std::string> briefs;  // content -> brief; missing = ""
+  std::map<int64_t, std::string> saveErrors;  // by ID
 
   std::vector<TNew> saved;
   std::vector<std::string> fetched;
@@ -82,11 +82,11 @@ TEST(PassTest, OutcomesPerRecord) {
   const std::string longText = Bytes(400, 'e');
   struct Case {
     const char* name;
-    std::string content;      // stored
+    std::string content;  // stored
     bool fetchFails;
-    std::string extracted;    // text of the fetched page
-    std::string brief;        // generator's answer
-    std::string lines;        // expected output
+    std::string extracted;  // text of the fetched page
+    std::string brief;      // generator's answer
+    std::string lines;      // expected output
     std::string savedContent;
     std::string savedBrief;
     std::string savedStatus;
@@ -97,14 +97,14 @@ TEST(PassTest, OutcomesPerRecord) {
       {"B: stored text, no brief", stored, false, "", "", "finish 1  Deactivated\n", stored, "",
        "Deactivated"},
       {"C: fetch fails", "short", true, "", "",
-       "get Html false Get \"http://site/1\": connection refused\nfinish 1  Deactivated\n",
-       "short", "", "Deactivated"},
-      {"D: page too short", "short", false, "tiny", "", "skip 1\nfinish 1  Deactivated\n",
-       "tiny", "", "Deactivated"},
+       "get Html false Get \"http://site/1\": connection refused\nfinish 1  Deactivated\n", "short",
+       "", "Deactivated"},
+      {"D: page too short", "short", false, "tiny", "", "skip 1\nfinish 1  Deactivated\n", "tiny",
+       "", "Deactivated"},
       {"E: page text, brief", "short", false, longText, "brief", "finish 1 brief Activated\n",
        longText, "brief", "Activated"},
-      {"F: page text, no brief", "short", false, longText, "", "finish 1  Deactivated\n",
-       longText, "", "Deactivated"},
+      {"F: page text, no brief", "short", false, longText, "", "finish 1  Deactivated\n", longText,
+       "", "Deactivated"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -137,8 +137,8 @@ TEST(PassTest, ThresholdIsThreeHundredBytes) {
   const std::vector<Case> cases = {
       {Bytes(300), false},
       {Bytes(299), true},
-      {Han(100), false},             // 100 characters, 300 bytes
-      {Han(99) + "ab", true},        // 101 characters, 299 bytes
+      {Han(100), false},       // 100 characters, 300 bytes
+      {Han(99) + "ab", true},  // 101 characters, 299 bytes
       {"", true},
   };
   for (const Case& c : cases) {

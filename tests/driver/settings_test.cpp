@@ -49,10 +49,14 @@ TEST(SettingsTest, ReadsEveryVariable) {
 
 TEST(SettingsTest, UnusableValuesAreErrorsNamingTheVariable) {
   const std::vector<std::pair<std::string, std::string>> bad = {
-      {"NEWSBRIEF_DB_PORT", "0"},          {"NEWSBRIEF_DB_PORT", "65536"},
-      {"NEWSBRIEF_DB_PORT", "33o6"},       {"NEWSBRIEF_DB_PORT", "-1"},
-      {"NEWSBRIEF_DB_PORT", " 3306"},      {"NEWSBRIEF_DB_HOST", "a b"},
-      {"NEWSBRIEF_DB_CHARSET", "utf8;DROP"}, {"OPENAI_BASE_URL", "api.openai.com/v1"},
+      {"NEWSBRIEF_DB_PORT", "0"},
+      {"NEWSBRIEF_DB_PORT", "65536"},
+      {"NEWSBRIEF_DB_PORT", "33o6"},
+      {"NEWSBRIEF_DB_PORT", "-1"},
+      {"NEWSBRIEF_DB_PORT", " 3306"},
+      {"NEWSBRIEF_DB_HOST", "a b"},
+      {"NEWSBRIEF_DB_CHARSET", "utf8;DROP"},
+      {"OPENAI_BASE_URL", "api.openai.com/v1"},
   };
   for (const auto& [name, value] : bad) {
     auto settings = Read({{name, value}});

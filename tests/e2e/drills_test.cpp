@@ -75,11 +75,11 @@ TEST_F(JobTest, ChatServiceFailingEveryRequestDeactivatesAll) {
   Insert(4, SiteUrl("/long/page"), "Pending", "");
   testsupport::ProcessResult run = Run();
   EXPECT_EQ(run.exitStatus, 0);
-  std::string line = "ChatCompletion error: error, status code: 500, message: The server had an error\n";
-  EXPECT_EQ(WithoutSlowEntries(run.out), line + "finish 1  Deactivated\n" + line +
-                                             "finish 2  Deactivated\n" + line +
-                                             "finish 3  Deactivated\n" + line +
-                                             "finish 4  Deactivated\n");
+  std::string line =
+      "ChatCompletion error: error, status code: 500, message: The server had an error\n";
+  EXPECT_EQ(WithoutSlowEntries(run.out),
+            line + "finish 1  Deactivated\n" + line + "finish 2  Deactivated\n" + line +
+                "finish 3  Deactivated\n" + line + "finish 4  Deactivated\n");
   for (const Row& row : Rows()) {
     EXPECT_EQ(row.status, "Deactivated");
     EXPECT_EQ(row.brief, "");

@@ -19,7 +19,9 @@ namespace {
 const std::string kSuffix =
     "\r\n\xe9\x80\x9a\xe8\xbf\x87\xe4\xbb\xa5\xe4\xb8\x8a\xe5\x86\x85\xe5\xae\xb9\xef\xbc\x8c"
     "\xe7\x94\x9f\xe6\x88\x90\xe4\xb8\xad\xe6\x96\x87\xe6\xa6\x82\xe8\xa6\x81\xef\xbc\x8c"
-    "\xe6\x96\x87\xe5\xad\x97\xe6\x8e\xa7\xe5\x88\xb6" "300" "\xe5\xad\x97\xe4\xbb\xa5\xe5\x86\x85"
+    "\xe6\x96\x87\xe5\xad\x97\xe6\x8e\xa7\xe5\x88\xb6"
+    "300"
+    "\xe5\xad\x97\xe4\xbb\xa5\xe5\x86\x85"
     "\xe3\x80\x82";
 
 std::string Gzip(const std::string& data) {
@@ -89,8 +91,7 @@ testsupport::HttpReply ChatReply(const std::string& content) {
   nlohmann::json reply = {
       {"id", "chatcmpl-e2e"},
       {"object", "chat.completion"},
-      {"choices",
-       {{{"index", 0}, {"message", {{"role", "assistant"}, {"content", content}}}}}}};
+      {"choices", {{{"index", 0}, {"message", {{"role", "assistant"}, {"content", content}}}}}}};
   testsupport::HttpReply r;
   r.status = 200;
   r.headers = {{"Content-Type", "application/json"}};
@@ -147,14 +148,10 @@ void JobTest::SetUp() {
 testsupport::ProcessResult JobTest::Run(const std::map<std::string, std::string>& extra,
                                         std::chrono::seconds bound) {
   std::map<std::string, std::string> env = {
-      {"PATH", "/usr/bin:/bin"},
-      {"TZ", "UTC"},
-      {"NEWSBRIEF_DB_HOST", "127.0.0.1"},
-      {"NEWSBRIEF_DB_PORT", std::to_string(db_->port())},
-      {"NEWSBRIEF_DB_USER", "newsbrief"},
-      {"NEWSBRIEF_DB_PASSWORD", kPassword},
-      {"OPENAI_API_KEY", kApiKey},
-      {"OPENAI_BASE_URL", ChatUrl()},
+      {"PATH", "/usr/bin:/bin"},          {"TZ", "UTC"},
+      {"NEWSBRIEF_DB_HOST", "127.0.0.1"}, {"NEWSBRIEF_DB_PORT", std::to_string(db_->port())},
+      {"NEWSBRIEF_DB_USER", "newsbrief"}, {"NEWSBRIEF_DB_PASSWORD", kPassword},
+      {"OPENAI_API_KEY", kApiKey},        {"OPENAI_BASE_URL", ChatUrl()},
   };
   for (const auto& [name, value] : extra) env[name] = value;
   testsupport::ProcessResult result = testsupport::RunProcess(NEWSBRIEF_BINARY, {}, env, bound);
@@ -186,8 +183,8 @@ void JobTest::Insert(int64_t id, const std::string& url, const std::string& stat
 
 std::vector<Row> JobTest::Rows() {
   std::vector<Row> rows;
-  for (const auto& r : db_->Query(
-           "SELECT id, url, brief, status, content FROM rental.t_news ORDER BY id")) {
+  for (const auto& r :
+       db_->Query("SELECT id, url, brief, status, content FROM rental.t_news ORDER BY id")) {
     Row row;
     row.id = std::stoll(r[0].value_or("0"));
     row.url = r[1].value_or("");

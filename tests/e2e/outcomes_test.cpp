@@ -50,12 +50,12 @@ TEST_F(JobTest, EveryKindOfRecordEndsRight) {
     return ChatReply("概要：" + article.substr(0, article.find(' ')));
   };
   const std::string unreachable = "http://127.0.0.1:1/article";
-  Insert(1, "", "Pending", LongText("stored"));                         // A
-  Insert(2, "", "Pending", LongText("empty"), std::string("old"));       // B
-  Insert(3, unreachable, "Pending", "short");                            // C
-  Insert(4, SiteUrl("/short"), "Pending", std::nullopt);                 // D
-  Insert(5, SiteUrl("/long/fetched"), "Pending", "");                    // E
-  Insert(6, SiteUrl("/long/unauthorized"), "Pending", "x");              // F
+  Insert(1, "", "Pending", LongText("stored"));                     // A
+  Insert(2, "", "Pending", LongText("empty"), std::string("old"));  // B
+  Insert(3, unreachable, "Pending", "short");                       // C
+  Insert(4, SiteUrl("/short"), "Pending", std::nullopt);            // D
+  Insert(5, SiteUrl("/long/fetched"), "Pending", "");               // E
+  Insert(6, SiteUrl("/long/unauthorized"), "Pending", "x");         // F
   Insert(7, "", "Pending", LongText("lines"));
   Insert(8, "", "Pending", LongText("spaces"));
   Insert(9, "", "Pending", LongText("limited"));
@@ -69,28 +69,30 @@ TEST_F(JobTest, EveryKindOfRecordEndsRight) {
   testsupport::ProcessResult run = Run();
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   EXPECT_EQ(run.err, "");
-  ExpectLines(run.out, {
-      "finish 1 概要：stored Activated",
-      "finish 2  Deactivated",
-      "get Html false Get \"" + Quoted(unreachable) + "\": .+",
-      "finish 3  Deactivated",
-      "skip 4",
-      "finish 4  Deactivated",
-      "finish 5 概要：fetched Activated",
-      "ChatCompletion error: error, status code: 401, message: Incorrect API key provided",
-      "finish 6  Deactivated",
-      "finish 7 第一行",
-      "第二行",
-      " Activated",
-      "finish 8    Activated",
-      "ChatCompletion error: error, status code: 429, message: Rate limit reached",
-      "finish 9  Deactivated",
-      "ChatCompletion error: error, status code: 502, message: .+",
-      "finish 10  Deactivated",
-      "finish 11 概要：redirected Activated",
-      "finish 12 概要：gzip Activated",
-      "finish 13 概要：not-found Activated",
-  });
+  ExpectLines(
+      run.out,
+      {
+          "finish 1 概要：stored Activated",
+          "finish 2  Deactivated",
+          "get Html false Get \"" + Quoted(unreachable) + "\": .+",
+          "finish 3  Deactivated",
+          "skip 4",
+          "finish 4  Deactivated",
+          "finish 5 概要：fetched Activated",
+          "ChatCompletion error: error, status code: 401, message: Incorrect API key provided",
+          "finish 6  Deactivated",
+          "finish 7 第一行",
+          "第二行",
+          " Activated",
+          "finish 8    Activated",
+          "ChatCompletion error: error, status code: 429, message: Rate limit reached",
+          "finish 9  Deactivated",
+          "ChatCompletion error: error, status code: 502, message: .+",
+          "finish 10  Deactivated",
+          "finish 11 概要：redirected Activated",
+          "finish 12 概要：gzip Activated",
+          "finish 13 概要：not-found Activated",
+      });
 
   struct Expected {
     int64_t id;
@@ -151,6 +153,27 @@ TEST_F(JobTest, OneHundredPerRunLowestIdFirst) {
   EXPECT_EQ(third.exitStatus, 0);
   EXPECT_EQ(third.out, "");
   EXPECT_EQ(chatRequests_.load(), 150);
+}
+
+// A table the saves cannot write: each failure is logged with the line of the
+// pass that saved, the statement with its values, then the "save" line.
+TEST_F(JobTest, FailedSaveIsLoggedAndLeavesTheRowPending) {
+  Insert(1, SiteUrl("/short"), "Pending", std::nullopt);
+  ASSERT_EQ(db_->Execute("ALTER TABLE rental.t_news DROP COLUMN content"), "");
+  testsupport::ProcessResult run = Run();
+  EXPECT_EQ(run.exitStatus, 0);
+  // The server's wording of where the column is missing varies by version.
+  const std::string error = R"((Error 1054 \(42S22\): Unknown column 'content' in '[^']+'))";
+  const std::string statement =
+      "UPDATE `t_news` SET `url`='" + SiteUrl("/short") +
+      "',`brief`='',`status`='Deactivated',`content`='tiny' WHERE `id` = 1";
+  const std::regex expected(
+      "skip 1\nfinish 1  Deactivated\n"
+      R"(\r\n\d{4}/\d\d/\d\d \d\d:\d\d:\d\d \x1b\[31;1m[^ ]*src/main\.cpp:\d+ \x1b\[35;1m)" +
+      error + R"(\n\x1b\[0m\x1b\[33m\[\d+\.\d{3}ms\] \x1b\[34;1m\[rows:0\]\x1b\[0m )" +
+      Quoted(statement) + "\nsave \\1\n");
+  EXPECT_TRUE(std::regex_match(run.out, expected)) << run.out;
+  EXPECT_EQ(db_->QueryValue("SELECT status FROM rental.t_news WHERE id = 1"), "Pending");
 }
 
 }  // namespace
