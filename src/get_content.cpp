@@ -5,6 +5,7 @@
 
 #include "html/document.h"
 #include "html/parser.h"
+#include "html/tag.h"
 #include "util/str.h"
 
 namespace {
@@ -13,6 +14,12 @@ namespace {
 // `dom` may be a type selector ("body", "article") or a group of them
 // ("article, main"), matched by name in any namespace. Anything else does not
 // parse and so matches nothing.
+
+// One name of a selector, with its interned tag to compare first.
+struct TypeSelector {
+  std::string name;
+  html::Tag tag;
+};
 
 bool IsCssWhitespace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
@@ -44,8 +51,8 @@ bool IsIdentifier(std::string_view s) {
 
 // The element names `selector` asks for, ASCII letters lower-cased; nothing
 // when it does not parse.
-std::optional<std::vector<std::string>> ParseTypeSelectors(std::string_view selector) {
-  std::vector<std::string> names;
+std::optional<std::vector<TypeSelector>> ParseTypeSelectors(std::string_view selector) {
+  std::vector<TypeSelector> names;
   while (true) {
     const size_t comma = selector.find(',');
     const std::string_view part = TrimCss(selector.substr(0, comma));
@@ -54,50 +61,71 @@ std::optional<std::vector<std::string>> ParseTypeSelectors(std::string_view sele
     for (char& c : name) {
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c | 0x20);
     }
-    names.push_back(std::move(name));
+    const html::Tag tag = html::LookupTag(name);
+    names.push_back(TypeSelector{std::move(name), tag});
     if (comma == std::string_view::npos) return names;
     selector.remove_prefix(comma + 1);
   }
 }
 
-bool HasName(const html::Node* node, const std::vector<std::string>& names) {
+bool HasName(const html::Node* node, const std::vector<TypeSelector>& selectors) {
   if (!node->isElement()) return false;
-  for (const std::string& name : names) {
-    if (node->name() == name) return true;
+  for (const TypeSelector& s : selectors) {
+    if (node->tag() == s.tag && node->name() == s.name) return true;
   }
   return false;
 }
 
 // --- the tree ---------------------------------------------------------------
+// Script and noscript elements (any namespace) are stepped over with their
+// subtrees wherever the walks go: the tree is discarded after one call, so
+// this gives exactly the text that removing them first would, without a
+// pass of its own.
 
-// Removes every element named `name`, whatever its namespace, with its
-// subtree.
-void RemoveElements(html::Document& doc, std::string_view name) {
-  html::Node* root = doc.root();
-  for (html::Node* node = root; node != nullptr;) {
-    if (node->isElement() && node->name() == name) {
-      html::Node* next = html::NextInTreeSkippingChildren(node, root);
-      doc.Remove(node);
-      node = next;
-    } else {
-      node = html::NextInTree(node, root);
-    }
-  }
+bool IsRemoved(const html::Node* node) {
+  return node->isElement() &&
+         (node->tag() == html::Tag::kScript || node->tag() == html::Tag::kNoscript);
 }
 
-void AppendText(const html::Node* element, std::string& out) {
-  for (const html::Node* node = element; node != nullptr; node = html::NextInTree(node, element)) {
-    if (node->kind() == html::NodeKind::kText) out.append(node->data());
+// Appends the text of `element`'s subtree and, when `matches` is given,
+// collects the elements inside it that `names` matches, in document order.
+void AppendText(const html::Node* element, std::string& out,
+                const std::vector<TypeSelector>* names = nullptr,
+                std::vector<const html::Node*>* matches = nullptr) {
+  for (const html::Node* node = element; node != nullptr;) {
+    if (IsRemoved(node)) {
+      node = html::NextInTreeSkippingChildren(node, element);
+      continue;
+    }
+    if (node->kind() == html::NodeKind::kText) {
+      out.append(node->data());
+    } else if (matches != nullptr && node != element && HasName(node, *names)) {
+      matches->push_back(node);
+    }
+    node = html::NextInTree(node, element);
   }
 }
 
 // The text of every element that `names` matches, in document order; an
-// element inside another match is taken again on its own.
-std::string SelectionText(const html::Document& doc, const std::vector<std::string>& names) {
+// element inside another match is taken again on its own, after it. One walk
+// of the document when matches do not nest.
+std::string SelectionText(const html::Document& doc, const std::vector<TypeSelector>& names) {
   std::string text;
+  std::vector<const html::Node*> nested;
   const html::Node* root = doc.root();
-  for (const html::Node* node = root; node != nullptr; node = html::NextInTree(node, root)) {
-    if (HasName(node, names)) AppendText(node, text);
+  for (const html::Node* node = root; node != nullptr;) {
+    if (IsRemoved(node)) {
+      node = html::NextInTreeSkippingChildren(node, root);
+      continue;
+    }
+    if (!HasName(node, names)) {
+      node = html::NextInTree(node, root);
+      continue;
+    }
+    nested.clear();
+    AppendText(node, text, &names, &nested);
+    for (const html::Node* inner : nested) AppendText(inner, text);
+    node = html::NextInTreeSkippingChildren(node, root);
   }
   return text;
 }
@@ -107,15 +135,13 @@ std::string SelectionText(const html::Document& doc, const std::vector<std::stri
 std::string getContent(std::string_view body, std::string_view dom) {
   html::ParseOptions options;
   options.scripting = true;
-  html::Document doc = html::Parse(body, options);
-  RemoveElements(doc, "script");
-  RemoveElements(doc, "noscript");
+  const html::Document doc = html::Parse(body, options);
 
-  const std::vector<std::string> body_only{"body"};
+  const std::vector<TypeSelector> body_only{TypeSelector{"body", html::Tag::kBody}};
   std::string text;
   if (dom.empty()) {
     text = SelectionText(doc, body_only);
-  } else if (std::optional<std::vector<std::string>> names = ParseTypeSelectors(dom)) {
+  } else if (std::optional<std::vector<TypeSelector>> names = ParseTypeSelectors(dom)) {
     text = SelectionText(doc, *names);
   }
   if (text.empty()) text = SelectionText(doc, body_only);

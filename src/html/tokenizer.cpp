@@ -150,6 +150,19 @@ size_t FindStop(const char* in, size_t i, size_t size, char a, char b) {
   return size;
 }
 
+// Bytes of names that the fast tag reader takes, mapped to their lower case
+// (0 for the others).
+struct FastNameBytes {
+  char lower[256] = {};
+  constexpr FastNameBytes() {
+    for (int c = 'a'; c <= 'z'; ++c) lower[c] = static_cast<char>(c);
+    for (int c = 'A'; c <= 'Z'; ++c) lower[c] = static_cast<char>(c | 0x20);
+    for (int c = '0'; c <= '9'; ++c) lower[c] = static_cast<char>(c);
+    for (char c : std::string_view("-_:.")) lower[static_cast<unsigned char>(c)] = c;
+  }
+};
+constexpr FastNameBytes kFastName;
+
 constexpr StopSet kStopUnquoted("&>\"'<=`", true);
 constexpr StopSet kStopTagName("/>ABCDEFGHIJKLMNOPQRSTUVWXYZ", true);
 constexpr StopSet kStopAttributeName("/>=\"'<ABCDEFGHIJKLMNOPQRSTUVWXYZ", true);
@@ -236,6 +249,7 @@ struct Tokenizer::Impl {
     tag_name.clear();
     attr_bytes.clear();
     attrs.clear();
+    attr_open = false;
     if (!seen_names.empty()) seen_names.clear();
   }
   void StartAttribute() {
@@ -276,7 +290,10 @@ struct Tokenizer::Impl {
   // Clears the outgoing token but keeps its attribute vector's capacity.
   void ResetOther(TokenType type) {
     other.type = type;
-    other.name = other.data = other.publicId = other.systemId = {};
+    other.name = {};
+    other.data = {};
+    other.publicId = {};
+    other.systemId = {};
     other.attributes.clear();
     other.selfClosing = other.hasPublicId = other.hasSystemId = other.forceQuirks = false;
     have_other = true;
@@ -325,6 +342,12 @@ struct Tokenizer::Impl {
     eof_pending = true;
     emitted = true;
   }
+
+  // Reads a whole tag of the usual shape (plain names, quoted or simple
+  // unquoted values, no references or NULs) without going state by state;
+  // `pos` is at the tag name's first letter. When the tag has any other shape
+  // it returns false with `pos` unchanged, and the states read it.
+  bool TryFastTag(bool end);
 
   // The part of an end tag in RCDATA, RAWTEXT or script data after "</x":
   // an appropriate end tag continues as a tag, anything else is text again.
@@ -397,6 +420,56 @@ const Token& Tokenizer::Impl::Next() {
                             : std::string_view(in + slice_begin, slice_end - slice_begin);
   other_pending = true;
   return characters;
+}
+
+bool Tokenizer::Impl::TryFastTag(bool end) {
+  auto name_byte = [&](size_t i) { return kFastName.lower[static_cast<unsigned char>(in[i])]; };
+  auto ends_name = [&](size_t i) {
+    return i < size && (IsWhitespace(in[i]) || in[i] == '>' || in[i] == '/');
+  };
+  StartTag(end);
+  size_t i = pos;
+  for (; i < size && name_byte(i) != 0; ++i) tag_name.push_back(name_byte(i));
+  if (!ends_name(i)) return false;
+  for (;;) {
+    while (i < size && IsWhitespace(in[i])) ++i;
+    if (i >= size) return false;
+    if (in[i] == '>') {
+      ++i;
+      break;
+    }
+    if (in[i] == '/') {
+      if (i + 1 >= size || in[i + 1] != '>') return false;
+      self_closing = true;
+      i += 2;
+      break;
+    }
+    if (name_byte(i) == 0) return false;
+    StartAttribute();
+    for (; i < size && name_byte(i) != 0; ++i) attr_bytes.push_back(name_byte(i));
+    if (i >= size) return false;
+    EndAttributeName();
+    if (in[i] != '=') {
+      if (!ends_name(i)) return false;
+      continue;
+    }
+    ++i;
+    if (i < size && (in[i] == '"' || in[i] == '\'')) {
+      const size_t close = FindStop(in, i + 1, size, in[i], '&');
+      if (close >= size || in[close] != in[i]) return false;
+      attr_bytes.append(in + i + 1, close - i - 1);
+      i = close + 1;
+      if (!ends_name(i)) return false;
+    } else {
+      const size_t stop = Scan(i, kStopUnquoted);
+      if (stop == i || stop >= size || !(IsWhitespace(in[stop]) || in[stop] == '>')) return false;
+      attr_bytes.append(in + i, stop - i);
+      i = stop;
+    }
+  }
+  pos = i;
+  EmitTag();
+  return true;
 }
 
 void Tokenizer::Impl::TextEndTagName(S text_state) {
@@ -501,6 +574,13 @@ void Tokenizer::Impl::Run() {
           CharacterReference(false);
         } else if (c == '<') {
           markup_start = pos - 1;
+          const bool end_tag = pos + 1 < size && in[pos] == '/';
+          const size_t name = end_tag ? pos + 1 : pos;
+          if (name < size && IsAlpha(static_cast<unsigned char>(in[name]))) {
+            pos = name;
+            if (TryFastTag(end_tag)) break;
+          }
+          pos = markup_start + 1;
           state = S::kTagOpen;
         } else if (c == 0) {
           EmitCurrent();  // the tree builder decides about NUL here
