@@ -69,6 +69,19 @@ TEST_F(HttpsTest, UsesHttp2WithoutAConnectionFieldAndReusesTheConnection) {
   EXPECT_EQ(Echoed(Body(second), "id"), Echoed(echo, "id"));
 }
 
+TEST_F(HttpsTest, ConnectionRetiredByGoawayIsNotAFailure) {
+  std::string url = "https://site.localhost:" + std::to_string(site_->one_request_port()) + "/echo";
+  std::vector<std::string> ids;
+  for (int i = 0; i < 3; ++i) {
+    Exchange exchange = Get(url);
+    ASSERT_FALSE(exchange.error) << i << ": " << exchange.error->text;
+    EXPECT_EQ(Echoed(exchange.response->body, "proto"), "HTTP/2.0");
+    ids.push_back(Echoed(exchange.response->body, "id"));
+  }
+  EXPECT_NE(ids[0], ids[1]);
+  EXPECT_NE(ids[1], ids[2]);
+}
+
 TEST_F(HttpsTest, DecodesGzipOverHttp2) {
   Exchange exchange = Get(site_->Url("/gzip"));
   ASSERT_FALSE(exchange.error) << exchange.error->text;

@@ -47,6 +47,13 @@ bool Accepts(int port) {
 
 void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 
+void Substitute(std::string& text, const std::string& name, const std::string& value) {
+  for (size_t at = text.find(name); at != std::string::npos;
+       at = text.find(name, at + value.size())) {
+    text.replace(at, name.size(), value);
+  }
+}
+
 }  // namespace
 
 TlsSite::TlsSite() {
@@ -68,63 +75,46 @@ TlsSite::TlsSite() {
 
   tls_port_ = FreePort();
   plain_port_ = FreePort();
-  std::string echo =
-      "\"proto=$server_protocol conn=[$http_connection] ae=[$http_accept_encoding] "
-      "ref=[$http_referer] ua=[$http_user_agent] id=$connection\"";
-  WriteFile(
-      dir_ + "/nginx.conf",
-      std::string(geteuid() == 0 ? "user root;\n" : "") +
-          "daemon off;\n"
-          "worker_processes 1;\n"
-          "pid " +
-          dir_ +
-          "/nginx.pid;\n"
-          "error_log " +
-          dir_ +
-          "/error.log;\n"
-          "events { worker_connections 64; }\n"
-          "http {\n"
-          "  access_log off;\n"
-          "  client_body_temp_path " +
-          dir_ +
-          "/body;\n"
-          "  proxy_temp_path " +
-          dir_ +
-          "/proxy;\n"
-          "  fastcgi_temp_path " +
-          dir_ +
-          "/fastcgi;\n"
-          "  uwsgi_temp_path " +
-          dir_ +
-          "/uwsgi;\n"
-          "  scgi_temp_path " +
-          dir_ +
-          "/scgi;\n"
-          "  server {\n"
-          "    listen 127.0.0.1:" +
-          std::to_string(tls_port_) +
-          " ssl http2;\n"
-          "    listen 127.0.0.1:" +
-          std::to_string(plain_port_) +
-          ";\n"
-          "    ssl_certificate " +
-          dir_ +
-          "/site.pem;\n"
-          "    ssl_certificate_key " +
-          dir_ +
-          "/site.key;\n"
-          "    location = /echo { default_type text/plain; return 200 " +
-          echo +
-          "; }\n"
-          "    location = /to { return 302 $arg_u; }\n"
-          "    location = /gzip {\n"
-          "      default_type text/plain; gzip on; gzip_min_length 1; gzip_types text/plain;\n"
-          "      return 200 \"" +
-          std::string(2000, 'z') +
-          "\";\n"
-          "    }\n"
-          "  }\n"
-          "}\n");
+  one_request_port_ = FreePort();
+  std::string config = R"(
+daemon off;
+worker_processes 1;
+pid @DIR@/nginx.pid;
+error_log @DIR@/error.log;
+events { worker_connections 64; }
+http {
+  access_log off;
+  client_body_temp_path @DIR@/body;
+  proxy_temp_path @DIR@/proxy;
+  fastcgi_temp_path @DIR@/fastcgi;
+  uwsgi_temp_path @DIR@/uwsgi;
+  scgi_temp_path @DIR@/scgi;
+  ssl_certificate @DIR@/site.pem;
+  ssl_certificate_key @DIR@/site.key;
+  default_type text/plain;
+  server {
+    listen 127.0.0.1:@TLS@ ssl http2;
+    listen 127.0.0.1:@PLAIN@;
+    location = /echo { return 200 @ECHO@; }
+    location = /to { return 302 $arg_u; }
+    location = /gzip { gzip on; gzip_min_length 1; gzip_types text/plain; return 200 "@ZZZ@"; }
+  }
+  server {
+    listen 127.0.0.1:@ONE@ ssl http2;
+    keepalive_requests 1;
+    location = /echo { return 200 @ECHO@; }
+  }
+}
+)";
+  Substitute(config, "@ECHO@",
+             "\"proto=$server_protocol conn=[$http_connection] ae=[$http_accept_encoding] "
+             "ref=[$http_referer] ua=[$http_user_agent] id=$connection\"");
+  Substitute(config, "@DIR@", dir_);
+  Substitute(config, "@TLS@", std::to_string(tls_port_));
+  Substitute(config, "@PLAIN@", std::to_string(plain_port_));
+  Substitute(config, "@ONE@", std::to_string(one_request_port_));
+  Substitute(config, "@ZZZ@", std::string(2000, 'z'));
+  WriteFile(dir_ + "/nginx.conf", (geteuid() == 0 ? "user root;" : "") + config);
   nginx_ = ::fork();
   if (nginx_ == 0) {
     ::execl("/usr/sbin/nginx", "nginx", "-q", "-p", dir_.c_str(), "-e",
@@ -132,7 +122,9 @@ TlsSite::TlsSite() {
             static_cast<char*>(nullptr));
     ::_exit(127);
   }
-  for (int i = 0; i < 200 && !(Accepts(tls_port_) && Accepts(plain_port_)); ++i) {
+  for (int i = 0;
+       i < 200 && !(Accepts(tls_port_) && Accepts(plain_port_) && Accepts(one_request_port_));
+       ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
   if (!Accepts(tls_port_)) {

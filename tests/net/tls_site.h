@@ -6,7 +6,8 @@
 // request): /echo -> "proto=HTTP/2.0 conn=[...] ae=[...] ref=[...] ua=[...]
 // id=N" (N the connection's serial number); /to?u=URL -> 302 to URL;
 // /gzip -> a gzip-coded text. A second, plain-HTTP port answers TLS with an
-// HTTP error page, as any plain server does.
+// HTTP error page, as any plain server does. A third port serves the same
+// over TLS but retires each connection (HTTP/2 GOAWAY) after one request.
 #ifndef NEWSBRIEF_TESTS_NET_TLS_SITE_H_
 #define NEWSBRIEF_TESTS_NET_TLS_SITE_H_
 
@@ -25,6 +26,7 @@ class TlsSite {
 
   int tls_port() const { return tls_port_; }
   int plain_port() const { return plain_port_; }
+  int one_request_port() const { return one_request_port_; }
   // "https://site.localhost:PORT" followed by `path`.
   std::string Url(const std::string& path) const;
   const std::string& authority_file() const { return ca_file_; }  // PEM bundle of the CA
@@ -36,6 +38,7 @@ class TlsSite {
   std::string ca_dir_;
   int tls_port_ = 0;
   int plain_port_ = 0;
+  int one_request_port_ = 0;
   pid_t nginx_ = -1;
 };
 
