@@ -149,6 +149,23 @@ TEST_F(SelectTest, FailureIsLoggedAndGivesNoRecords) {
   EXPECT_EQ(Masked(console.out()), FailureEntry(where, error, 0, kSelectShown));
 }
 
+TEST_F(SelectTest, StopsAtAnIdThatIsNotASigned64BitInteger) {
+  Sql("DROP TABLE t_news");
+  Sql("CREATE TABLE t_news (id VARCHAR(24) PRIMARY KEY, status VARCHAR(16))");
+  Sql("INSERT INTO t_news VALUES ('1','Pending'),('3','Pending'),('x','Pending'),"
+      "('y','Pending')");
+  auto handle = OpenHandle();
+  Console console;
+  auto where = std::source_location::current();
+  db::Selected selected = handle->SelectPending(100, where);
+  console.Stop();
+  ASSERT_TRUE(selected.error);
+  const std::string error = "converting column \"id\": \"x\" is not a signed 64-bit integer";
+  EXPECT_EQ(selected.error->text, error);
+  EXPECT_EQ(Ids(selected.records), (std::vector<int64_t>{1, 3}));
+  EXPECT_EQ(Masked(console.out()), FailureEntry(where, error, 2, kSelectShown));
+}
+
 using SaveTest = StoreTest;
 
 TEST_F(SaveTest, UpdatesTheRowInATransactionOfItsOwn) {

@@ -5,7 +5,7 @@
 #include <mysql.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +17,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -53,21 +55,49 @@ uint16_t FreePort() {
   return port;
 }
 
-// Starts `argv` with standard output and error appended to `log_path`.
+// Starts `argv` with standard output and error appended to `log_path`. The
+// child gets SIGTERM when the thread that started it ends, so that a test
+// program that dies (or never destroys its server) leaves no server behind.
 pid_t Spawn(const std::vector<std::string>& argv, const std::string& log_path) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log_path.c_str(),
-                                   O_WRONLY | O_CREAT | O_APPEND, 0644);
-  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  pid_t pid = -1;
-  int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  return rc == 0 ? pid : -1;
+  int null_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  int log_fd = ::open(log_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  const pid_t parent = ::getpid();
+  pid_t pid = (null_fd < 0 || log_fd < 0) ? -1 : ::fork();
+  if (pid == 0) {
+    // Only async-signal-safe calls between fork and exec.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent) ::_exit(127);
+    ::dup2(null_fd, STDIN_FILENO);
+    ::dup2(log_fd, STDOUT_FILENO);
+    ::dup2(log_fd, STDERR_FILENO);
+    ::execve(args[0], args.data(), environ);
+    ::_exit(127);
+  }
+  if (null_fd >= 0) ::close(null_fd);
+  if (log_fd >= 0) ::close(log_fd);
+  return pid;
+}
+
+// Every server still running, stopped when the program ends even if its
+// owner never destroyed it (a test fixture's static server, say).
+struct LiveServers {
+  std::mutex mutex;
+  std::set<MariaDbServer*> servers;
+  ~LiveServers() {
+    std::set<MariaDbServer*> left;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      left.swap(servers);
+    }
+    for (MariaDbServer* server : left) server->Shutdown();
+  }
+};
+LiveServers& Live() {
+  static LiveServers live;
+  return live;
 }
 
 // Waits for `pid` up to `limit`; true when it ended. *status gets its status.
@@ -113,6 +143,11 @@ MysqlPtr ConnectAdmin(const std::string& socket, std::string* error) {
 
 MariaDbServer::MariaDbServer(std::vector<std::string> extra_options)
     : extra_options_(std::move(extra_options)) {
+  {
+    LiveServers& live = Live();
+    std::lock_guard<std::mutex> lock(live.mutex);
+    live.servers.insert(this);
+  }
   std::string pattern =
       (std::filesystem::temp_directory_path() / "newsbrief-mariadb-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) {
@@ -131,10 +166,20 @@ MariaDbServer::MariaDbServer(std::vector<std::string> extra_options)
 }
 
 MariaDbServer::~MariaDbServer() {
+  {
+    LiveServers& live = Live();
+    std::lock_guard<std::mutex> lock(live.mutex);
+    live.servers.erase(this);
+  }
+  Shutdown();
+}
+
+void MariaDbServer::Shutdown() {
   Stop();
   if (!root_dir_.empty()) {
     std::error_code ignored;
     std::filesystem::remove_all(root_dir_, ignored);
+    root_dir_.clear();
   }
 }
 

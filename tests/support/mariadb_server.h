@@ -17,6 +17,11 @@
 // Kill9() ends the server abruptly; Restart() starts it again on the same
 // port and data directory (InnoDB recovers what was committed).
 //
+// No server outlives its test program: one never destroyed is stopped when
+// the program ends, and one whose program dies gets SIGTERM (it is tied to
+// the thread that started it, so start servers on a thread that lives as
+// long as they should, e.g. the main thread).
+//
 // Typical use, one server per test program:
 //   static MariaDbServer* server = new MariaDbServer();  // or a gtest Environment
 //   ASSERT_TRUE(server->ok()) << server->error();
@@ -73,6 +78,10 @@ class MariaDbServer {
   // authentication plugin for it (mysql_native_password by default).
   std::string CreateUser(const std::string& name, const std::string& password,
                          const std::string& plugin = "mysql_native_password");
+
+  // Stops the server and removes its directory; the destructor does this,
+  // and so does the end of the program for a server never destroyed.
+  void Shutdown();
 
   // Ends the server with SIGKILL and waits for it.
   void Kill9();
