@@ -353,6 +353,18 @@ TEST_F(SaveTest, RecordWithIdZeroUpdatesItsOwnRow) {
   }
 }
 
+TEST_F(SaveTest, RecordWithIdZeroWhoseRowIsGoneGetsTheIdTheServerReturns) {
+  // Like any row deleted since the select, it is created again; for id 0 an
+  // auto-increment key gives it a new id, which the returning form reports.
+  Sql("INSERT INTO t_news (id,status) VALUES (40,'Activated')");
+  auto handle = OpenHandle();
+  model::TNew record = Record(0, "brief");
+  EXPECT_FALSE(handle->Save(record, std::source_location::current()));
+  EXPECT_EQ(record.ID, 41);
+  EXPECT_EQ(Value("SELECT CONCAT(brief,'|',status) FROM rental.t_news WHERE id=41"),
+            "brief|Activated");
+}
+
 TEST_F(SaveTest, LongTextsGoAheadAsLongData) {
   // A text of 699,050 bytes or more (4 MiB / 6) travels with the long-data
   // command, in pieces of less than 4 MiB; a shorter one inside the execute.
