@@ -8,23 +8,75 @@
 
 namespace html {
 
+namespace {
+
+// Blocks of finished documents, kept per thread for the next parse: fresh
+// memory from the system costs a page fault per 4 KB, which on a typical page
+// is as much as building the tree.
+class BlockCache {
+ public:
+  static constexpr std::size_t kMaxBytes = 16 << 20;
+
+  std::unique_ptr<char[]> Take(std::size_t atLeast, std::size_t& size) {
+    for (std::size_t i = 0; i < blocks_.size(); ++i) {
+      if (blocks_[i].size >= atLeast) {
+        Block block = std::move(blocks_[i]);
+        blocks_[i] = std::move(blocks_.back());
+        blocks_.pop_back();
+        bytes_ -= block.size;
+        size = block.size;
+        return std::move(block.data);
+      }
+    }
+    size = atLeast;
+    return std::make_unique_for_overwrite<char[]>(atLeast);
+  }
+
+  void Give(std::unique_ptr<char[]> data, std::size_t size) {
+    if (bytes_ + size > kMaxBytes) return;  // freed here
+    bytes_ += size;
+    blocks_.push_back({std::move(data), size});
+  }
+
+ private:
+  struct Block {
+    std::unique_ptr<char[]> data;
+    std::size_t size;
+  };
+  std::vector<Block> blocks_;
+  std::size_t bytes_ = 0;
+};
+
+thread_local BlockCache blockCache;
+
+}  // namespace
+
 // Bump allocation in blocks that grow with the document; freed all at once.
 struct Document::Arena {
   static constexpr std::size_t kFirstBlock = 16 * 1024;
   static constexpr std::size_t kMaxBlock = 1024 * 1024;
 
-  std::vector<std::unique_ptr<char[]>> blocks;
+  struct Block {
+    std::unique_ptr<char[]> data;
+    std::size_t size;
+  };
+  std::vector<Block> blocks;
   char* next = nullptr;
   std::size_t left = 0;
   std::size_t blockSize = kFirstBlock;
 
+  ~Arena() {
+    for (Block& b : blocks) blockCache.Give(std::move(b.data), b.size);
+  }
+
   void* Allocate(std::size_t size, std::size_t align) {
     std::size_t pad = (align - reinterpret_cast<std::uintptr_t>(next) % align) % align;
     if (next == nullptr || pad + size > left) {
-      std::size_t want = std::max(blockSize, size + align);
-      blocks.push_back(std::make_unique_for_overwrite<char[]>(want));
-      next = blocks.back().get();
-      left = want;
+      std::size_t got = 0;
+      std::unique_ptr<char[]> data = blockCache.Take(std::max(blockSize, size + align), got);
+      next = data.get();
+      left = got;
+      blocks.push_back({std::move(data), got});
       blockSize = std::min(blockSize * 2, kMaxBlock);
       pad = (align - reinterpret_cast<std::uintptr_t>(next) % align) % align;
     }
@@ -144,8 +196,9 @@ Node* Document::CreateDoctype(std::string_view name, std::string_view publicId,
   Node* node = new (Allocate(sizeof(Node), alignof(Node))) Node();
   node->kind_ = NodeKind::kDoctype;
   node->name_ = Save(name);
-  node->publicId_ = Save(publicId);
-  node->systemId_ = Save(systemId);
+  node->attrs_ = static_cast<Attr*>(Allocate(2 * sizeof(Attr), alignof(Attr)));
+  node->attrs_[0] = Attr{{}, Save(publicId), AttrNamespace::kNone};
+  node->attrs_[1] = Attr{{}, Save(systemId), AttrNamespace::kNone};
   return node;
 }
 

@@ -87,8 +87,8 @@ class Node {
   std::string_view data() const { return {text_, textSize_}; }
 
   // Doctype nodes: name() above, and the identifiers ("" when missing).
-  std::string_view publicId() const { return publicId_; }
-  std::string_view systemId() const { return systemId_; }
+  std::string_view publicId() const { return isDoctype() ? attrs_[0].value : std::string_view(); }
+  std::string_view systemId() const { return isDoctype() ? attrs_[1].value : std::string_view(); }
   std::string_view name() const { return name_; }
 
  private:
@@ -110,10 +110,10 @@ class Node {
   Node* prev_ = nullptr;
   Node* next_ = nullptr;
   Node* templateContent_ = nullptr;
+  bool isDoctype() const { return kind_ == NodeKind::kDoctype && attrs_ != nullptr; }
+
   std::string_view name_;
-  std::string_view publicId_;
-  std::string_view systemId_;
-  Attr* attrs_ = nullptr;
+  Attr* attrs_ = nullptr;  // a doctype keeps its two identifiers here, uncounted
   char* text_ = nullptr;
 };
 

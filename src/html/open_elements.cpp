@@ -3,19 +3,15 @@
 #include <algorithm>
 
 namespace html {
-namespace {
-
-constexpr Scope kScopes[] = {Scope::kDefault, Scope::kListItem, Scope::kButton, Scope::kTable};
-
-}  // namespace
-
 void OpenElements::NoteTop() {
   Node* element = stack_.back();
   auto at = static_cast<std::uint32_t>(stack_.size() - 1);
   element->open_ = true;
   if (element->ns() == Namespace::kHtml) positions_[Index(element->tag())].push_back(at);
-  for (std::size_t s = 0; s < kIndexedScopes; ++s) {
-    if (IsScopeBoundary(element, kScopes[s])) boundaries_[s].push_back(at);
+  if (std::uint8_t bits = ScopeBoundaryBits(element)) {
+    for (std::size_t s = 0; s < kIndexedScopes; ++s) {
+      if (bits & (1u << s)) boundaries_[s].push_back(at);
+    }
   }
 }
 

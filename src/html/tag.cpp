@@ -17,10 +17,14 @@ constexpr std::array<std::string_view, static_cast<std::size_t>(Tag::kCount)> kN
 constexpr std::size_t kSlots = 512;
 constexpr std::size_t kLongestName = std::string_view("selectedcontent").size();
 
+// Length and three letters tell the known names apart well enough for short
+// probe chains, without reading the whole name.
 std::size_t HashName(std::string_view name) {
-  std::size_t h = 2166136261u;
-  for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-  return h;
+  auto at = [&](std::size_t i) {
+    return static_cast<std::size_t>(static_cast<unsigned char>(name[i]));
+  };
+  std::size_t n = name.size();
+  return n * 131 + at(0) * 31 + at(n - 1) * 7 + at(n / 2) * 3;
 }
 
 struct TagTable {

@@ -110,6 +110,23 @@ bool IsScopeBoundary(const Node* e, Scope scope) {
   return false;
 }
 
+std::uint8_t ScopeBoundaryBits(const Node* e) {
+  constexpr std::uint8_t kDefaultBit = 1 << static_cast<int>(Scope::kDefault);
+  constexpr std::uint8_t kListItemBit = 1 << static_cast<int>(Scope::kListItem);
+  constexpr std::uint8_t kButtonBit = 1 << static_cast<int>(Scope::kButton);
+  constexpr std::uint8_t kTableBit = 1 << static_cast<int>(Scope::kTable);
+  if (e->ns() != Namespace::kHtml) {
+    return IsForeignBoundary(e) ? kDefaultBit | kListItemBit | kButtonBit : 0;
+  }
+  std::uint16_t bits = Bits(e->tag());
+  std::uint8_t out = 0;
+  if (bits & kDefaultScope) out |= kDefaultBit | kListItemBit | kButtonBit;
+  if (bits & kListItemScope) out |= kListItemBit;
+  if (bits & kButtonScope) out |= kButtonBit;
+  if (bits & kTableScope) out |= kTableBit;
+  return out;
+}
+
 bool HasImpliedEndTag(const Node* e, bool thoroughly) {
   if (e->ns() != Namespace::kHtml) return false;
   std::uint16_t bits = Bits(e->tag());

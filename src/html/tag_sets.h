@@ -19,6 +19,9 @@ bool IsSpecial(const Node* element);
 bool IsFormattingTag(Tag tag);
 // Whether `element` ends the search of a "has an element in scope" walk.
 bool IsScopeBoundary(const Node* element, Scope scope);
+// The same for the default, list item, button and table scopes at once: bit
+// N is set when `element` is a boundary of Scope(N).
+std::uint8_t ScopeBoundaryBits(const Node* element);
 // Elements whose end tags "generate implied end tags" pops (dd, dt, li, ...);
 // `thoroughly` adds the table parts, as the standard's thorough variant does.
 bool HasImpliedEndTag(const Node* element, bool thoroughly);
