@@ -74,6 +74,8 @@ base::Result<std::unique_ptr<Connection>> Connection::Open(const ConnectionSetti
     }
     return error;
   }
+  // Connector/C turns keep-alive on for its TCP sockets already; this makes
+  // sure no build of it leaves it off.
   int on = 1;
   ::setsockopt(mysql_get_socket(mysql), SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
   if (base::MaybeError error = connection->SetNames(settings.charset)) return *error;
@@ -87,10 +89,11 @@ base::MaybeError Connection::SetNames(std::string_view charsets) {
   while (true) {
     size_t comma = charsets.find(',');
     std::string_view name = Trimmed(charsets.substr(0, comma));
-    if (!IsCharsetName(name)) {
+    if (IsCharsetName(name)) {
+      last = Execute("SET NAMES " + std::string(name));
+      if (!last) return std::nullopt;
+    } else {
       last = base::Error{"invalid character set name \"" + std::string(name) + "\""};
-    } else if (last = Execute("SET NAMES " + std::string(name)); !last) {
-      return std::nullopt;
     }
     if (broken_ || comma == std::string_view::npos) return last;
     charsets.remove_prefix(comma + 1);

@@ -41,6 +41,25 @@ bool FullMatch(const std::string& text, const std::string& pattern) {
 constexpr const char* kUpdateOfRecordOne =
     "UPDATE `t_news` SET `url`='u',`brief`='b',`status`='Activated',`content`='c' WHERE `id` = 1";
 
+// Whether this process holds a TCP connection to `port` with keep-alive on
+// (and none with it off).
+bool KeepAliveToPort(uint16_t port) {
+  int found = 0;
+  for (int fd = 3; fd < 1024; ++fd) {
+    sockaddr_in peer{};
+    socklen_t length = sizeof peer;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0 ||
+        peer.sin_family != AF_INET || ntohs(peer.sin_port) != port) {
+      continue;
+    }
+    int on = 0;
+    socklen_t size = sizeof on;
+    if (::getsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, &size) != 0 || !on) return false;
+    ++found;
+  }
+  return found > 0;
+}
+
 using OpenTest = StoreTest;
 
 TEST_F(OpenTest, ConnectsOverTcpSetsTheCharsetAndReadsTheVersion) {
@@ -58,6 +77,7 @@ TEST_F(OpenTest, ConnectsOverTcpSetsTheCharsetAndReadsTheVersion) {
     EXPECT_EQ(console.err(), "");
     EXPECT_THAT(handle.server_version(), HasSubstr("MariaDB"));
     EXPECT_THAT(Sent(), ElementsAre("Query SET NAMES utf8", "Query SELECT VERSION()"));
+    EXPECT_TRUE(KeepAliveToPort(server().port()));
     // A client on the Unix socket would show as "localhost".
     EXPECT_THAT(Value("SELECT host FROM information_schema.processlist WHERE user='app'"),
                 MatchesRegex("127\\.0\\.0\\.1:[0-9]+"));
