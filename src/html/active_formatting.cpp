@@ -70,17 +70,25 @@ void ActiveFormatting::Push(Node* element) {
   if (matches >= 3) RemoveAt(earliest);
   entries_.push_back(element);
   shapes_.push_back(shape);
+  Count(element, 1);
   element->inFormattingList_ = true;
 }
 
 void ActiveFormatting::RemoveAt(std::size_t i) {
-  if (entries_[i]) entries_[i]->inFormattingList_ = false;
+  if (entries_[i]) {
+    entries_[i]->inFormattingList_ = false;
+    Count(entries_[i], -1);
+  }
   entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
   shapes_.erase(shapes_.begin() + static_cast<std::ptrdiff_t>(i));
 }
 
 void ActiveFormatting::Replace(std::size_t i, Node* element) {
-  if (entries_[i]) entries_[i]->inFormattingList_ = false;
+  if (entries_[i]) {
+    entries_[i]->inFormattingList_ = false;
+    Count(entries_[i], -1);
+  }
+  Count(element, 1);
   entries_[i] = element;
   shapes_[i] = ShapeHash(element);
   element->inFormattingList_ = true;
@@ -95,6 +103,7 @@ std::size_t ActiveFormatting::Remove(const Node* element) {
 void ActiveFormatting::InsertAt(std::size_t i, Node* element) {
   entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(i), element);
   shapes_.insert(shapes_.begin() + static_cast<std::ptrdiff_t>(i), ShapeHash(element));
+  Count(element, 1);
   element->inFormattingList_ = true;
 }
 
@@ -107,6 +116,7 @@ std::size_t ActiveFormatting::IndexOf(const Node* element) const {
 }
 
 Node* ActiveFormatting::LastAfterMarker(Tag tag) const {
+  if (perTag_[static_cast<std::size_t>(tag)] == 0) return nullptr;
   for (std::size_t i = entries_.size(); i-- > 0;) {
     Node* entry = entries_[i];
     if (entry == nullptr) return nullptr;
@@ -120,7 +130,10 @@ void ActiveFormatting::ClearToLastMarker() {
     Node* last = entries_.back();
     entries_.pop_back();
     shapes_.pop_back();
-    if (last) last->inFormattingList_ = false;
+    if (last) {
+      last->inFormattingList_ = false;
+      Count(last, -1);
+    }
     bool marker = last == nullptr;
     if (marker) return;
   }

@@ -4,6 +4,7 @@
 #ifndef NEWSBRIEF_HTML_ACTIVE_FORMATTING_H_
 #define NEWSBRIEF_HTML_ACTIVE_FORMATTING_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -44,6 +45,11 @@ class ActiveFormatting {
   // A hash of each entry's tag and attributes, so that the Noah's Ark scan
   // compares integers and looks closer only at likely matches.
   std::vector<std::uint64_t> shapes_;
+  // Entries per tag, so that looking for a tag that is not there is instant.
+  std::array<std::uint32_t, static_cast<std::size_t>(Tag::kCount)> perTag_{};
+  void Count(const Node* element, int delta) {
+    perTag_[static_cast<std::size_t>(element->tag())] += delta;
+  }
 };
 
 // Same tag name, namespace and attributes (in any order).

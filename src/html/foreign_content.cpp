@@ -64,18 +64,14 @@ bool TreeBuilder::InForeignContent(TreeToken& t) {
         PopCurrent();
         return true;
       }
-      for (std::size_t i = open_.size(); i-- > 0;) {
-        Node* node = open_.at(i);
-        if (i == 0) return true;
-        if (EqualsIgnoringAsciiCase(node->name(), t.name)) {
-          while (!open_.empty()) {
-            bool found = open_.current() == node;
-            PopCurrent();
-            if (found) break;
-          }
-          return true;
-        }
-        if (open_.at(i - 1)->ns() == Namespace::kHtml) return ProcessInMode(mode_, t);
+      // The topmost foreign element of that name above the HTML elements
+      // closes; without one the HTML rules take the tag.
+      Node* node = open_.FindForForeignEndTag(t.name);
+      if (node == nullptr) return ProcessInMode(mode_, t);
+      while (!open_.empty()) {
+        bool found = open_.current() == node;
+        PopCurrent();
+        if (found) break;
       }
       return true;
     }

@@ -8,13 +8,6 @@ namespace {
 
 bool IsWhitespaceOnly(std::string_view text) { return LeadingWhitespace(text) == text.size(); }
 
-// Whether `node` is an HTML element with the token's tag name, including
-// names that are not interned.
-bool HasTokenName(const Node* node, const TreeToken& t) {
-  if (!node->isElement() || node->ns() != Namespace::kHtml) return false;
-  return t.tag != Tag::kUnknown ? node->tag() == t.tag : node->name() == t.name;
-}
-
 }  // namespace
 
 void TreeBuilder::InBodyCharacters(std::string_view text) {
@@ -482,18 +475,13 @@ bool TreeBuilder::InBodyEndTag(TreeToken& t) {
 }
 
 void TreeBuilder::AnyOtherEndTagInBody(const TreeToken& t) {
-  for (std::size_t i = open_.size(); i-- > 0;) {
-    Node* node = open_.at(i);
-    if (HasTokenName(node, t)) {
-      GenerateImpliedEndTags(t.tag);
-      while (!open_.empty()) {
-        bool found = open_.current() == node;
-        PopCurrent();
-        if (found) break;
-      }
-      return;
-    }
-    if (IsSpecial(node)) return;
+  Node* node = open_.FindForAnyOtherEndTag(t.tag, t.name);
+  if (node == nullptr) return;
+  GenerateImpliedEndTags(t.tag);
+  while (!open_.empty()) {
+    bool found = open_.current() == node;
+    PopCurrent();
+    if (found) break;
   }
 }
 

@@ -2,12 +2,28 @@
 
 #include <algorithm>
 
+#include "html/ascii.h"
+
 namespace html {
+namespace {
+
+std::uint64_t LowerNameHash(std::string_view name) {
+  std::uint64_t h = 1469598103934665603ULL;
+  for (char c : name) h = (h ^ static_cast<unsigned char>(ToAsciiLower(c))) * 1099511628211ULL;
+  return h;
+}
+
+}  // namespace
 void OpenElements::NoteTop() {
   Node* element = stack_.back();
   auto at = static_cast<std::uint32_t>(stack_.size() - 1);
   element->open_ = true;
-  if (element->ns() == Namespace::kHtml) positions_[Index(element->tag())].push_back(at);
+  if (element->ns() == Namespace::kHtml) {
+    positions_[Index(element->tag())].push_back(at);
+    htmls_.push_back(at);
+  }
+  if (IsSpecial(element)) specials_.push_back(at);
+  if (IndexedByName(element)) byName_[LowerNameHash(element->name())].push_back(at);
   if (std::uint8_t bits = ScopeBoundaryBits(element)) {
     for (std::size_t s = 0; s < kIndexedScopes; ++s) {
       if (bits & (1u << s)) boundaries_[s].push_back(at);
@@ -19,7 +35,16 @@ void OpenElements::ForgetTop() {
   Node* element = stack_.back();
   auto at = static_cast<std::uint32_t>(stack_.size() - 1);
   element->open_ = false;
-  if (element->ns() == Namespace::kHtml) positions_[Index(element->tag())].pop_back();
+  if (element->ns() == Namespace::kHtml) {
+    positions_[Index(element->tag())].pop_back();
+    htmls_.pop_back();
+  }
+  if (!specials_.empty() && specials_.back() == at) specials_.pop_back();
+  if (IndexedByName(element)) {
+    auto it = byName_.find(LowerNameHash(element->name()));
+    it->second.pop_back();
+    if (it->second.empty()) byName_.erase(it);
+  }
   for (auto& boundary : boundaries_) {
     if (!boundary.empty() && boundary.back() == at) boundary.pop_back();
   }
@@ -28,6 +53,9 @@ void OpenElements::ForgetTop() {
 void OpenElements::Reindex() {
   for (auto& p : positions_) p.clear();
   for (auto& b : boundaries_) b.clear();
+  specials_.clear();
+  htmls_.clear();
+  byName_.clear();
   std::vector<Node*> all;
   all.swap(stack_);
   for (Node* element : all) {
@@ -119,6 +147,36 @@ bool OpenElements::HasHeadingInScope() const {
     if (at != kNotFound && static_cast<long>(at) >= boundary) return true;
   }
   return false;
+}
+
+Node* OpenElements::FindForAnyOtherEndTag(Tag tag, std::string_view name) const {
+  long topSpecial = specials_.empty() ? -1 : static_cast<long>(specials_.back());
+  if (tag != Tag::kUnknown) {
+    std::size_t at = TopmostIndex(tag);
+    return at != kNotFound && static_cast<long>(at) >= topSpecial ? stack_[at] : nullptr;
+  }
+  auto it = byName_.find(LowerNameHash(name));
+  if (it == byName_.end()) return nullptr;
+  for (auto p = it->second.rbegin(); p != it->second.rend(); ++p) {
+    if (static_cast<long>(*p) < topSpecial) return nullptr;
+    Node* node = stack_[*p];
+    if (node->ns() == Namespace::kHtml && node->name() == name) return node;
+  }
+  return nullptr;
+}
+
+Node* OpenElements::FindForForeignEndTag(std::string_view lowerName) const {
+  long topHtml = htmls_.empty() ? -1 : static_cast<long>(htmls_.back());
+  auto it = byName_.find(LowerNameHash(lowerName));
+  if (it == byName_.end()) return nullptr;
+  for (auto p = it->second.rbegin(); p != it->second.rend(); ++p) {
+    if (static_cast<long>(*p) < topHtml) return nullptr;
+    Node* node = stack_[*p];
+    if (node->ns() != Namespace::kHtml && EqualsIgnoringAsciiCase(node->name(), lowerName)) {
+      return node;
+    }
+  }
+  return nullptr;
 }
 
 void OpenElements::PopUntil(Tag tag) {

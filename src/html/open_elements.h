@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "html/document.h"
@@ -52,6 +54,15 @@ class OpenElements {
   bool HasInScope(const Node* element, Scope scope = Scope::kDefault) const;
   bool HasHeadingInScope() const;
 
+  // The element that "any other end tag" in body closes: the topmost HTML
+  // element named `name` (interned as `tag`) with no special element above
+  // it; nullptr when there is none.
+  Node* FindForAnyOtherEndTag(Tag tag, std::string_view name) const;
+  // The element that an end tag in foreign content closes: the topmost
+  // foreign element whose name is `lowerName` ignoring case, above every
+  // HTML element; nullptr when the tag goes to the HTML rules instead.
+  Node* FindForForeignEndTag(std::string_view lowerName) const;
+
   // Pops elements until an HTML element with `tag` has been popped.
   void PopUntil(Tag tag);
   // Pops until the current node is an HTML element with one of `tags` (or the
@@ -61,6 +72,9 @@ class OpenElements {
  private:
   static constexpr std::size_t kIndexedScopes = 4;  // kDefault ... kTable
   static std::size_t Index(Tag tag) { return static_cast<std::size_t>(tag); }
+  static bool IndexedByName(const Node* e) {
+    return e->ns() != Namespace::kHtml || e->tag() == Tag::kUnknown;
+  }
 
   void NoteTop();    // records the top element in the position lists
   void ForgetTop();  // the reverse, before it is popped
@@ -72,6 +86,11 @@ class OpenElements {
   std::vector<Node*> stack_;
   std::array<std::vector<std::uint32_t>, static_cast<std::size_t>(Tag::kCount)> positions_;
   std::array<std::vector<std::uint32_t>, kIndexedScopes> boundaries_;
+  std::vector<std::uint32_t> specials_;  // positions of special elements
+  std::vector<std::uint32_t> htmls_;     // positions of HTML elements
+  // Positions of foreign elements and of HTML elements with uninterned
+  // names, by a hash of the lower-cased name.
+  std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> byName_;
 };
 
 }  // namespace html
