@@ -14,8 +14,10 @@ namespace net {
 struct Limits {
   std::chrono::milliseconds connect{30000};        // opening the TCP connection
   std::chrono::milliseconds tls_handshake{10000};  // after the TCP connection is open
-  size_t max_header_bytes = 10 << 20;              // response header block
-  size_t max_body_bytes = 64 << 20;                // decoded body
+  // Response header block. libcurl itself stops at 300 KiB (its own cap,
+  // which no option raises), so that is the bound in effect.
+  size_t max_header_bytes = 10 << 20;
+  size_t max_body_bytes = 64 << 20;  // decoded body
 };
 
 // What the client uses now.

@@ -25,7 +25,9 @@ constexpr long kIdleConnections = 100;
 
 // The one connection pool of the process: a libcurl multi handle, whose
 // connection cache outlives the transfers. It is never cleaned up; the end
-// of the process releases the connections.
+// of the process releases the connections. libcurl caps the idle connections
+// in all (100) but has no cap per destination, and closes a connection idle
+// for over 90 seconds when it next looks for one to reuse, not on a timer.
 class Pool {
  public:
   static Pool& Get() {
