@@ -117,6 +117,20 @@ void BM_ParseTableText(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseTableText)->Unit(benchmark::kMillisecond);
 
+// End tags that match nothing, over stacks as deep as the parser lets them
+// grow: in body (spans) and in foreign content (SVG groups).
+void BM_ParseUnmatchedEndTags(benchmark::State& state) {
+  static const std::string page = Repeat("<span>", 4000) + Repeat("</x>", kHostileBytes);
+  Run(state, page);
+}
+BENCHMARK(BM_ParseUnmatchedEndTags)->Unit(benchmark::kMillisecond);
+
+void BM_ParseUnmatchedForeignEndTags(benchmark::State& state) {
+  static const std::string page = "<svg>" + Repeat("<g>", 3000) + Repeat("</x>", kHostileBytes);
+  Run(state, page);
+}
+BENCHMARK(BM_ParseUnmatchedForeignEndTags)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

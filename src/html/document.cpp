@@ -17,6 +17,8 @@ class BlockCache {
  public:
   static constexpr std::size_t kMaxBytes = 16 << 20;
 
+  ~BlockCache();
+
   std::unique_ptr<char[]> Take(std::size_t atLeast, std::size_t& size) {
     for (std::size_t i = 0; i < blocks_.size(); ++i) {
       if (blocks_[i].size >= atLeast) {
@@ -48,6 +50,11 @@ class BlockCache {
 };
 
 thread_local BlockCache blockCache;
+// Set once the thread's cache is gone, for documents that outlive it (a
+// static one destroyed at exit): their blocks are then simply freed.
+thread_local bool blockCacheGone = false;
+
+BlockCache::~BlockCache() { blockCacheGone = true; }
 
 }  // namespace
 
@@ -66,14 +73,16 @@ struct Document::Arena {
   std::size_t blockSize = kFirstBlock;
 
   ~Arena() {
+    if (blockCacheGone) return;
     for (Block& b : blocks) blockCache.Give(std::move(b.data), b.size);
   }
 
   void* Allocate(std::size_t size, std::size_t align) {
     std::size_t pad = (align - reinterpret_cast<std::uintptr_t>(next) % align) % align;
     if (next == nullptr || pad + size > left) {
-      std::size_t got = 0;
-      std::unique_ptr<char[]> data = blockCache.Take(std::max(blockSize, size + align), got);
+      std::size_t got = std::max(blockSize, size + align);
+      std::unique_ptr<char[]> data =
+          blockCacheGone ? std::make_unique_for_overwrite<char[]>(got) : blockCache.Take(got, got);
       next = data.get();
       left = got;
       blocks.push_back({std::move(data), got});
@@ -118,8 +127,18 @@ Document::Document() : arena_(std::make_unique<Arena>()) {
 }
 
 Document::~Document() = default;
-Document::Document(Document&&) noexcept = default;
-Document& Document::operator=(Document&&) noexcept = default;
+Document::Document(Document&& other) noexcept
+    : arena_(std::move(other.arena_)), root_(other.root_), quirksMode_(other.quirksMode_) {
+  other.root_ = nullptr;
+}
+
+Document& Document::operator=(Document&& other) noexcept {
+  arena_ = std::move(other.arena_);
+  root_ = other.root_;
+  quirksMode_ = other.quirksMode_;
+  other.root_ = nullptr;
+  return *this;
+}
 
 void* Document::Allocate(std::size_t size, std::size_t align) {
   return arena_->Allocate(size, align);
@@ -133,6 +152,7 @@ std::string_view Document::Save(std::string_view text) {
 }
 
 Node* Document::documentElement() const {
+  if (root_ == nullptr) return nullptr;
   for (Node* n = root_->firstChild(); n; n = n->nextSibling()) {
     if (n->kind() == NodeKind::kElement) return n;
   }

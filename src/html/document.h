@@ -135,7 +135,7 @@ class Document {
   Document& operator=(const Document&) = delete;
 
   // The document node: its children are the doctype, comments and the html
-  // element.
+  // element. A moved-from Document has none (nullptr) and holds nothing.
   Node* root() const { return root_; }
   // The root's html element, or nullptr.
   Node* documentElement() const;

@@ -147,6 +147,20 @@ TEST(TreeDocument, TemplateContentsAreOutsideTheWalk) {
   EXPECT_EQ(Walk(doc.body()), (std::vector<std::string>{"template", "\"after\""}));
 }
 
+TEST(TreeDocument, MovingADocumentKeepsItsNodes) {
+  html::Document first = html::Parse("<p>kept</p>", {});
+  html::Node* p = FindElement(first.root(), "p");
+  html::Document second = std::move(first);
+  EXPECT_EQ(first.root(), nullptr);  // NOLINT: the moved-from state is documented
+  EXPECT_EQ(first.body(), nullptr);
+  EXPECT_EQ(FindElement(second.root(), "p"), p);
+  // Parsing again reuses freed memory without disturbing the live document.
+  { html::Document other = html::Parse(std::string(100000, 'x'), {}); }
+  html::Document third = html::Parse("<i>new</i>", {});
+  EXPECT_EQ(Walk(second.body()), (std::vector<std::string>{"p", "\"kept\""}));
+  EXPECT_EQ(Walk(third.body()), (std::vector<std::string>{"i", "\"new\""}));
+}
+
 TEST(TreeDocument, TextAppendsGrowOneNode) {
   html::Document doc;
   html::Node* text = doc.CreateText("a");
