@@ -11,6 +11,7 @@
 #include "net/client_settings.h"
 #include "net/gzip_test_data.h"
 #include "net/send_helpers.h"
+#include "net/socks5_proxy.h"
 #include "support/http_server.h"
 
 namespace net {
@@ -534,6 +535,25 @@ TEST_F(HttpClientTest, ProxyFromTheEnvironmentGetsAbsoluteTargetsAndCredentials)
   SetProxyEnvironmentForTesting({{"HTTP_PROXY", proxy.Url("/")}});
   EXPECT_EQ(Get(site.Url("/")).response->body, "direct");
   EXPECT_EQ(proxy.Requests().size(), 1u);
+}
+
+TEST_F(HttpClientTest, Socks5ProxyResolvesTheNameAndGetsTheCredentials) {
+  HttpServer site([](const HttpRequest& request) {
+    return HttpReply::Text(200, "through socks for " + request.target);
+  });
+  nettest::Socks5Proxy proxy;
+  SetProxyEnvironmentForTesting(
+      {{"HTTP_PROXY", "socks5://su:sp@127.0.0.1:" + std::to_string(proxy.port())}});
+  // Only the proxy can make sense of this name; it leads every name to 127.0.0.1.
+  std::string url = "http://news.invalid:" + std::to_string(site.port()) + "/story";
+  Exchange exchange = Get(url);
+  ASSERT_TRUE(exchange.response) << ErrorText(exchange);
+  EXPECT_EQ(exchange.response->body, "through socks for /story");
+  ASSERT_EQ(proxy.Visits().size(), 1u);
+  EXPECT_EQ(proxy.Visits()[0].host, "news.invalid");
+  EXPECT_EQ(proxy.Visits()[0].port, site.port());
+  EXPECT_EQ(proxy.Visits()[0].user, "su");
+  EXPECT_EQ(proxy.Visits()[0].password, "sp");
 }
 
 TEST_F(HttpClientTest, ProxyThatCannotBeUsedFailsTheRequest) {
