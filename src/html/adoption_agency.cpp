@@ -29,11 +29,7 @@ bool TreeBuilder::AdoptionAgency(const TreeToken& t) {
       }
     }
     if (furthestIndex == OpenElements::kNotFound) {
-      while (!open_.empty()) {
-        bool found = open_.current() == formattingElement;
-        PopCurrent();
-        if (found) break;
-      }
+      open_.PopUntil(formattingElement);
       formatting_.Remove(formattingElement);
       return true;
     }

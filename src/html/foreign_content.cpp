@@ -68,11 +68,7 @@ bool TreeBuilder::InForeignContent(TreeToken& t) {
       // closes; without one the HTML rules take the tag.
       Node* node = open_.FindForForeignEndTag(t.name);
       if (node == nullptr) return ProcessInMode(mode_, t);
-      while (!open_.empty()) {
-        bool found = open_.current() == node;
-        PopCurrent();
-        if (found) break;
-      }
+      open_.PopUntil(node);
       return true;
     }
     case TokenType::kEndOfFile:

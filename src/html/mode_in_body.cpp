@@ -55,21 +55,11 @@ bool TreeBuilder::InBody(TreeToken& t) {
 }
 
 bool TreeBuilder::InBodyStartTag(TreeToken& t) {
+  if (IsHeadContentTag(t.tag)) return InHead(t);
   switch (t.tag) {
     case Tag::kHtml:
       if (!open_.ContainsTag(Tag::kTemplate)) AddMissingAttributes(open_.bottom(), t);
       return true;
-    case Tag::kBase:
-    case Tag::kBasefont:
-    case Tag::kBgsound:
-    case Tag::kLink:
-    case Tag::kMeta:
-    case Tag::kNoframes:
-    case Tag::kScript:
-    case Tag::kStyle:
-    case Tag::kTemplate:
-    case Tag::kTitle:
-      return InHead(t);
     case Tag::kBody:
       if (open_.size() < 2 || !open_.at(1)->is(Tag::kBody) || open_.ContainsTag(Tag::kTemplate)) {
         return true;
@@ -240,11 +230,7 @@ bool TreeBuilder::InBodyStartTag(TreeToken& t) {
       if (open_.HasInScope(Tag::kSelect)) open_.PopUntil(Tag::kSelect);
       ReconstructActiveFormattingElements();
       InsertHtmlElement(t, false);
-      bool hidden = false;
-      for (const Attribute& a : t.attributes) {
-        if (a.name == "type") hidden = EqualsIgnoringAsciiCase(a.value, "hidden");
-      }
-      if (!hidden) framesetOk_ = false;
+      if (!IsHiddenInput(t.attributes)) framesetOk_ = false;
       return true;
     }
     case Tag::kParam:
@@ -478,11 +464,7 @@ void TreeBuilder::AnyOtherEndTagInBody(const TreeToken& t) {
   Node* node = open_.FindForAnyOtherEndTag(t.tag, t.name);
   if (node == nullptr) return;
   GenerateImpliedEndTags(t.tag);
-  while (!open_.empty()) {
-    bool found = open_.current() == node;
-    PopCurrent();
-    if (found) break;
-  }
+  open_.PopUntil(node);
 }
 
 }  // namespace html

@@ -1,4 +1,5 @@
 // The "in template" insertion mode.
+#include "html/tag_sets.h"
 #include "html/tree_builder.h"
 
 namespace html {
@@ -16,18 +17,8 @@ bool TreeBuilder::InTemplate(TreeToken& t) {
     case TokenType::kDoctype:
       return InBody(t);
     case TokenType::kStartTag:
+      if (IsHeadContentTag(t.tag)) return InHead(t);
       switch (t.tag) {
-        case Tag::kBase:
-        case Tag::kBasefont:
-        case Tag::kBgsound:
-        case Tag::kLink:
-        case Tag::kMeta:
-        case Tag::kNoframes:
-        case Tag::kScript:
-        case Tag::kStyle:
-        case Tag::kTemplate:
-        case Tag::kTitle:
-          return InHead(t);
         case Tag::kCaption:
         case Tag::kColgroup:
         case Tag::kTbody:

@@ -1,6 +1,7 @@
 // The insertion modes up to the body: initial, before html, before head,
 // in head, in head noscript, after head; and the text mode.
 #include "html/quirks.h"
+#include "html/tag_sets.h"
 #include "html/tree_builder.h"
 
 namespace html {
@@ -163,11 +164,7 @@ bool TreeBuilder::InHead(TreeToken& t) {
         case Tag::kTemplate:
           if (!open_.ContainsTag(Tag::kTemplate)) return true;
           GenerateImpliedEndTags(Tag::kUnknown, true);
-          while (!open_.empty()) {
-            bool found = open_.current()->is(Tag::kTemplate);
-            PopCurrent();
-            if (found) break;
-          }
+          open_.PopUntil(Tag::kTemplate);
           formatting_.ClearToLastMarker();
           if (!templateModes_.empty()) templateModes_.pop_back();
           ResetInsertionMode();
@@ -253,24 +250,16 @@ bool TreeBuilder::AfterHead(TreeToken& t) {
           InsertHtmlElement(t);
           mode_ = InsertionMode::kInFrameset;
           return true;
-        case Tag::kBase:
-        case Tag::kBasefont:
-        case Tag::kBgsound:
-        case Tag::kLink:
-        case Tag::kMeta:
-        case Tag::kNoframes:
-        case Tag::kScript:
-        case Tag::kStyle:
-        case Tag::kTemplate:
-        case Tag::kTitle: {
-          open_.Push(head_);
-          bool done = InHead(t);
-          open_.Remove(head_);
-          return done;
-        }
         case Tag::kHead:
           return true;
         default:
+          if (IsHeadContentTag(t.tag)) {
+            // Head content after the head goes back into the head.
+            open_.Push(head_);
+            bool done = InHead(t);
+            open_.Remove(head_);
+            return done;
+          }
           break;
       }
       break;

@@ -1,30 +1,10 @@
 // The table insertion modes: in table, in table text, in caption, in column
 // group, in table body, in row, in cell.
 #include "html/ascii.h"
+#include "html/tag_sets.h"
 #include "html/tree_builder.h"
 
 namespace html {
-namespace {
-
-bool IsTablePart(Tag tag) {
-  switch (tag) {
-    case Tag::kCaption:
-    case Tag::kCol:
-    case Tag::kColgroup:
-    case Tag::kTbody:
-    case Tag::kTd:
-    case Tag::kTfoot:
-    case Tag::kTh:
-    case Tag::kThead:
-    case Tag::kTr:
-      return true;
-    default:
-      return false;
-  }
-}
-
-}  // namespace
-
 bool TreeBuilder::InTable(TreeToken& t) {
   switch (t.type) {
     case TokenType::kCharacters: {
@@ -85,15 +65,10 @@ bool TreeBuilder::InTable(TreeToken& t) {
         case Tag::kScript:
         case Tag::kTemplate:
           return InHead(t);
-        case Tag::kInput: {
-          bool hidden = false;
-          for (const Attribute& a : t.attributes) {
-            if (a.name == "type") hidden = EqualsIgnoringAsciiCase(a.value, "hidden");
-          }
-          if (!hidden) break;
+        case Tag::kInput:
+          if (!IsHiddenInput(t.attributes)) break;
           InsertHtmlElement(t, false);
           return true;
-        }
         case Tag::kForm:
           if (open_.ContainsTag(Tag::kTemplate) || form_ != nullptr) return true;
           form_ = InsertHtmlElement(t, false);
@@ -115,7 +90,7 @@ bool TreeBuilder::InTable(TreeToken& t) {
         case Tag::kTemplate:
           return InHead(t);
         default:
-          if (IsTablePart(t.tag)) return true;
+          if (IsTablePartTag(t.tag)) return true;
           break;
       }
       break;
@@ -159,7 +134,7 @@ void TreeBuilder::FlushPendingTableText() {
 
 bool TreeBuilder::InCaption(TreeToken& t) {
   bool closesCaption = t.isEnd(Tag::kCaption) || t.isEnd(Tag::kTable) ||
-                       (t.type == TokenType::kStartTag && IsTablePart(t.tag));
+                       (t.type == TokenType::kStartTag && IsTablePartTag(t.tag));
   if (closesCaption) {
     if (!open_.HasInScope(Tag::kCaption, Scope::kTable)) return true;
     GenerateImpliedEndTags();
@@ -169,7 +144,7 @@ bool TreeBuilder::InCaption(TreeToken& t) {
     return t.isEnd(Tag::kCaption);
   }
   if (t.type == TokenType::kEndTag && (t.tag == Tag::kBody || t.tag == Tag::kHtml ||
-                                       (IsTablePart(t.tag) && t.tag != Tag::kCaption))) {
+                                       (IsTablePartTag(t.tag) && t.tag != Tag::kCaption))) {
     return true;
   }
   return InBody(t);
@@ -376,7 +351,7 @@ bool TreeBuilder::InCell(TreeToken& t) {
       default:
         break;
     }
-  } else if (t.type == TokenType::kStartTag && IsTablePart(t.tag)) {
+  } else if (t.type == TokenType::kStartTag && IsTablePartTag(t.tag)) {
     if (!open_.HasInScope(Tag::kTd, Scope::kTable) && !open_.HasInScope(Tag::kTh, Scope::kTable)) {
       return true;
     }

@@ -187,6 +187,14 @@ void OpenElements::PopUntil(Tag tag) {
   }
 }
 
+void OpenElements::PopUntil(const Node* element) {
+  while (!stack_.empty()) {
+    bool found = stack_.back() == element;
+    Pop();
+    if (found) return;
+  }
+}
+
 void OpenElements::PopUntilCurrentIsOneOf(std::initializer_list<Tag> tags) {
   while (stack_.size() > 1) {
     const Node* node = stack_.back();

@@ -65,6 +65,8 @@ class OpenElements {
 
   // Pops elements until an HTML element with `tag` has been popped.
   void PopUntil(Tag tag);
+  // Pops elements until `element` has been popped.
+  void PopUntil(const Node* element);
   // Pops until the current node is an HTML element with one of `tags` (or the
   // stack holds only the html element).
   void PopUntilCurrentIsOneOf(std::initializer_list<Tag> tags);

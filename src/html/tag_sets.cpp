@@ -19,6 +19,8 @@ enum Category : std::uint16_t {
   kImpliedEnd = 1 << 6,
   kImpliedEndThorough = 1 << 7,  // only in the thorough variant
   kHeading = 1 << 8,
+  kHeadContent = 1 << 9,
+  kTablePart = 1 << 10,
 };
 
 struct Categories {
@@ -51,6 +53,9 @@ struct Categories {
     Add(kImpliedEnd, {kDd, kDt, kLi, kOptgroup, kOption, kP, kRb, kRp, kRt, kRtc});
     Add(kImpliedEndThorough, {kCaption, kColgroup, kTbody, kTd, kTfoot, kTh, kThead, kTr});
     Add(kHeading, {kH1, kH2, kH3, kH4, kH5, kH6});
+    Add(kHeadContent,
+        {kBase, kBasefont, kBgsound, kLink, kMeta, kNoframes, kScript, kStyle, kTemplate, kTitle});
+    Add(kTablePart, {kCaption, kCol, kColgroup, kTbody, kTd, kTfoot, kTh, kThead, kTr});
   }
 };
 
@@ -89,6 +94,17 @@ bool IsSpecial(const Node* e) {
 bool IsFormattingTag(Tag tag) { return Bits(tag) & kFormatting; }
 
 bool IsHeadingTag(Tag tag) { return Bits(tag) & kHeading; }
+
+bool IsHeadContentTag(Tag tag) { return Bits(tag) & kHeadContent; }
+
+bool IsTablePartTag(Tag tag) { return Bits(tag) & kTablePart; }
+
+bool IsHiddenInput(std::span<const Attribute> attributes) {
+  for (const Attribute& a : attributes) {
+    if (a.name == "type") return EqualsIgnoringAsciiCase(a.value, "hidden");
+  }
+  return false;
+}
 
 bool IsScopeBoundary(const Node* e, Scope scope) {
   if (e->ns() != Namespace::kHtml) {

@@ -5,9 +5,11 @@
 #define NEWSBRIEF_HTML_TAG_SETS_H_
 
 #include <cstdint>
+#include <span>
 
 #include "html/document.h"
 #include "html/tag.h"
+#include "html/token.h"
 
 namespace html {
 
@@ -27,6 +29,14 @@ std::uint8_t ScopeBoundaryBits(const Node* element);
 bool HasImpliedEndTag(const Node* element, bool thoroughly);
 // h1 ... h6.
 bool IsHeadingTag(Tag tag);
+// The start tags that the body, after-head and template modes hand to the
+// in-head rules: base, basefont, bgsound, link, meta, noframes, script,
+// style, template, title.
+bool IsHeadContentTag(Tag tag);
+// caption, col, colgroup, tbody, td, tfoot, th, thead, tr.
+bool IsTablePartTag(Tag tag);
+// Whether a start tag is an input of type "hidden".
+bool IsHiddenInput(std::span<const Attribute> attributes);
 
 // Integration points, where foreign content switches back to HTML rules.
 bool IsMathmlTextIntegrationPoint(const Node* element);

@@ -309,11 +309,7 @@ void TreeBuilder::GenerateImpliedEndTags(Tag except, bool thoroughly) {
 
 void TreeBuilder::ClosePElement() {
   GenerateImpliedEndTags(Tag::kP);
-  while (!open_.empty()) {
-    bool found = open_.current()->is(Tag::kP);
-    PopCurrent();
-    if (found) return;
-  }
+  open_.PopUntil(Tag::kP);
 }
 
 void TreeBuilder::ClosePIfInButtonScope() {
