@@ -56,6 +56,11 @@ bool TreeBuilder::InBody(TreeToken& t) {
 
 bool TreeBuilder::InBodyStartTag(TreeToken& t) {
   if (IsHeadContentTag(t.tag)) return InHead(t);
+  if (IsBlockStartTag(t.tag)) {
+    ClosePIfInButtonScope();
+    InsertHtmlElement(t);
+    return true;
+  }
   switch (t.tag) {
     case Tag::kHtml:
       if (!open_.ContainsTag(Tag::kTemplate)) AddMissingAttributes(open_.bottom(), t);
@@ -76,34 +81,6 @@ bool TreeBuilder::InBodyStartTag(TreeToken& t) {
       mode_ = InsertionMode::kInFrameset;
       return true;
     }
-    case Tag::kAddress:
-    case Tag::kArticle:
-    case Tag::kAside:
-    case Tag::kBlockquote:
-    case Tag::kCenter:
-    case Tag::kDetails:
-    case Tag::kDialog:
-    case Tag::kDir:
-    case Tag::kDiv:
-    case Tag::kDl:
-    case Tag::kFieldset:
-    case Tag::kFigcaption:
-    case Tag::kFigure:
-    case Tag::kFooter:
-    case Tag::kHeader:
-    case Tag::kHgroup:
-    case Tag::kMain:
-    case Tag::kMenu:
-    case Tag::kNav:
-    case Tag::kOl:
-    case Tag::kP:
-    case Tag::kSearch:
-    case Tag::kSection:
-    case Tag::kSummary:
-    case Tag::kUl:
-      ClosePIfInButtonScope();
-      InsertHtmlElement(t);
-      return true;
     case Tag::kH1:
     case Tag::kH2:
     case Tag::kH3:
@@ -339,6 +316,12 @@ bool TreeBuilder::InBodyStartTag(TreeToken& t) {
 }
 
 bool TreeBuilder::InBodyEndTag(TreeToken& t) {
+  if (IsBlockEndTag(t.tag)) {
+    if (!open_.HasInScope(t.tag)) return true;
+    GenerateImpliedEndTags();
+    open_.PopUntil(t.tag);
+    return true;
+  }
   switch (t.tag) {
     case Tag::kTemplate:
       return InHead(t);
@@ -350,38 +333,6 @@ bool TreeBuilder::InBodyEndTag(TreeToken& t) {
       if (!open_.HasInScope(Tag::kBody)) return true;
       mode_ = InsertionMode::kAfterBody;
       return false;
-    case Tag::kAddress:
-    case Tag::kArticle:
-    case Tag::kAside:
-    case Tag::kBlockquote:
-    case Tag::kButton:
-    case Tag::kCenter:
-    case Tag::kDetails:
-    case Tag::kDialog:
-    case Tag::kDir:
-    case Tag::kDiv:
-    case Tag::kDl:
-    case Tag::kFieldset:
-    case Tag::kFigcaption:
-    case Tag::kFigure:
-    case Tag::kFooter:
-    case Tag::kHeader:
-    case Tag::kHgroup:
-    case Tag::kListing:
-    case Tag::kMain:
-    case Tag::kMenu:
-    case Tag::kNav:
-    case Tag::kOl:
-    case Tag::kPre:
-    case Tag::kSearch:
-    case Tag::kSection:
-    case Tag::kSelect:
-    case Tag::kSummary:
-    case Tag::kUl:
-      if (!open_.HasInScope(t.tag)) return true;
-      GenerateImpliedEndTags();
-      open_.PopUntil(t.tag);
-      return true;
     case Tag::kForm:
       if (!open_.ContainsTag(Tag::kTemplate)) {
         Node* form = form_;

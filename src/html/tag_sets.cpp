@@ -21,6 +21,8 @@ enum Category : std::uint16_t {
   kHeading = 1 << 8,
   kHeadContent = 1 << 9,
   kTablePart = 1 << 10,
+  kBlockStart = 1 << 11,
+  kBlockEnd = 1 << 12,
 };
 
 struct Categories {
@@ -55,6 +57,12 @@ struct Categories {
     Add(kHeading, {kH1, kH2, kH3, kH4, kH5, kH6});
     Add(kHeadContent,
         {kBase, kBasefont, kBgsound, kLink, kMeta, kNoframes, kScript, kStyle, kTemplate, kTitle});
+    Add(kBlockStart | kBlockEnd,
+        {kAddress, kArticle, kAside,    kBlockquote, kCenter, kDetails, kDialog,  kDir,
+         kDiv,     kDl,      kFieldset, kFigcaption, kFigure, kFooter,  kHeader,  kHgroup,
+         kMain,    kMenu,    kNav,      kOl,         kSearch, kSection, kSummary, kUl});
+    Add(kBlockStart, {kP});
+    Add(kBlockEnd, {kButton, kListing, kPre, kSelect});
     Add(kTablePart, {kCaption, kCol, kColgroup, kTbody, kTd, kTfoot, kTh, kThead, kTr});
   }
 };
@@ -96,6 +104,10 @@ bool IsFormattingTag(Tag tag) { return Bits(tag) & kFormatting; }
 bool IsHeadingTag(Tag tag) { return Bits(tag) & kHeading; }
 
 bool IsHeadContentTag(Tag tag) { return Bits(tag) & kHeadContent; }
+
+bool IsBlockStartTag(Tag tag) { return Bits(tag) & kBlockStart; }
+
+bool IsBlockEndTag(Tag tag) { return Bits(tag) & kBlockEnd; }
 
 bool IsTablePartTag(Tag tag) { return Bits(tag) & kTablePart; }
 

@@ -33,6 +33,11 @@ bool IsHeadingTag(Tag tag);
 // in-head rules: base, basefont, bgsound, link, meta, noframes, script,
 // style, template, title.
 bool IsHeadContentTag(Tag tag);
+// The start tags of block elements that close an open p first (address,
+// article, aside, ..., div, ..., ul), and the end tags that close a block in
+// scope (the same but p, and button, listing, pre, select).
+bool IsBlockStartTag(Tag tag);
+bool IsBlockEndTag(Tag tag);
 // caption, col, colgroup, tbody, td, tfoot, th, thead, tr.
 bool IsTablePartTag(Tag tag);
 // Whether a start tag is an input of type "hidden".
