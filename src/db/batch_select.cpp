@@ -3,6 +3,7 @@
 
 #include "db/console_log.h"
 #include "db/handle.h"
+#include "db/record_row.h"
 #include "db/statement.h"
 
 namespace db {
@@ -15,19 +16,14 @@ constexpr std::string_view kSelectPending =
 // ends the reading with its error; the rest of the answer is read and dropped.
 base::MaybeError ReadRecords(Statement& statement, std::vector<model::TNew>& records) {
   std::vector<std::optional<std::string>> cells;
-  std::vector<model::NamedValue> row;
   base::MaybeError conversion;
   while (true) {
     base::Result<bool> fetched = statement.Fetch(cells);
     if (!fetched) return fetched.error();
     if (!*fetched) return conversion;
     if (conversion) continue;
-    row.clear();
-    for (size_t i = 0; i < cells.size(); ++i) {
-      row.push_back({statement.column_names()[i], cells[i]});
-    }
     model::TNew record;
-    conversion = model::ReadRow(row, record);
+    conversion = ReadRecord(statement.column_names(), cells, record);
     if (!conversion) records.push_back(std::move(record));
   }
 }

@@ -5,6 +5,7 @@
 #include "db/client_error.h"
 #include "db/console_log.h"
 #include "db/handle.h"
+#include "db/record_row.h"
 #include "db/statement.h"
 #include "db/transaction.h"
 
@@ -18,11 +19,11 @@ constexpr std::string_view kInsertOrUpdate =
     "ON DUPLICATE KEY UPDATE "
     "`url`=VALUES(`url`),`brief`=VALUES(`brief`),`status`=VALUES(`status`),"
     "`content`=VALUES(`content`)";
-constexpr std::string_view kInsertOrUpdateReturning =
-    "INSERT INTO `t_news` (`url`,`brief`,`status`,`content`,`id`) VALUES (?,?,?,?,?) "
-    "ON DUPLICATE KEY UPDATE "
-    "`url`=VALUES(`url`),`brief`=VALUES(`brief`),`status`=VALUES(`status`),"
-    "`content`=VALUES(`content`) RETURNING `id`";
+// The returning form, for servers whose writes can return values.
+const std::string& InsertOrUpdateReturning() {
+  static const std::string text = std::string(kInsertOrUpdate) + " RETURNING `id`";
+  return text;
+}
 
 // Runs the statement and gives its row count: the rows it changed, or, when
 // `returned_id` is given, the rows it returned, whose `id` lands there.
@@ -41,12 +42,10 @@ base::Result<int64_t> Run(Connection& connection, std::string_view sql,
     if (!fetched) return fetched.error();
     if (!*fetched) return rows;
     ++rows;
-    std::vector<model::NamedValue> row;
-    for (size_t i = 0; i < cells.size(); ++i) {
-      row.push_back({statement.column_names()[i], cells[i]});
-    }
     model::TNew returned;
-    if (base::MaybeError error = model::ReadRow(row, returned)) return *error;
+    if (base::MaybeError error = ReadRecord(statement.column_names(), cells, returned)) {
+      return *error;
+    }
     *returned_id = returned.ID;
   }
 }
@@ -88,7 +87,7 @@ base::MaybeError Handle::Save(model::TNew& record, std::source_location where) {
   // No row changed: the row is gone, or already holds these values.
   int64_t returned_id = record.ID;
   WriteOutcome upsert =
-      can_return_ ? WriteInTransaction(kInsertOrUpdateReturning, values, where, &returned_id)
+      can_return_ ? WriteInTransaction(InsertOrUpdateReturning(), values, where, &returned_id)
                   : WriteInTransaction(kInsertOrUpdate, values, where, nullptr);
   if (!upsert.error) record.ID = returned_id;
   return upsert.error;
