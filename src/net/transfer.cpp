@@ -51,7 +51,10 @@ class Pool {
 struct State {
   explicit State(const ResponseReader::Options& options) : reader(options) {}
   ResponseReader reader;
-  base::MaybeError cause;  // why this code stopped the transfer before the response
+  CURL* easy = nullptr;
+  bool replayable = false;  // GET, HEAD, OPTIONS, TRACE: safe to send twice
+  int sends = 0;            // times the request started out
+  base::MaybeError cause;   // why this code stopped the transfer before the response
   bool http_answer_to_tls = false;
   bool request_started = false;        // connected (TLS done) or reused: the request goes out
   std::vector<curl_socket_t> sockets;  // opened for this transfer, still open
@@ -95,8 +98,21 @@ bool TcpConnected(const State& state) {
   return false;
 }
 
+// Called each time the request is about to go out: once, or again when
+// libcurl retries on a fresh connection after a reused one failed before the
+// answer. A request that is not safe to repeat is sent again only when none
+// of it was written the first time.
 int OnRequestStart(void* user, char*, char*, int, int) {
-  static_cast<State*>(user)->request_started = true;
+  State& state = *static_cast<State*>(user);
+  state.request_started = true;
+  if (++state.sends > 1 && !state.replayable) {
+    long written = 0;
+    curl_easy_getinfo(state.easy, CURLINFO_REQUEST_SIZE, &written);
+    if (written > 0) {
+      state.cause = base::Error{"EOF"};
+      return CURL_PREREQFUNC_ABORT;
+    }
+  }
   return CURL_PREREQFUNC_OK;
 }
 
@@ -273,6 +289,9 @@ Exchange RunTransfer(const TransferSpec& spec) {
 
   std::unique_ptr<CURL, EasyFree> handle(curl_easy_init());
   CURL* easy = handle.get();
+  state.easy = easy;
+  state.replayable = spec.method == "GET" || spec.method == "HEAD" || spec.method == "OPTIONS" ||
+                     spec.method == "TRACE";
   std::unique_ptr<curl_slist, ListFree> headers(MakeList(spec.header_lines));
   std::unique_ptr<curl_slist, ListFree> proxy_headers(MakeList({"Proxy-Connection:"}));
   char message[CURL_ERROR_SIZE] = "";

@@ -590,6 +590,30 @@ TEST_F(HttpClientTest, SendsAgainOnlyWhenAReusedConnectionWasLost) {
   EXPECT_EQ(server.Requests().size(), before + 1);
 }
 
+TEST_F(HttpClientTest, PostIsNotSentTwiceWhenItsReusedConnectionIsLostAfterIt) {
+  // The server reads the request on the kept connection, then closes it unanswered.
+  for (const char* method : {"GET", "POST"}) {
+    HttpServer server([](const HttpRequest& request) {
+      if (request.target == "/lost" && request.connection == 1) return HttpReply::Close();
+      return HttpReply::Text(200, "ok");
+    });
+    EXPECT_EQ(Get(server.Url("/warm")).response->body, "ok");
+    Request request;
+    request.method = method;
+    request.url = server.Url("/lost");
+    if (request.method == "POST") request.body = "{}";
+    Exchange exchange = Send(request);
+    if (request.method == "GET") {
+      // Safe to repeat: sent again on a new connection.
+      EXPECT_FALSE(exchange.error) << ErrorText(exchange);
+      EXPECT_EQ(server.Requests().size(), 3u);
+    } else {
+      EXPECT_EQ(ErrorText(exchange), "Post \"" + server.Url("/lost") + "\": EOF");
+      EXPECT_EQ(server.Requests().size(), 2u);
+    }
+  }
+}
+
 TEST_F(HttpClientTest, HeaderBlockOverLibcurlsOwnCapFailsAsTooLarge) {
   SetLimitsForTesting(Limits{});
   // 2 MiB of fields: within 10 MiB, but libcurl stops at 300 KiB by itself.
