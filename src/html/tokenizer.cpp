@@ -8,9 +8,11 @@
 // breaks the slice.
 #include "html/tokenizer.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
-#include <unordered_set>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -24,8 +26,8 @@ namespace {
 constexpr int kEof = -1;
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
-// Past this many attributes on one tag, duplicates are found with a hash set
-// instead of a scan of the earlier names.
+// Past this many attributes on one tag, duplicates are found by sorting at
+// the tag's end instead of a scan of the earlier names with each one.
 constexpr size_t kLinearDuplicateScan = 16;
 
 enum class S : unsigned char {
@@ -181,6 +183,7 @@ struct Tokenizer::Impl {
   // Where an attribute's name and value lie in `attr_bytes`.
   struct AttrSpan {
     size_t name_begin, name_end, value_begin, value_end;
+    bool dropped;
   };
 
   explicit Impl(std::string_view input) {
@@ -250,12 +253,11 @@ struct Tokenizer::Impl {
     attr_bytes.clear();
     attrs.clear();
     attr_open = false;
-    if (!seen_names.empty()) seen_names.clear();
   }
   void StartAttribute() {
     FinishAttribute();
     const size_t at = attr_bytes.size();
-    attrs.push_back(AttrSpan{at, at, at, at});
+    attrs.push_back(AttrSpan{at, at, at, at, false});
     attr_open = true;
   }
   void EndAttributeName() { attrs.back().name_end = attrs.back().value_begin = attr_bytes.size(); }
@@ -267,21 +269,44 @@ struct Tokenizer::Impl {
     AttrSpan& last = attrs.back();
     last.value_end = attr_bytes.size();
     const std::string_view name = NameOf(last);
+    if (attrs.size() > kLinearDuplicateScan) return;  // see DropLaterDuplicates
     bool duplicate = false;
-    if (attrs.size() <= kLinearDuplicateScan) {
-      for (size_t i = 0; i + 1 < attrs.size() && !duplicate; ++i) {
-        duplicate = NameOf(attrs[i]) == name;
-      }
-    } else {
-      if (seen_names.empty()) {
-        for (size_t i = 0; i + 1 < attrs.size(); ++i) seen_names.emplace(NameOf(attrs[i]));
-      }
-      duplicate = !seen_names.emplace(name).second;
+    for (size_t i = 0; i + 1 < attrs.size() && !duplicate; ++i) {
+      duplicate = NameOf(attrs[i]) == name;
     }
     if (duplicate) {
       attr_bytes.resize(last.name_begin);
       attrs.pop_back();
     }
+  }
+  // Drops the later of attributes with equal names on a long tag, at its
+  // end: sorting by hash keeps the memory access sequential, which a hash
+  // table of hundreds of thousands of names would not.
+  void DropLaterDuplicates() {
+    name_keys.clear();
+    for (size_t i = 0; i < attrs.size(); ++i) {
+      name_keys.push_back(NameKey{std::hash<std::string_view>{}(NameOf(attrs[i])), i});
+    }
+    std::sort(name_keys.begin(), name_keys.end(), [](const NameKey& a, const NameKey& b) {
+      return a.hash != b.hash ? a.hash < b.hash : a.index < b.index;
+    });
+    bool any = false;
+    for (size_t run = 0; run < name_keys.size();) {
+      size_t end = run + 1;
+      while (end < name_keys.size() && name_keys[end].hash == name_keys[run].hash) ++end;
+      for (size_t j = run + 1; j < end; ++j) {
+        for (size_t k = run; k < j; ++k) {
+          AttrSpan& later = attrs[name_keys[j].index];
+          if (!attrs[name_keys[k].index].dropped &&
+              NameOf(attrs[name_keys[k].index]) == NameOf(later)) {
+            later.dropped = any = true;
+            break;
+          }
+        }
+      }
+      run = end;
+    }
+    if (any) std::erase_if(attrs, [](const AttrSpan& a) { return a.dropped; });
   }
   std::string_view NameOf(const AttrSpan& a) const {
     return std::string_view(attr_bytes.data() + a.name_begin, a.name_end - a.name_begin);
@@ -301,6 +326,7 @@ struct Tokenizer::Impl {
   }
   void EmitTag() {
     FinishAttribute();
+    if (attrs.size() > kLinearDuplicateScan) DropLaterDuplicates();
     ResetOther(is_end_tag ? TokenType::kEndTag : TokenType::kStartTag);
     other.name = tag_name;
     other.selfClosing = self_closing;
@@ -383,8 +409,12 @@ struct Tokenizer::Impl {
   std::string tag_name;
   std::string attr_bytes;
   std::vector<AttrSpan> attrs;
-  std::unordered_set<std::string> seen_names;
-  std::string temp;  // the script data double-escape buffer
+  struct NameKey {
+    size_t hash;
+    size_t index;
+  };
+  std::vector<NameKey> name_keys;  // DropLaterDuplicates' scratch
+  std::string temp;                // the script data double-escape buffer
 
   std::string comment;
   std::string doctype_name, public_id, system_id;
