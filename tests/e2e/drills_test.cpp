@@ -36,7 +36,7 @@ TEST_F(JobTest, DatabaseKilledMidRunThenALaterRunFinishes) {
   EXPECT_EQ(Count(out, "\nsave "), 4) << out;
   EXPECT_NE(out.find("finish 6 ok Activated\n"), std::string::npos);
 
-  ASSERT_TRUE(db_->Restart()) << db_->error();
+  ASSERT_TRUE(RestartDatabase()) << db_->error();
   std::vector<Row> rows = Rows();
   ExpectNothingLost(rows);
   ASSERT_EQ(rows.size(), 6u);
@@ -55,8 +55,7 @@ TEST_F(JobTest, DatabaseRestartedBetweenSavesIsReconnected) {
   for (int id = 1; id <= 3; ++id) Insert(id, "", "Pending", LongText(Tag("r", id)));
   answer_ = [](const std::string& article) {
     if (article.rfind("r2 ", 0) == 0) {
-      db_->Kill9();
-      EXPECT_TRUE(db_->Restart()) << db_->error();
+      EXPECT_TRUE(RestartDatabase()) << db_->error();
     }
     return ChatReply("ok");
   };

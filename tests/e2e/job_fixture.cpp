@@ -2,8 +2,12 @@
 
 #include <zlib.h>
 
+#include <condition_variable>
+#include <future>
 #include <nlohmann/json.hpp>
+#include <queue>
 #include <regex>
+#include <thread>
 
 namespace e2e {
 
@@ -66,7 +70,51 @@ testsupport::HttpReply Site(const testsupport::HttpRequest& request) {
   return testsupport::HttpReply::Text(404, "");
 }
 
+// Runs tasks on one thread that lives until the program ends.
+class LongLivedThread {
+ public:
+  LongLivedThread() : thread_([this] { Loop(); }) { thread_.detach(); }
+
+  bool Run(std::function<bool()> task) {
+    std::packaged_task<bool()> job(std::move(task));
+    std::future<bool> done = job.get_future();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      jobs_.push(std::move(job));
+    }
+    ready_.notify_one();
+    return done.get();
+  }
+
+ private:
+  void Loop() {
+    while (true) {
+      std::packaged_task<bool()> job;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        ready_.wait(lock, [this] { return !jobs_.empty(); });
+        job = std::move(jobs_.front());
+        jobs_.pop();
+      }
+      job();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::queue<std::packaged_task<bool()>> jobs_;
+  std::thread thread_;
+};
+
 }  // namespace
+
+bool JobTest::RestartDatabase() {
+  static LongLivedThread* control = new LongLivedThread();
+  return control->Run([] {
+    db_->Kill9();
+    return db_->Restart();
+  });
+}
 
 std::string ArticleOf(const std::string& prompt) {
   if (prompt.size() >= kSuffix.size() &&

@@ -57,6 +57,11 @@ class JobTest : public ::testing::Test {
   std::vector<Row> Rows();
   Row RowOf(int64_t id);
 
+  // Kills the database server and starts it again, from a thread that lives
+  // as long as the test program (a server started from a short-lived thread,
+  // such as a request handler's, is ended with that thread).
+  static bool RestartDatabase();
+
   static std::string SiteUrl(const std::string& path);
   static std::string ChatUrl();
 
