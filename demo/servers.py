@@ -13,7 +13,7 @@ import pathlib
 import sys
 import threading
 
-SITE = pathlib.Path(sys.argv[1])
+SITE = pathlib.Path(sys.argv[1]).resolve()
 
 
 class Site(http.server.BaseHTTPRequestHandler):
@@ -34,8 +34,8 @@ class Site(http.server.BaseHTTPRequestHandler):
         path = self.path.split("?")[0]
         if path == "/old-address":
             return self.send(301, b"moved", [("Location", "/articles/river.html")])
-        page = SITE / path.lstrip("/")
-        if path.endswith("/") or not page.is_file() or SITE not in page.resolve().parents:
+        page = (SITE / path.lstrip("/")).resolve()
+        if not page.is_file() or SITE not in page.parents:
             body = (SITE / "404.html").read_bytes()
             return self.send(404, body, [("Content-Type", "text/html; charset=utf-8")])
         body = page.read_bytes()
@@ -56,8 +56,9 @@ class Chat(http.server.BaseHTTPRequestHandler):
         request = json.loads(self.rfile.read(int(self.headers["Content-Length"])))
         prompt = request["messages"][0]["content"]
         article = prompt.rsplit("\r\n", 1)[0]
-        first_line = article.strip().split("\n")[0][:60]
-        summary = f"【演示摘要】{first_line}……（本地替身服务生成，共{len(article)}字）"
+        # The first line that reads like a sentence, not a menu.
+        lines = [l for l in article.split("\n") if len(l) >= 20] or [article]
+        summary = f"【演示摘要】{lines[0][:40]}……（本地替身服务生成，原文{len(article)}字）"
         body = json.dumps({
             "id": "demo", "object": "chat.completion", "model": request["model"],
             "choices": [{"index": 0, "finish_reason": "stop",
