@@ -10,6 +10,7 @@ import http.server
 import json
 import random
 import signal
+import socket
 import sys
 import threading
 import time
@@ -42,12 +43,20 @@ def article_page(n):
 PAGES = {}
 
 
-class Site(http.server.BaseHTTPRequestHandler):
+class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+
+    def setup(self):
+        super().setup()
+        # Head and body go out in separate writes; without this the second
+        # waits for the client's delayed acknowledgement (about 40 ms).
+        self.request.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
 
     def log_message(self, *args):
         pass
 
+
+class Site(Handler):
     def do_GET(self):
         start = time.perf_counter()
         n = int(self.path.rsplit("/", 1)[1])
@@ -61,11 +70,7 @@ class Site(http.server.BaseHTTPRequestHandler):
             busy["site"] += time.perf_counter() - start
 
 
-class Chat(http.server.BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.1"
-
-    def log_message(self, *args):
-        pass
+class Chat(Handler):
 
     def do_POST(self):
         start = time.perf_counter()
