@@ -133,17 +133,18 @@ std::string SelectionText(const html::Document& doc, const std::vector<TypeSelec
 }  // namespace
 
 std::string getContent(std::string_view body, std::string_view dom) {
-  html::ParseOptions options;
-  options.scripting = true;
-  const html::Document doc = html::Parse(body, options);
-
-  const std::vector<TypeSelector> body_only{TypeSelector{"body", html::Tag::kBody}};
   std::string text;
-  if (dom.empty()) {
-    text = SelectionText(doc, body_only);
-  } else if (std::optional<std::vector<TypeSelector>> names = ParseTypeSelectors(dom)) {
-    text = SelectionText(doc, *names);
-  }
-  if (text.empty()) text = SelectionText(doc, body_only);
+  {
+    html::ParseOptions options;
+    options.scripting = true;
+    const html::Document doc = html::Parse(body, options);
+    const std::vector<TypeSelector> body_only{TypeSelector{"body", html::Tag::kBody}};
+    if (dom.empty()) {
+      text = SelectionText(doc, body_only);
+    } else if (std::optional<std::vector<TypeSelector>> names = ParseTypeSelectors(dom)) {
+      text = SelectionText(doc, *names);
+    }
+    if (text.empty()) text = SelectionText(doc, body_only);
+  }  // the tree goes before the cleaned copy is made
   return util::TrimHtml(text);
 }

@@ -5,11 +5,18 @@
 #include <cstring>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "get_content.h"
 
 namespace {
 
 bool ReadAll(std::FILE* in, std::string& out) {
+  // A regular file is read into a buffer of its size, not a doubling one.
+  struct stat info;
+  if (fstat(fileno(in), &info) == 0 && S_ISREG(info.st_mode)) {
+    out.reserve(static_cast<size_t>(info.st_size));
+  }
   char buffer[1 << 16];
   size_t n;
   while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) out.append(buffer, n);
