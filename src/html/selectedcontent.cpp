@@ -64,6 +64,11 @@ void TreeBuilder::CloneSelectedOption(Node* option) {
   state.sawOption = true;
   Node* target = state.selectedcontent;
   if (!selected || target == nullptr) return;
+  // A selectedcontent inside the option itself would have to hold its own
+  // copy; it is left alone.
+  for (const Node* n = target; n != nullptr; n = n->parent()) {
+    if (n == option) return;
+  }
   while (Node* child = target->firstChild()) doc_.Remove(child);
   CloneChildren(doc_, option, target);
 }

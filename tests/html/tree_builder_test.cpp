@@ -103,6 +103,29 @@ TEST(TreeBuilder, AdjacentCharactersBecomeOneTextNode) {
   }
 }
 
+// The selected option is copied into its select's selectedcontent, except
+// into one inside the option itself (which would have to contain its own
+// copy, endlessly).
+TEST(TreeBuilder, SelectedOptionIsCopiedIntoSelectedcontent) {
+  struct Case {
+    const char* page;
+    const char* dump;
+  };
+  const Case cases[] = {
+      {"<select><button><selectedcontent></button><option>A<option selected>B</select>",
+       "| <html>\n|   <head>\n|   <body>\n|     <select>\n|       <button>\n"
+       "|         <selectedcontent>\n|           \"B\"\n|       <option>\n|         \"A\"\n"
+       "|       <option>\n|         selected=\"\"\n|         \"B\"\n"},
+      {"<select/><option><selectedcontent>x",
+       "| <html>\n|   <head>\n|   <body>\n|     <select>\n|       <option>\n"
+       "|         <selectedcontent>\n|           \"x\"\n"},
+  };
+  for (const Case& c : cases) {
+    html::Document doc = html::Parse(c.page, {});
+    EXPECT_EQ(DumpTree(doc.root()), c.dump) << c.page;
+  }
+}
+
 // Up to the bound, nesting is kept exactly: the deepest div holds the text at
 // the depth the page asks for.
 TEST(TreeBuilder, PagesNestedBelowTheBoundKeepTheirStructure) {
