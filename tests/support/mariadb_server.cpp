@@ -12,8 +12,10 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -56,9 +58,8 @@ uint16_t FreePort() {
 }
 
 // Starts `argv` with standard output and error appended to `log_path`. The
-// child gets SIGTERM when the thread that started it ends, so that a test
-// program that dies (or never destroys its server) leaves no server behind.
-pid_t Spawn(const std::vector<std::string>& argv, const std::string& log_path) {
+// child gets SIGTERM when the thread that forked it ends (PR_SET_PDEATHSIG).
+pid_t ForkExec(const std::vector<std::string>& argv, const std::string& log_path) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -79,6 +80,58 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::string& log_path) {
   if (null_fd >= 0) ::close(null_fd);
   if (log_fd >= 0) ::close(log_fd);
   return pid;
+}
+
+// Every child is forked by one thread that lives as long as the program, so
+// that a server dies with the program (even one that crashes) but not with
+// whichever test thread happened to start or restart it.
+class Spawner {
+ public:
+  static Spawner& Get() {
+    static Spawner* spawner = new Spawner();  // never destroyed: its thread runs to the end
+    return *spawner;
+  }
+
+  pid_t Spawn(const std::vector<std::string>& argv, const std::string& log_path) {
+    Request request{&argv, &log_path};
+    std::unique_lock<std::mutex> lock(mutex_);
+    queue_.push_back(&request);
+    wake_.notify_all();
+    wake_.wait(lock, [&request] { return request.done; });
+    return request.pid;
+  }
+
+ private:
+  struct Request {
+    const std::vector<std::string>* argv;
+    const std::string* log_path;
+    pid_t pid = -1;
+    bool done = false;
+  };
+
+  Spawner() {
+    std::thread([this] { Serve(); }).detach();
+  }
+
+  void Serve() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (true) {
+      wake_.wait(lock, [this] { return !queue_.empty(); });
+      Request* request = queue_.front();
+      queue_.pop_front();
+      request->pid = ForkExec(*request->argv, *request->log_path);
+      request->done = true;
+      wake_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<Request*> queue_;
+};
+
+pid_t Spawn(const std::vector<std::string>& argv, const std::string& log_path) {
+  return Spawner::Get().Spawn(argv, log_path);
 }
 
 // Every server still running, stopped when the program ends even if its

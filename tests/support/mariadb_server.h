@@ -18,9 +18,8 @@
 // port and data directory (InnoDB recovers what was committed).
 //
 // No server outlives its test program: one never destroyed is stopped when
-// the program ends, and one whose program dies gets SIGTERM (it is tied to
-// the thread that started it, so start servers on a thread that lives as
-// long as they should, e.g. the main thread).
+// the program ends, and one whose program dies gets SIGTERM. Any thread may
+// start, kill or restart a server.
 //
 // Typical use, one server per test program:
 //   static MariaDbServer* server = new MariaDbServer();  // or a gtest Environment
