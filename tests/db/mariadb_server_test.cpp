@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 using testing_support::MariaDbServer;
@@ -25,6 +28,20 @@ TEST(MariaDbServerTest, KeepsCommittedRowsAcrossKillAndRestart) {
   EXPECT_EQ(server.CreateUser("app", "pw"), "");
   EXPECT_EQ(server.QueryValue("SELECT plugin FROM mysql.user WHERE user='app'"),
             "mysql_native_password");
+}
+
+TEST(MariaDbServerTest, RestartFromAHelperThreadOutlivesTheThread) {
+  MariaDbServer server;
+  ASSERT_TRUE(server.ok()) << server.error();
+  std::thread helper([&server] {
+    server.Kill9();
+    server.Restart();
+  });
+  helper.join();
+  ASSERT_TRUE(server.ok()) << server.error();
+  // A server tied to the helper thread would be shutting down by now.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(server.Execute("SELECT 1"), "");
 }
 
 }  // namespace
