@@ -317,62 +317,57 @@ void TreeBuilder::ClosePIfInButtonScope() {
 }
 
 void TreeBuilder::ResetInsertionMode() {
-  for (std::size_t i = open_.size(); i-- > 0;) {
-    Node* node = open_.at(i);
-    bool last = i == 0;
-    if (node->ns() != Namespace::kHtml) {
-      if (last) break;
-      continue;
-    }
-    switch (node->tag()) {
-      case Tag::kTd:
-      case Tag::kTh:
-        if (!last) {
-          mode_ = InsertionMode::kInCell;
-          return;
-        }
-        break;
-      case Tag::kTr:
-        mode_ = InsertionMode::kInRow;
-        return;
-      case Tag::kTbody:
-      case Tag::kThead:
-      case Tag::kTfoot:
-        mode_ = InsertionMode::kInTableBody;
-        return;
-      case Tag::kCaption:
-        mode_ = InsertionMode::kInCaption;
-        return;
-      case Tag::kColgroup:
-        mode_ = InsertionMode::kInColumnGroup;
-        return;
-      case Tag::kTable:
-        mode_ = InsertionMode::kInTable;
-        return;
-      case Tag::kTemplate:
-        mode_ = templateModes_.empty() ? InsertionMode::kInBody : templateModes_.back();
-        return;
-      case Tag::kHead:
-        if (!last) {
-          mode_ = InsertionMode::kInHead;
-          return;
-        }
-        break;
-      case Tag::kBody:
-        mode_ = InsertionMode::kInBody;
-        return;
-      case Tag::kFrameset:
-        mode_ = InsertionMode::kInFrameset;
-        return;
-      case Tag::kHtml:
-        mode_ = head_ == nullptr ? InsertionMode::kBeforeHead : InsertionMode::kAfterHead;
-        return;
-      default:
-        break;
-    }
-    if (last) break;
+  // Only these elements decide the mode, so the topmost of them is the one
+  // the walk down the stack would stop at. The html element is always at the
+  // bottom, and td, th and head count only above it.
+  static constexpr Tag kDeciding[] = {Tag::kTd,       Tag::kTh,       Tag::kTr,      Tag::kTbody,
+                                      Tag::kThead,    Tag::kTfoot,    Tag::kCaption, Tag::kColgroup,
+                                      Tag::kTable,    Tag::kTemplate, Tag::kHead,    Tag::kBody,
+                                      Tag::kFrameset, Tag::kHtml};
+  std::size_t top = OpenElements::kNotFound;
+  for (Tag tag : kDeciding) {
+    std::size_t at = open_.TopmostIndex(tag);
+    if (at != OpenElements::kNotFound && (top == OpenElements::kNotFound || at > top)) top = at;
   }
   mode_ = InsertionMode::kInBody;
+  if (top == OpenElements::kNotFound) return;
+  switch (open_.at(top)->tag()) {
+    case Tag::kTd:
+    case Tag::kTh:
+      mode_ = InsertionMode::kInCell;
+      break;
+    case Tag::kTr:
+      mode_ = InsertionMode::kInRow;
+      break;
+    case Tag::kTbody:
+    case Tag::kThead:
+    case Tag::kTfoot:
+      mode_ = InsertionMode::kInTableBody;
+      break;
+    case Tag::kCaption:
+      mode_ = InsertionMode::kInCaption;
+      break;
+    case Tag::kColgroup:
+      mode_ = InsertionMode::kInColumnGroup;
+      break;
+    case Tag::kTable:
+      mode_ = InsertionMode::kInTable;
+      break;
+    case Tag::kTemplate:
+      if (!templateModes_.empty()) mode_ = templateModes_.back();
+      break;
+    case Tag::kHead:
+      mode_ = InsertionMode::kInHead;
+      break;
+    case Tag::kFrameset:
+      mode_ = InsertionMode::kInFrameset;
+      break;
+    case Tag::kHtml:
+      mode_ = head_ == nullptr ? InsertionMode::kBeforeHead : InsertionMode::kAfterHead;
+      break;
+    default:  // body
+      break;
+  }
 }
 
 void TreeBuilder::StopParsing() {
