@@ -1,9 +1,20 @@
 // The text extractor on small pages, through the real parser.
 #include "get_content.h"
 
+#include <sys/resource.h>
+
+#include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define NEWSBRIEF_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NEWSBRIEF_ASAN 1
+#endif
+#endif
 
 namespace {
 
@@ -69,6 +80,31 @@ TEST(GetContent, SelectorsPickElementsByName) {
       {"an empty part of a group does not parse", "<div>a</div><p>x</p>", "ax", "p,"},
   };
   for (const Case& c : cases) EXPECT_EQ(getContent(c.page, c.dom), c.want) << c.what;
+}
+
+// Pages the fuzzer found, each run in a child process limited to 1 GB of
+// address space, so that a page that makes the parser grow without bound
+// fails the test instead of exhausting the machine.
+[[noreturn]] void ExtractWithin1Gb(const Case& c) {
+  rlimit limit;
+  limit.rlim_cur = limit.rlim_max = 1UL << 30;
+  setrlimit(RLIMIT_AS, &limit);
+  (void)getContent(c.page, c.dom);
+  std::_Exit(0);
+}
+
+TEST(GetContentDeathTest, FuzzFindingsFinishInBoundedMemory) {
+#if defined(NEWSBRIEF_ASAN)
+  GTEST_SKIP() << "an address-space limit does not fit AddressSanitizer's shadow memory";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const Case findings[] = {
+      {"selectedcontent inside the option it copies", "<select><option>a<selectedcontent>b", ""},
+  };
+  for (const Case& c : findings) {
+    EXPECT_EXIT(ExtractWithin1Gb(c), ::testing::ExitedWithCode(0), "") << c.what;
+  }
+#endif
 }
 
 }  // namespace
