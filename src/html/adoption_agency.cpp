@@ -1,5 +1,7 @@
 // The adoption agency algorithm: how misnested formatting end tags close
 // and reopen elements.
+#include <vector>
+
 #include "html/tag_sets.h"
 #include "html/tree_builder.h"
 
@@ -39,6 +41,7 @@ bool TreeBuilder::AdoptionAgency(const TreeToken& t) {
 
     Node* lastNode = furthestBlock;
     std::size_t nodeIndex = furthestIndex;
+    std::vector<Node*> leaving;
     for (int inner = 1;; ++inner) {
       --nodeIndex;
       Node* node = open_.at(nodeIndex);
@@ -50,7 +53,8 @@ bool TreeBuilder::AdoptionAgency(const TreeToken& t) {
         entry = ActiveFormatting::kNotFound;
       }
       if (entry == ActiveFormatting::kNotFound) {
-        open_.Remove(node);
+        // Taken off the stack below, all at once; the walk goes on beneath.
+        leaving.push_back(node);
         continue;
       }
       Node* clone = doc_.CreateElement(node->ns(), node->tag(), node->name(), node->attributes());
@@ -63,6 +67,7 @@ bool TreeBuilder::AdoptionAgency(const TreeToken& t) {
       lastNode = node;
     }
 
+    open_.RemoveAll(leaving);
     doc_.Remove(lastNode);
     InsertAt(AppropriatePlace(commonAncestor), lastNode);
 

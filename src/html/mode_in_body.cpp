@@ -113,19 +113,9 @@ bool TreeBuilder::InBodyStartTag(TreeToken& t) {
     case Tag::kDd:
     case Tag::kDt: {
       framesetOk_ = false;
-      for (std::size_t i = open_.size(); i-- > 0;) {
-        Node* node = open_.at(i);
-        bool sameKind =
-            t.tag == Tag::kLi ? node->is(Tag::kLi) : (node->is(Tag::kDd) || node->is(Tag::kDt));
-        if (sameKind) {
-          GenerateImpliedEndTags(node->tag());
-          open_.PopUntil(node->tag());
-          break;
-        }
-        if (IsSpecial(node) && !node->is(Tag::kAddress) && !node->is(Tag::kDiv) &&
-            !node->is(Tag::kP)) {
-          break;
-        }
+      if (Node* item = open_.FindListItemToClose(t.tag != Tag::kLi)) {
+        GenerateImpliedEndTags(item->tag());
+        open_.PopUntil(item->tag());
       }
       ClosePIfInButtonScope();
       InsertHtmlElement(t);

@@ -22,7 +22,12 @@ void OpenElements::NoteTop() {
     positions_[Index(element->tag())].push_back(at);
     htmls_.push_back(at);
   }
-  if (IsSpecial(element)) specials_.push_back(at);
+  if (IsSpecial(element)) {
+    specials_.push_back(at);
+    if (!element->is(Tag::kAddress) && !element->is(Tag::kDiv) && !element->is(Tag::kP)) {
+      listItemStops_.push_back(at);
+    }
+  }
   if (IndexedByName(element)) byName_[LowerNameHash(element->name())].push_back(at);
   if (std::uint8_t bits = ScopeBoundaryBits(element)) {
     for (std::size_t s = 0; s < kIndexedScopes; ++s) {
@@ -40,6 +45,7 @@ void OpenElements::ForgetTop() {
     htmls_.pop_back();
   }
   if (!specials_.empty() && specials_.back() == at) specials_.pop_back();
+  if (!listItemStops_.empty() && listItemStops_.back() == at) listItemStops_.pop_back();
   if (IndexedByName(element)) {
     auto it = byName_.find(LowerNameHash(element->name()));
     it->second.pop_back();
@@ -54,6 +60,7 @@ void OpenElements::Reindex() {
   for (auto& p : positions_) p.clear();
   for (auto& b : boundaries_) b.clear();
   specials_.clear();
+  listItemStops_.clear();
   htmls_.clear();
   byName_.clear();
   std::vector<Node*> all;
@@ -95,8 +102,22 @@ void OpenElements::InsertAt(std::size_t index, Node* element) {
 }
 
 void OpenElements::Replace(std::size_t index, Node* element) {
-  stack_[index]->open_ = false;
+  Node* old = stack_[index];
+  old->open_ = false;
   stack_[index] = element;
+  element->open_ = true;
+  // The position lists hold positions only, so an element of the same kind
+  // (a clone, as the adoption agency makes) takes over its entries.
+  if (old->ns() != element->ns() || old->tag() != element->tag() ||
+      old->name() != element->name()) {
+    Reindex();
+  }
+}
+
+void OpenElements::RemoveAll(const std::vector<Node*>& elements) {
+  if (elements.empty()) return;
+  for (Node* e : elements) e->open_ = false;
+  std::erase_if(stack_, [](const Node* e) { return !e->open_; });
   Reindex();
 }
 
@@ -163,6 +184,18 @@ Node* OpenElements::FindForAnyOtherEndTag(Tag tag, std::string_view name) const 
     if (node->ns() == Namespace::kHtml && node->name() == name) return node;
   }
   return nullptr;
+}
+
+Node* OpenElements::FindListItemToClose(bool definition) const {
+  std::size_t at = TopmostIndex(Tag::kLi);
+  if (definition) {
+    std::size_t dd = TopmostIndex(Tag::kDd);
+    std::size_t dt = TopmostIndex(Tag::kDt);
+    at = dd == kNotFound ? dt : (dt == kNotFound ? dd : std::max(dd, dt));
+  }
+  if (at == kNotFound) return nullptr;
+  long stop = listItemStops_.empty() ? -1 : static_cast<long>(listItemStops_.back());
+  return static_cast<long>(at) >= stop ? stack_[at] : nullptr;
 }
 
 Node* OpenElements::FindForForeignEndTag(std::string_view lowerName) const {

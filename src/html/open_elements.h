@@ -42,6 +42,8 @@ class OpenElements {
   // Puts `element` at position `index`, moving later ones up.
   void InsertAt(std::size_t index, Node* element);
   void Replace(std::size_t index, Node* element);
+  // Removes all of `elements` (each open) at once.
+  void RemoveAll(const std::vector<Node*>& elements);
 
   std::size_t IndexOf(const Node* element) const;
   bool Contains(const Node* element) const { return element->open_; }
@@ -62,6 +64,11 @@ class OpenElements {
   // foreign element whose name is `lowerName` ignoring case, above every
   // HTML element; nullptr when the tag goes to the HTML rules instead.
   Node* FindForForeignEndTag(std::string_view lowerName) const;
+
+  // The li (or, for `definition`, the dd or dt) that a new one closes: the
+  // topmost with no special element other than address, div and p above it;
+  // nullptr when there is none.
+  Node* FindListItemToClose(bool definition) const;
 
   // Pops elements until an HTML element with `tag` has been popped.
   void PopUntil(Tag tag);
@@ -89,7 +96,9 @@ class OpenElements {
   std::array<std::vector<std::uint32_t>, static_cast<std::size_t>(Tag::kCount)> positions_;
   std::array<std::vector<std::uint32_t>, kIndexedScopes> boundaries_;
   std::vector<std::uint32_t> specials_;  // positions of special elements
-  std::vector<std::uint32_t> htmls_;     // positions of HTML elements
+  // Positions of special elements other than address, div and p.
+  std::vector<std::uint32_t> listItemStops_;
+  std::vector<std::uint32_t> htmls_;  // positions of HTML elements
   // Positions of foreign elements and of HTML elements with uninterned
   // names, by a hash of the lower-cased name.
   std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> byName_;
