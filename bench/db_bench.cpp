@@ -12,9 +12,9 @@
 
 namespace {
 
-testing_support::MariaDbServer& Server() {
+testsupport::MariaDbServer& Server() {
   static auto* server = [] {
-    auto* s = new testing_support::MariaDbServer();
+    auto* s = new testsupport::MariaDbServer();
     if (!s->ok()) std::fprintf(stderr, "%s\n", s->error().c_str());
     s->Execute(
         "CREATE DATABASE rental; CREATE TABLE rental.t_news (id BIGINT AUTO_INCREMENT PRIMARY KEY,"

@@ -188,11 +188,11 @@ TEST(OpenWithoutServerTest, LogsTheFailureAtTheLineThatOpens) {
 using PoolTest = StoreTest;
 
 // The thread id on the server of the store's one connection.
-std::string StoreConnectionId(testing_support::MariaDbServer& server) {
+std::string StoreConnectionId(testsupport::MariaDbServer& server) {
   return server.QueryValue("SELECT id FROM information_schema.processlist WHERE user='app'");
 }
 
-void WaitUntilGone(testing_support::MariaDbServer& server, const std::string& id) {
+void WaitUntilGone(testsupport::MariaDbServer& server, const std::string& id) {
   for (int i = 0; i < 200; ++i) {
     if (server.QueryValue("SELECT COUNT(*) FROM information_schema.processlist WHERE id=" + id) ==
         "0") {
@@ -264,7 +264,7 @@ class SaveInBackground {
 };
 
 // Waits until the store's update waits for a row lock; gives its thread id.
-std::string WaitForBlockedUpdate(testing_support::MariaDbServer& server) {
+std::string WaitForBlockedUpdate(testsupport::MariaDbServer& server) {
   for (int i = 0; i < 500; ++i) {
     std::string id = server.QueryValue(
         "SELECT id FROM information_schema.processlist WHERE user='app' AND info LIKE 'UPDATE%'");
@@ -278,7 +278,7 @@ std::string WaitForBlockedUpdate(testing_support::MariaDbServer& server) {
 TEST_F(PoolTest, SlowSaveAndSlowSelectAreLogged) {
   Sql("INSERT INTO t_news (id,status) VALUES (1,'Pending'),(2,'Pending')");
   auto handle = OpenHandle();
-  testing_support::MariaDbSession locker(server());
+  testsupport::MariaDbSession locker(server());
   ASSERT_TRUE(locker.ok()) << locker.error();
 
   // The save waits for the row that another transaction holds.
@@ -315,7 +315,7 @@ TEST_F(PoolTest, FailedSlowStatementIsLoggedOnceAsAFailure) {
   Sql("INSERT INTO t_news (id,status) VALUES (1,'Pending')");
   ASSERT_EQ(server().Execute("SET GLOBAL innodb_lock_wait_timeout=1"), "");
   auto handle = OpenHandle();
-  testing_support::MariaDbSession locker(server());
+  testsupport::MariaDbSession locker(server());
   ASSERT_EQ(locker.Execute("USE rental; BEGIN; SELECT * FROM t_news WHERE id=1 FOR UPDATE"), "");
 
   Console console;
@@ -344,7 +344,7 @@ TEST_F(PoolTest, ConnectionLostInTheMiddleOfASave) {
     SCOPED_TRACE(how);
     Sql("DELETE FROM t_news; INSERT INTO t_news (id,status) VALUES (1,'Pending')");
     auto handle = OpenHandle();
-    testing_support::MariaDbSession locker(server());
+    testsupport::MariaDbSession locker(server());
     ASSERT_EQ(locker.Execute("USE rental; BEGIN; SELECT * FROM t_news WHERE id=1 FOR UPDATE"), "");
 
     Console console;

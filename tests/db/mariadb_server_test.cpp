@@ -9,7 +9,7 @@
 
 namespace {
 
-using testing_support::MariaDbServer;
+using testsupport::MariaDbServer;
 
 TEST(MariaDbServerTest, KeepsCommittedRowsAcrossKillAndRestart) {
   MariaDbServer server;

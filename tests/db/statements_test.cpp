@@ -40,7 +40,7 @@ std::vector<int64_t> Ids(const std::vector<model::TNew>& records) {
 }
 
 // The server's count of long-data requests so far.
-int LongDataRequests(testing_support::MariaDbServer& server) {
+int LongDataRequests(testsupport::MariaDbServer& server) {
   auto rows = server.Query("SHOW GLOBAL STATUS LIKE 'Com_stmt_send_long_data'");
   return rows.empty() ? -1 : std::stoi(rows[0][1].value_or("-1"));
 }

@@ -5,14 +5,14 @@
 
 namespace store_test {
 
-testing_support::MariaDbServer* StoreTest::server_ = nullptr;
+testsupport::MariaDbServer* StoreTest::server_ = nullptr;
 
 void StoreTest::SetUpTestSuite() {
   // A connection that the server closed must not end the test program.
   std::signal(SIGPIPE, SIG_IGN);
   if (server_) return;
   // The general log in a table lets tests read back what the store sent.
-  server_ = new testing_support::MariaDbServer({"--general-log=1", "--log-output=TABLE"});
+  server_ = new testsupport::MariaDbServer({"--general-log=1", "--log-output=TABLE"});
 }
 
 void StoreTest::TearDownTestSuite() {}

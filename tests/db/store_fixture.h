@@ -32,7 +32,7 @@ class StoreTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  static testing_support::MariaDbServer& server() { return *server_; }
+  static testsupport::MariaDbServer& server() { return *server_; }
   // Runs SQL as root in the database "rental"; fails the test on error.
   static void Sql(const std::string& sql);
   static std::string Value(const std::string& sql) { return server_->QueryValue(sql); }
@@ -47,7 +47,7 @@ class StoreTest : public ::testing::Test {
   void ForgetSent();
 
  private:
-  static testing_support::MariaDbServer* server_;
+  static testsupport::MariaDbServer* server_;
 };
 
 // Captures standard output and standard error at the file-descriptor level.

@@ -11,7 +11,7 @@
 
 namespace e2e {
 
-testing_support::MariaDbServer* JobTest::db_ = nullptr;
+testsupport::MariaDbServer* JobTest::db_ = nullptr;
 testsupport::HttpServer* JobTest::site_ = nullptr;
 testsupport::HttpServer* JobTest::chat_ = nullptr;
 ChatAnswer JobTest::answer_;
@@ -157,7 +157,7 @@ testsupport::HttpReply ChatError(int status, const std::string& message) {
 
 void JobTest::SetUpTestSuite() {
   if (db_ != nullptr) return;
-  db_ = new testing_support::MariaDbServer({"--max-allowed-packet=64M"});
+  db_ = new testsupport::MariaDbServer({"--max-allowed-packet=64M"});
   site_ = new testsupport::HttpServer(Site);
   chat_ = new testsupport::HttpServer([](const testsupport::HttpRequest& request) {
     ++chatRequests_;

@@ -65,7 +65,7 @@ class JobTest : public ::testing::Test {
   static std::string SiteUrl(const std::string& path);
   static std::string ChatUrl();
 
-  static testing_support::MariaDbServer* db_;
+  static testsupport::MariaDbServer* db_;
   static testsupport::HttpServer* site_;
   static testsupport::HttpServer* chat_;
 

@@ -26,7 +26,7 @@
 
 extern char** environ;
 
-namespace testing_support {
+namespace testsupport {
 namespace {
 
 constexpr auto kStartLimit = std::chrono::seconds(30);
@@ -411,4 +411,4 @@ std::string MariaDbSession::Execute(const std::string& sql) {
   return RunAll(mysql_, sql);
 }
 
-}  // namespace testing_support
+}  // namespace testsupport

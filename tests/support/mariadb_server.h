@@ -38,7 +38,7 @@
 
 struct st_mysql;
 
-namespace testing_support {
+namespace testsupport {
 
 class MariaDbServer {
  public:
@@ -124,6 +124,6 @@ class MariaDbSession {
   std::string error_;
 };
 
-}  // namespace testing_support
+}  // namespace testsupport
 
 #endif  // NEWSBRIEF_TESTS_SUPPORT_MARIADB_SERVER_H_
