@@ -56,18 +56,24 @@ std::uint64_t ShapeHash(const Node* e) {
 }  // namespace
 
 void ActiveFormatting::Push(Node* element) {
-  std::uint64_t shape = ShapeHash(element);
-  std::size_t matches = 0;
-  std::size_t earliest = kNotFound;
-  for (std::size_t i = entries_.size(); i-- > 0;) {
-    const Node* entry = entries_[i];
-    if (entry == nullptr) break;
-    if (shapes_[i] == shape && SameElementShape(entry, element)) {
-      ++matches;
-      earliest = i;
+  // Three entries of the tag must be in the list before the clause can
+  // apply; until then no shape is worked out (0 stands for "not yet").
+  std::uint64_t shape = 0;
+  if (perTag_[static_cast<std::size_t>(element->tag())] >= 3) {
+    shape = ShapeHash(element);
+    std::size_t matches = 0;
+    std::size_t earliest = kNotFound;
+    for (std::size_t i = entries_.size(); i-- > 0;) {
+      const Node* entry = entries_[i];
+      if (entry == nullptr) break;
+      if (shapes_[i] == 0) shapes_[i] = ShapeHash(entry);
+      if (shapes_[i] == shape && SameElementShape(entry, element)) {
+        ++matches;
+        earliest = i;
+      }
     }
+    if (matches >= 3) RemoveAt(earliest);
   }
-  if (matches >= 3) RemoveAt(earliest);
   entries_.push_back(element);
   shapes_.push_back(shape);
   Count(element, 1);
@@ -90,7 +96,7 @@ void ActiveFormatting::Replace(std::size_t i, Node* element) {
   }
   Count(element, 1);
   entries_[i] = element;
-  shapes_[i] = ShapeHash(element);
+  shapes_[i] = 0;
   element->inFormattingList_ = true;
 }
 
@@ -102,7 +108,7 @@ std::size_t ActiveFormatting::Remove(const Node* element) {
 
 void ActiveFormatting::InsertAt(std::size_t i, Node* element) {
   entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(i), element);
-  shapes_.insert(shapes_.begin() + static_cast<std::ptrdiff_t>(i), ShapeHash(element));
+  shapes_.insert(shapes_.begin() + static_cast<std::ptrdiff_t>(i), 0);
   Count(element, 1);
   element->inFormattingList_ = true;
 }

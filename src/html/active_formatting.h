@@ -42,8 +42,8 @@ class ActiveFormatting {
 
  private:
   std::vector<Node*> entries_;
-  // A hash of each entry's tag and attributes, so that the Noah's Ark scan
-  // compares integers and looks closer only at likely matches.
+  // A hash of each entry's tag and attributes (0 until needed), so that the
+  // Noah's Ark scan compares integers and looks closer only at likely matches.
   std::vector<std::uint64_t> shapes_;
   // Entries per tag, so that looking for a tag that is not there is instant.
   std::array<std::uint32_t, static_cast<std::size_t>(Tag::kCount)> perTag_{};

@@ -10,8 +10,13 @@ Document Parse(std::string_view bytes, ParseOptions options) {
   Tokenizer tokenizer(bytes);
   TreeBuilder builder(document, &tokenizer, options.scripting);
   builder.SetReconstructionBudget(kMinReconstructionBudget + bytes.size() / 8);
+  bool cdataAllowed = false;
+  tokenizer.SetCdataAllowed(false);
   for (;;) {
-    tokenizer.SetCdataAllowed(builder.CdataAllowed());
+    if (builder.CdataAllowed() != cdataAllowed) {
+      cdataAllowed = !cdataAllowed;
+      tokenizer.SetCdataAllowed(cdataAllowed);
+    }
     const Token& token = tokenizer.Next();
     builder.Process(TreeToken::FromToken(token));
     if (token.type == TokenType::kEndOfFile || builder.stopped()) break;

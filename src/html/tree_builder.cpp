@@ -64,11 +64,6 @@ void TreeBuilder::Process(TreeToken t) {
   }
 }
 
-bool TreeBuilder::CdataAllowed() const {
-  const Node* current = open_.current();
-  return current != nullptr && current->ns() != Namespace::kHtml;
-}
-
 bool TreeBuilder::UsesHtmlRules(const TreeToken& t) const {
   const Node* node = open_.current();
   if (node == nullptr || node->ns() == Namespace::kHtml || t.type == TokenType::kEndOfFile) {

@@ -80,7 +80,10 @@ class TreeBuilder {
   void Process(TreeToken token);
   bool stopped() const { return stopped_; }
   // Whether the tokenizer may open a CDATA section now.
-  bool CdataAllowed() const;
+  bool CdataAllowed() const {
+    const Node* current = open_.current();
+    return current != nullptr && current->ns() != Namespace::kHtml;
+  }
 
  private:
   // Dispatch.
