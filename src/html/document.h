@@ -3,7 +3,9 @@
 // A Document owns every node of one parse in an arena: nodes, names, texts and
 // attributes live exactly as long as the Document and are freed all at once
 // (no per-node destructor, no recursion, however deep the tree). Node pointers
-// stay valid until the Document is destroyed, even for removed nodes.
+// stay valid until the Document is destroyed, even for removed nodes. The
+// arena's blocks go back to a per-thread cache (at most 16 MB) that the next
+// Document on that thread takes them from.
 //
 // Reading the tree:
 //   const html::Node* body = doc.body();           // nullptr in a frameset document
