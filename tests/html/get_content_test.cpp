@@ -85,6 +85,7 @@ TEST(GetContent, SelectorsPickElementsByName) {
 // Pages the fuzzer found, each run in a child process limited to 1 GB of
 // address space, so that a page that makes the parser grow without bound
 // fails the test instead of exhausting the machine.
+#if !defined(NEWSBRIEF_ASAN)
 [[noreturn]] void ExtractWithin1Gb(const Case& c) {
   rlimit limit;
   limit.rlim_cur = limit.rlim_max = 1UL << 30;
@@ -92,6 +93,7 @@ TEST(GetContent, SelectorsPickElementsByName) {
   (void)getContent(c.page, c.dom);
   std::_Exit(0);
 }
+#endif
 
 TEST(GetContentDeathTest, FuzzFindingsFinishInBoundedMemory) {
 #if defined(NEWSBRIEF_ASAN)
