@@ -414,7 +414,13 @@ struct Tokenizer::Impl {
     size_t index;
   };
   std::vector<NameKey> name_keys;  // DropLaterDuplicates' scratch
-  std::string temp;                // the script data double-escape buffer
+  // TryFastTag's names and values: in the input, or `owned` in attr_bytes.
+  struct FastPiece {
+    size_t begin, length;
+    bool owned;
+  };
+  std::vector<FastPiece> fast_pieces;
+  std::string temp;  // the script data double-escape buffer
 
   std::string comment;
   std::string doctype_name, public_id, system_id;
@@ -453,14 +459,38 @@ const Token& Tokenizer::Impl::Next() {
 }
 
 bool Tokenizer::Impl::TryFastTag(bool end) {
-  auto name_byte = [&](size_t i) { return kFastName.lower[static_cast<unsigned char>(in[i])]; };
+  // Names and values stay views into the input; only names with capitals
+  // are lowered into attr_bytes, and those views are made at the end, once
+  // the buffer has stopped growing.
+  attr_bytes.clear();
+  fast_pieces.clear();
+  auto view = [&](const FastPiece& p) {
+    return std::string_view((p.owned ? attr_bytes.data() : in) + p.begin, p.length);
+  };
+  auto read_name = [&](size_t& i) {
+    const size_t begin = i;
+    bool lowered = false;
+    for (; i < size; ++i) {
+      const auto c = static_cast<unsigned char>(in[i]);
+      const char lower = kFastName.lower[c];
+      if (lower == 0) break;
+      lowered |= lower != static_cast<char>(c);
+    }
+    if (!lowered) return FastPiece{begin, i - begin, false};
+    const size_t at = attr_bytes.size();
+    for (size_t k = begin; k < i; ++k) {
+      attr_bytes.push_back(kFastName.lower[static_cast<unsigned char>(in[k])]);
+    }
+    return FastPiece{at, i - begin, true};
+  };
   auto ends_name = [&](size_t i) {
     return i < size && (IsWhitespace(in[i]) || in[i] == '>' || in[i] == '/');
   };
-  StartTag(end);
+
   size_t i = pos;
-  for (; i < size && name_byte(i) != 0; ++i) tag_name.push_back(name_byte(i));
+  const FastPiece name = read_name(i);
   if (!ends_name(i)) return false;
+  bool closing_slash = false;
   for (;;) {
     while (i < size && IsWhitespace(in[i])) ++i;
     if (i >= size) return false;
@@ -470,35 +500,47 @@ bool Tokenizer::Impl::TryFastTag(bool end) {
     }
     if (in[i] == '/') {
       if (i + 1 >= size || in[i + 1] != '>') return false;
-      self_closing = true;
+      closing_slash = true;
       i += 2;
       break;
     }
-    if (name_byte(i) == 0) return false;
-    StartAttribute();
-    for (; i < size && name_byte(i) != 0; ++i) attr_bytes.push_back(name_byte(i));
+    if (kFastName.lower[static_cast<unsigned char>(in[i])] == 0) return false;
+    // Long tags take the state machine, which finds duplicates by sorting.
+    if (fast_pieces.size() >= 2 * kLinearDuplicateScan) return false;
+    const FastPiece attr_name = read_name(i);
+    FastPiece value{i, 0, false};
     if (i >= size) return false;
-    EndAttributeName();
     if (in[i] != '=') {
       if (!ends_name(i)) return false;
-      continue;
-    }
-    ++i;
-    if (i < size && (in[i] == '"' || in[i] == '\'')) {
+    } else if (++i < size && (in[i] == '"' || in[i] == '\'')) {
       const size_t close = FindStop(in, i + 1, size, in[i], '&');
       if (close >= size || in[close] != in[i]) return false;
-      attr_bytes.append(in + i + 1, close - i - 1);
+      value = FastPiece{i + 1, close - i - 1, false};
       i = close + 1;
       if (!ends_name(i)) return false;
     } else {
       const size_t stop = Scan(i, kStopUnquoted);
       if (stop == i || stop >= size || !(IsWhitespace(in[stop]) || in[stop] == '>')) return false;
-      attr_bytes.append(in + i, stop - i);
+      value = FastPiece{i, stop - i, false};
       i = stop;
     }
+    fast_pieces.push_back(attr_name);
+    fast_pieces.push_back(value);
+  }
+
+  ResetOther(end ? TokenType::kEndTag : TokenType::kStartTag);
+  other.name = view(name);
+  other.selfClosing = closing_slash;
+  if (!end) {
+    for (size_t k = 0; k < fast_pieces.size(); k += 2) {
+      const std::string_view attr_name = view(fast_pieces[k]);
+      bool duplicate = false;
+      for (const Attribute& earlier : other.attributes) duplicate |= earlier.name == attr_name;
+      if (!duplicate) other.attributes.push_back(Attribute{attr_name, view(fast_pieces[k + 1])});
+    }
+    last_start_tag.assign(other.name);
   }
   pos = i;
-  EmitTag();
   return true;
 }
 
