@@ -87,46 +87,54 @@ bool IsRemoved(const html::Node* node) {
          (node->tag() == html::Tag::kScript || node->tag() == html::Tag::kNoscript);
 }
 
-// Appends the text of `element`'s subtree and, when `matches` is given,
-// collects the elements inside it that `names` matches, in document order.
-void AppendText(const html::Node* element, std::string& out,
-                const std::vector<TypeSelector>* names = nullptr,
-                std::vector<const html::Node*>* matches = nullptr) {
-  for (const html::Node* node = element; node != nullptr;) {
-    if (IsRemoved(node)) {
-      node = html::NextInTreeSkippingChildren(node, element);
+// Visits `root`'s subtree in document order without recursion. `visit`
+// returns whether to enter the node's children.
+template <typename Visit>
+void Walk(const html::Node* root, Visit visit) {
+  const html::Node* node = root;
+  while (true) {
+    if (visit(node) && node->firstChild() != nullptr) {
+      node = node->firstChild();
       continue;
     }
-    if (node->kind() == html::NodeKind::kText) {
-      out.append(node->data());
-    } else if (matches != nullptr && node != element && HasName(node, *names)) {
-      matches->push_back(node);
-    }
-    node = html::NextInTree(node, element);
+    while (node != root && node->nextSibling() == nullptr) node = node->parent();
+    if (node == root) return;
+    node = node->nextSibling();
   }
 }
 
-// The text of every element that `names` matches, in document order; an
+// Appends the text of `element`'s subtree and, when `matches` is given,
+// collects the elements inside it that `selectors` match, in document order.
+void AppendText(const html::Node* element, std::string& out,
+                const std::vector<TypeSelector>* selectors = nullptr,
+                std::vector<const html::Node*>* matches = nullptr) {
+  Walk(element, [&](const html::Node* node) {
+    if (node->kind() == html::NodeKind::kText) {
+      out.append(node->data());
+      return false;
+    }
+    if (IsRemoved(node)) return false;
+    if (matches != nullptr && node != element && HasName(node, *selectors)) {
+      matches->push_back(node);
+    }
+    return true;
+  });
+}
+
+// The text of every element that `selectors` match, in document order; an
 // element inside another match is taken again on its own, after it. One walk
 // of the document when matches do not nest.
-std::string SelectionText(const html::Document& doc, const std::vector<TypeSelector>& names) {
+std::string SelectionText(const html::Document& doc, const std::vector<TypeSelector>& selectors) {
   std::string text;
   std::vector<const html::Node*> nested;
-  const html::Node* root = doc.root();
-  for (const html::Node* node = root; node != nullptr;) {
-    if (IsRemoved(node)) {
-      node = html::NextInTreeSkippingChildren(node, root);
-      continue;
-    }
-    if (!HasName(node, names)) {
-      node = html::NextInTree(node, root);
-      continue;
-    }
+  Walk(doc.root(), [&](const html::Node* node) {
+    if (IsRemoved(node)) return false;
+    if (!HasName(node, selectors)) return true;
     nested.clear();
-    AppendText(node, text, &names, &nested);
+    AppendText(node, text, &selectors, &nested);
     for (const html::Node* inner : nested) AppendText(inner, text);
-    node = html::NextInTreeSkippingChildren(node, root);
-  }
+    return false;
+  });
   return text;
 }
 

@@ -1,6 +1,7 @@
 #include "html/char_ref.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "html/named_entities.h"
 
@@ -35,6 +36,28 @@ struct FirstByteIndex {
 }  // namespace
 
 NamedReferenceMatch MatchNamedReference(std::string_view text) {
+  // Most references are written whole with their ';': such a name is the
+  // longest match possible, found with one hash lookup.
+  static const std::unordered_map<std::string_view, std::string_view> whole = [] {
+    std::unordered_map<std::string_view, std::string_view> names;
+    for (size_t i = 0; i < kNamedEntityCount; ++i) {
+      if (kNamedEntities[i].name.ends_with(';')) {
+        names.emplace(kNamedEntities[i].name, kNamedEntities[i].value);
+      }
+    }
+    return names;
+  }();
+  constexpr size_t kLongestName = 32;
+  size_t run = 0;
+  while (run < text.size() && run <= kLongestName && IsNameByte(text[run]) && text[run] != ';') {
+    ++run;
+  }
+  if (run < text.size() && text[run] == ';') {
+    if (auto it = whole.find(text.substr(0, run + 1)); it != whole.end()) {
+      return NamedReferenceMatch{run + 1, it->second};
+    }
+  }
+
   static const FirstByteIndex index;
   NamedReferenceMatch match;
   if (text.empty() || static_cast<unsigned char>(text[0]) >= 128) return match;

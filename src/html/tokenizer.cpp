@@ -467,7 +467,9 @@ bool Tokenizer::Impl::TryFastTag(bool end) {
   auto view = [&](const FastPiece& p) {
     return std::string_view((p.owned ? attr_bytes.data() : in) + p.begin, p.length);
   };
-  auto read_name = [&](size_t& i) {
+  // Pieces are filled field by field in place: building one aside and
+  // copying it costs a stalled load on every attribute.
+  auto read_name = [&](size_t& i, FastPiece& out) {
     const size_t begin = i;
     bool lowered = false;
     for (; i < size; ++i) {
@@ -476,19 +478,22 @@ bool Tokenizer::Impl::TryFastTag(bool end) {
       if (lower == 0) break;
       lowered |= lower != static_cast<char>(c);
     }
-    if (!lowered) return FastPiece{begin, i - begin, false};
-    const size_t at = attr_bytes.size();
+    out.length = i - begin;
+    out.owned = lowered;
+    out.begin = begin;
+    if (!lowered) return;
+    out.begin = attr_bytes.size();
     for (size_t k = begin; k < i; ++k) {
       attr_bytes.push_back(kFastName.lower[static_cast<unsigned char>(in[k])]);
     }
-    return FastPiece{at, i - begin, true};
   };
   auto ends_name = [&](size_t i) {
     return i < size && (IsWhitespace(in[i]) || in[i] == '>' || in[i] == '/');
   };
 
   size_t i = pos;
-  const FastPiece name = read_name(i);
+  FastPiece name;
+  read_name(i, name);
   if (!ends_name(i)) return false;
   bool closing_slash = false;
   for (;;) {
@@ -507,25 +512,30 @@ bool Tokenizer::Impl::TryFastTag(bool end) {
     if (kFastName.lower[static_cast<unsigned char>(in[i])] == 0) return false;
     // Long tags take the state machine, which finds duplicates by sorting.
     if (fast_pieces.size() >= 2 * kLinearDuplicateScan) return false;
-    const FastPiece attr_name = read_name(i);
-    FastPiece value{i, 0, false};
+    const size_t n = fast_pieces.size();
+    fast_pieces.resize(n + 2);
+    read_name(i, fast_pieces[n]);
+    FastPiece& value = fast_pieces[n + 1];
+    value.owned = false;
+    value.length = 0;
+    value.begin = i;
     if (i >= size) return false;
     if (in[i] != '=') {
       if (!ends_name(i)) return false;
     } else if (++i < size && (in[i] == '"' || in[i] == '\'')) {
       const size_t close = FindStop(in, i + 1, size, in[i], '&');
       if (close >= size || in[close] != in[i]) return false;
-      value = FastPiece{i + 1, close - i - 1, false};
+      value.begin = i + 1;
+      value.length = close - i - 1;
       i = close + 1;
       if (!ends_name(i)) return false;
     } else {
       const size_t stop = Scan(i, kStopUnquoted);
       if (stop == i || stop >= size || !(IsWhitespace(in[stop]) || in[stop] == '>')) return false;
-      value = FastPiece{i, stop - i, false};
+      value.begin = i;
+      value.length = stop - i;
       i = stop;
     }
-    fast_pieces.push_back(attr_name);
-    fast_pieces.push_back(value);
   }
 
   ResetOther(end ? TokenType::kEndTag : TokenType::kStartTag);
