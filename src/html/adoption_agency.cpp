@@ -57,7 +57,7 @@ bool TreeBuilder::AdoptionAgency(const TreeToken& t) {
         leaving.push_back(node);
         continue;
       }
-      Node* clone = doc_.CreateElement(node->ns(), node->tag(), node->name(), node->attributes());
+      Node* clone = doc_.CloneElement(node);
       formatting_.Replace(entry, clone);
       open_.Replace(nodeIndex, clone);
       node = clone;
@@ -71,8 +71,7 @@ bool TreeBuilder::AdoptionAgency(const TreeToken& t) {
     doc_.Remove(lastNode);
     InsertAt(AppropriatePlace(commonAncestor), lastNode);
 
-    Node* clone = doc_.CreateElement(formattingElement->ns(), formattingElement->tag(),
-                                     formattingElement->name(), formattingElement->attributes());
+    Node* clone = doc_.CloneElement(formattingElement);
     while (Node* child = furthestBlock->firstChild()) {
       doc_.Remove(child);
       doc_.Append(clone, child);

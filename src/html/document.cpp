@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -50,6 +51,10 @@ class BlockCache {
 };
 
 thread_local BlockCache blockCache;
+
+// What every new node starts as; copying it is a few wide moves, where
+// zeroing a node in place compiles to a slow string instruction.
+const Node kBlankNode;
 // Set once the thread's cache is gone, for documents that outlive it (a
 // static one destroyed at exit): their blocks are then simply freed.
 thread_local bool blockCacheGone = false;
@@ -122,7 +127,7 @@ const Node* NextInTreeSkippingChildren(const Node* node, const Node* root) {
 Node* NextInTreeSkippingChildren(Node* node, const Node* root) { return NextIn(node, root, false); }
 
 Document::Document() : arena_(std::make_unique<Arena>()) {
-  root_ = new (Allocate(sizeof(Node), alignof(Node))) Node();
+  root_ = NewNode();
   root_->kind_ = NodeKind::kDocument;
 }
 
@@ -177,29 +182,92 @@ void Document::Remove(Node* node) {
   node->parent_ = node->prev_ = node->next_ = nullptr;
 }
 
+Node* Document::NewNode() { return new (Allocate(sizeof(Node), alignof(Node))) Node(kBlankNode); }
+
+void Document::AddTemplateContent(Node* element) {
+  element->templateContent_ = NewNode();
+  element->templateContent_->kind_ = NodeKind::kTemplateContent;
+}
+
+namespace {
+
+// Copies the names and values of `attrs` into one piece of `text`, which
+// holds their total size, and fills `out`.
+template <typename A>
+void CopyAttributes(std::span<const A> attrs, Attr* out, char* text) {
+  for (std::size_t i = 0; i < attrs.size(); ++i) {
+    const A& a = attrs[i];
+    std::memcpy(text, a.name.data(), a.name.size());
+    std::string_view name(text, a.name.size());
+    text += a.name.size();
+    std::string_view value;
+    if (!a.value.empty()) {
+      std::memcpy(text, a.value.data(), a.value.size());
+      value = {text, a.value.size()};
+      text += a.value.size();
+    }
+    if constexpr (std::is_same_v<A, Attr>) {
+      out[i] = Attr{name, value, a.ns};
+    } else {
+      out[i] = Attr{name, value, AttrNamespace::kNone};
+    }
+  }
+}
+
+template <typename A>
+std::size_t TextSize(std::span<const A> attrs) {
+  std::size_t size = 0;
+  for (const A& a : attrs) size += a.name.size() + a.value.size();
+  return size;
+}
+
+}  // namespace
+
 Node* Document::CreateElement(Namespace ns, Tag tag, std::string_view name,
                               std::span<const Attr> attrs) {
-  Node* node = new (Allocate(sizeof(Node), alignof(Node))) Node();
+  Node* node = NewNode();
   node->ns_ = ns;
   node->tag_ = tag;
   std::string_view known = TagName(tag);
   node->name_ = (known == name) ? known : Save(name);
   if (!attrs.empty()) {
     node->attrs_ = static_cast<Attr*>(Allocate(sizeof(Attr) * attrs.size(), alignof(Attr)));
-    for (std::size_t i = 0; i < attrs.size(); ++i) {
-      node->attrs_[i] = Attr{Save(attrs[i].name), Save(attrs[i].value), attrs[i].ns};
-    }
+    CopyAttributes(attrs, node->attrs_, static_cast<char*>(Allocate(TextSize(attrs), 1)));
     node->attrCount_ = static_cast<std::uint32_t>(attrs.size());
   }
-  if (ns == Namespace::kHtml && tag == Tag::kTemplate) {
-    node->templateContent_ = new (Allocate(sizeof(Node), alignof(Node))) Node();
-    node->templateContent_->kind_ = NodeKind::kTemplateContent;
+  if (ns == Namespace::kHtml && tag == Tag::kTemplate) AddTemplateContent(node);
+  return node;
+}
+
+Node* Document::CreateHtmlElement(Tag tag, std::string_view name,
+                                  std::span<const Attribute> attrs) {
+  Node* node = NewNode();
+  node->tag_ = tag;
+  node->name_ = tag != Tag::kUnknown ? TagName(tag) : Save(name);
+  if (!attrs.empty()) {
+    node->attrs_ = static_cast<Attr*>(Allocate(sizeof(Attr) * attrs.size(), alignof(Attr)));
+    CopyAttributes(attrs, node->attrs_, static_cast<char*>(Allocate(TextSize(attrs), 1)));
+    node->attrCount_ = static_cast<std::uint32_t>(attrs.size());
   }
+  if (tag == Tag::kTemplate) AddTemplateContent(node);
+  return node;
+}
+
+Node* Document::CloneElement(const Node* element) {
+  // Names and attributes of this document's nodes never change in place
+  // (AddAttribute makes a new array), so the clone shares them.
+  Node* node = NewNode();
+  node->ns_ = element->ns_;
+  node->tag_ = element->tag_;
+  node->name_ = element->name_;
+  node->attrs_ = element->attrs_;
+  node->attrCount_ = element->attrCount_;
+  if (node->ns_ == Namespace::kHtml && node->tag_ == Tag::kTemplate) AddTemplateContent(node);
   return node;
 }
 
 Node* Document::CreateText(std::string_view text) {
-  Node* node = new (Allocate(sizeof(Node), alignof(Node))) Node();
+  Node* node = NewNode();
   node->kind_ = NodeKind::kText;
   AppendText(node, text);
   return node;
@@ -213,7 +281,7 @@ Node* Document::CreateComment(std::string_view text) {
 
 Node* Document::CreateDoctype(std::string_view name, std::string_view publicId,
                               std::string_view systemId) {
-  Node* node = new (Allocate(sizeof(Node), alignof(Node))) Node();
+  Node* node = NewNode();
   node->kind_ = NodeKind::kDoctype;
   node->name_ = Save(name);
   node->attrs_ = static_cast<Attr*>(Allocate(2 * sizeof(Attr), alignof(Attr)));

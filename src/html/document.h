@@ -31,6 +31,7 @@
 #include <string_view>
 
 #include "html/tag.h"
+#include "html/token.h"
 
 namespace html {
 
@@ -155,6 +156,11 @@ class Document {
   // Names, texts and attributes are copied into the arena unless they are
   // static (the text of TagName()).
   Node* CreateElement(Namespace ns, Tag tag, std::string_view name, std::span<const Attr> attrs);
+  // An HTML element straight from a start tag's name and attributes.
+  Node* CreateHtmlElement(Tag tag, std::string_view name, std::span<const Attribute> attrs);
+  // An element of this document with the same namespace, name and
+  // attributes as `element`, and no children.
+  Node* CloneElement(const Node* element);
   Node* CreateText(std::string_view text);
   Node* CreateComment(std::string_view text);
   Node* CreateDoctype(std::string_view name, std::string_view publicId, std::string_view systemId);
@@ -173,6 +179,8 @@ class Document {
  private:
   struct Arena;
   void* Allocate(std::size_t size, std::size_t align);
+  Node* NewNode();
+  void AddTemplateContent(Node* element);
 
   std::unique_ptr<Arena> arena_;
   Node* root_ = nullptr;

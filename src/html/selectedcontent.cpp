@@ -13,7 +13,7 @@ void CloneChildren(Document& doc, const Node* source, Node* target) {
     Node* copy = nullptr;
     switch (from->kind()) {
       case NodeKind::kElement:
-        copy = doc.CreateElement(from->ns(), from->tag(), from->name(), from->attributes());
+        copy = doc.CloneElement(from);
         break;
       case NodeKind::kText:
         copy = doc.CreateText(from->data());

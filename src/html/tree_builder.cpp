@@ -160,12 +160,12 @@ void TreeBuilder::InsertAt(Location where, Node* node) {
 }
 
 Node* TreeBuilder::CreateElement(const TreeToken& t, Namespace ns) {
+  if (ns == Namespace::kHtml) return doc_.CreateHtmlElement(t.tag, t.name, t.attributes);
   std::string_view name = t.name;
   if (ns == Namespace::kSvg) name = AdjustSvgTagName(name);
   attrScratch_.clear();
   for (const Attribute& a : t.attributes) {
-    attrScratch_.push_back(ns == Namespace::kHtml ? Attr{a.name, a.value, AttrNamespace::kNone}
-                                                  : AdjustForeignAttribute(ns, a));
+    attrScratch_.push_back(AdjustForeignAttribute(ns, a));
   }
   Node* element = doc_.CreateElement(ns, t.tag, name, attrScratch_);
   return element;
@@ -288,7 +288,7 @@ void TreeBuilder::ReconstructActiveFormattingElements() {
     std::size_t dropped = MakeRoomOnStack();
     if (dropped != ActiveFormatting::kNotFound && dropped < i) --i;
     Location where = AppropriatePlace();
-    Node* clone = doc_.CreateElement(entry->ns(), entry->tag(), entry->name(), entry->attributes());
+    Node* clone = doc_.CloneElement(entry);
     InsertAt(where, clone);
     open_.Push(clone);
     formatting_.Replace(i, clone);
