@@ -835,28 +835,41 @@ void Tokenizer::Impl::Run() {
         }
         break;
       }
+      // Escaped and double-escaped script data differ only in what '<' does.
       case S::kScriptDataEscaped:
       case S::kScriptDataEscapedDash:
-      case S::kScriptDataEscapedDashDash: {
+      case S::kScriptDataEscapedDashDash:
+      case S::kScriptDataDoubleEscaped:
+      case S::kScriptDataDoubleEscapedDash:
+      case S::kScriptDataDoubleEscapedDashDash: {
+        const bool twice = state == S::kScriptDataDoubleEscaped ||
+                           state == S::kScriptDataDoubleEscapedDash ||
+                           state == S::kScriptDataDoubleEscapedDashDash;
+        const S plain = twice ? S::kScriptDataDoubleEscaped : S::kScriptDataEscaped;
+        const S dash = twice ? S::kScriptDataDoubleEscapedDash : S::kScriptDataEscapedDash;
+        const S dash_dash =
+            twice ? S::kScriptDataDoubleEscapedDashDash : S::kScriptDataEscapedDashDash;
         const int c = Consume();
         if (c == '-') {
           EmitCurrent();
-          state = state == S::kScriptDataEscaped ? S::kScriptDataEscapedDash
-                                                 : S::kScriptDataEscapedDashDash;
+          state = state == plain ? dash : dash_dash;
+        } else if (c == '<' && twice) {
+          EmitCurrent();
+          state = S::kScriptDataDoubleEscapedLessThanSign;
         } else if (c == '<') {
           markup_start = pos - 1;
           state = S::kScriptDataEscapedLessThanSign;
-        } else if (c == '>' && state == S::kScriptDataEscapedDashDash) {
+        } else if (c == '>' && state == dash_dash) {
           EmitCurrent();
           state = S::kScriptData;
         } else if (c == 0) {
           EmitBytes(kReplacement);
-          state = S::kScriptDataEscaped;
+          state = plain;
         } else if (c == kEof) {
           EmitEof();
         } else {
           EmitCurrent();
-          state = S::kScriptDataEscaped;
+          state = plain;
         }
         break;
       }
@@ -891,31 +904,6 @@ void Tokenizer::Impl::Run() {
         } else {
           Reconsume(c);
           state = outside;
-        }
-        break;
-      }
-      case S::kScriptDataDoubleEscaped:
-      case S::kScriptDataDoubleEscapedDash:
-      case S::kScriptDataDoubleEscapedDashDash: {
-        const int c = Consume();
-        if (c == '-') {
-          EmitCurrent();
-          state = state == S::kScriptDataDoubleEscaped ? S::kScriptDataDoubleEscapedDash
-                                                       : S::kScriptDataDoubleEscapedDashDash;
-        } else if (c == '<') {
-          EmitCurrent();
-          state = S::kScriptDataDoubleEscapedLessThanSign;
-        } else if (c == '>' && state == S::kScriptDataDoubleEscapedDashDash) {
-          EmitCurrent();
-          state = S::kScriptData;
-        } else if (c == 0) {
-          EmitBytes(kReplacement);
-          state = S::kScriptDataDoubleEscaped;
-        } else if (c == kEof) {
-          EmitEof();
-        } else {
-          EmitCurrent();
-          state = S::kScriptDataDoubleEscaped;
         }
         break;
       }
