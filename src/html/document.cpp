@@ -182,7 +182,15 @@ void Document::Remove(Node* node) {
   node->parent_ = node->prev_ = node->next_ = nullptr;
 }
 
-Node* Document::NewNode() { return new (Allocate(sizeof(Node), alignof(Node))) Node(kBlankNode); }
+Node* Document::NewNode() {
+  const Node* blank = &kBlankNode;
+#if defined(__GNUC__)
+  // Hides that the blank node is all zeros, which would turn the copy back
+  // into that slow zeroing.
+  asm("" : "+r"(blank));
+#endif
+  return new (Allocate(sizeof(Node), alignof(Node))) Node(*blank);
+}
 
 void Document::AddTemplateContent(Node* element) {
   element->templateContent_ = NewNode();
