@@ -22,37 +22,35 @@ void OpenElements::NoteTop() {
     positions_[Index(element->tag())].push_back(at);
     htmls_.push_back(at);
   }
-  if (IsSpecial(element)) {
-    specials_.push_back(at);
-    if (!element->is(Tag::kAddress) && !element->is(Tag::kDiv) && !element->is(Tag::kP)) {
-      listItemStops_.push_back(at);
-    }
-  }
-  if (IndexedByName(element)) byName_[LowerNameHash(element->name())].push_back(at);
-  if (std::uint8_t bits = ScopeBoundaryBits(element)) {
-    for (std::size_t s = 0; s < kIndexedScopes; ++s) {
-      if (bits & (1u << s)) boundaries_[s].push_back(at);
-    }
+  std::uint8_t roles = StackRoles(element);
+  if (roles == 0) return;
+  if (roles & kRoleSpecial) specials_.push_back(at);
+  if (roles & kRoleListItemStop) listItemStops_.push_back(at);
+  if (roles & kRoleByName) byName_[LowerNameHash(element->name())].push_back(at);
+  for (std::size_t s = 0; s < kIndexedScopes; ++s) {
+    if (roles & (1u << s)) boundaries_[s].push_back(at);
   }
 }
 
 void OpenElements::ForgetTop() {
   Node* element = stack_.back();
-  auto at = static_cast<std::uint32_t>(stack_.size() - 1);
   element->open_ = false;
   if (element->ns() == Namespace::kHtml) {
     positions_[Index(element->tag())].pop_back();
     htmls_.pop_back();
   }
-  if (!specials_.empty() && specials_.back() == at) specials_.pop_back();
-  if (!listItemStops_.empty() && listItemStops_.back() == at) listItemStops_.pop_back();
-  if (IndexedByName(element)) {
+  // NoteTop put the top's position last in exactly these lists.
+  std::uint8_t roles = StackRoles(element);
+  if (roles == 0) return;
+  if (roles & kRoleSpecial) specials_.pop_back();
+  if (roles & kRoleListItemStop) listItemStops_.pop_back();
+  if (roles & kRoleByName) {
     auto it = byName_.find(LowerNameHash(element->name()));
     it->second.pop_back();
     if (it->second.empty()) byName_.erase(it);
   }
-  for (auto& boundary : boundaries_) {
-    if (!boundary.empty() && boundary.back() == at) boundary.pop_back();
+  for (std::size_t s = 0; s < kIndexedScopes; ++s) {
+    if (roles & (1u << s)) boundaries_[s].pop_back();
   }
 }
 

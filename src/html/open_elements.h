@@ -81,9 +81,6 @@ class OpenElements {
  private:
   static constexpr std::size_t kIndexedScopes = 4;  // kDefault ... kTable
   static std::size_t Index(Tag tag) { return static_cast<std::size_t>(tag); }
-  static bool IndexedByName(const Node* e) {
-    return e->ns() != Namespace::kHtml || e->tag() == Tag::kUnknown;
-  }
 
   void NoteTop();    // records the top element in the position lists
   void ForgetTop();  // the reverse, before it is popped

@@ -25,8 +25,15 @@ enum Category : std::uint16_t {
   kBlockEnd = 1 << 12,
 };
 
+constexpr std::uint8_t kDefaultBit = 1 << static_cast<int>(Scope::kDefault);
+constexpr std::uint8_t kListItemBit = 1 << static_cast<int>(Scope::kListItem);
+constexpr std::uint8_t kButtonBit = 1 << static_cast<int>(Scope::kButton);
+constexpr std::uint8_t kTableBit = 1 << static_cast<int>(Scope::kTable);
+
 struct Categories {
   std::array<std::uint16_t, static_cast<std::size_t>(Tag::kCount)> bits{};
+  // StackRoles() of the HTML element of each tag.
+  std::array<std::uint8_t, static_cast<std::size_t>(Tag::kCount)> htmlRoles{};
 
   void Add(std::uint16_t category, std::initializer_list<Tag> tags) {
     for (Tag t : tags) bits[static_cast<std::size_t>(t)] |= category;
@@ -64,6 +71,21 @@ struct Categories {
     Add(kBlockStart, {kP});
     Add(kBlockEnd, {kButton, kListing, kPre, kSelect});
     Add(kTablePart, {kCaption, kCol, kColgroup, kTbody, kTd, kTfoot, kTh, kThead, kTr});
+    for (std::size_t i = 0; i < bits.size(); ++i) {
+      std::uint16_t b = bits[i];
+      std::uint8_t roles = 0;
+      if (b & kDefaultScope) roles |= kDefaultBit | kListItemBit | kButtonBit;
+      if (b & kListItemScope) roles |= kListItemBit;
+      if (b & kButtonScope) roles |= kButtonBit;
+      if (b & kTableScope) roles |= kTableBit;
+      if (b & kSpecial) {
+        roles |= kRoleSpecial;
+        Tag t = static_cast<Tag>(i);
+        if (t != kAddress && t != kDiv && t != kP) roles |= kRoleListItemStop;
+      }
+      htmlRoles[i] = roles;
+    }
+    htmlRoles[static_cast<std::size_t>(kUnknown)] |= kRoleByName;
   }
 };
 
@@ -138,21 +160,12 @@ bool IsScopeBoundary(const Node* e, Scope scope) {
   return false;
 }
 
-std::uint8_t ScopeBoundaryBits(const Node* e) {
-  constexpr std::uint8_t kDefaultBit = 1 << static_cast<int>(Scope::kDefault);
-  constexpr std::uint8_t kListItemBit = 1 << static_cast<int>(Scope::kListItem);
-  constexpr std::uint8_t kButtonBit = 1 << static_cast<int>(Scope::kButton);
-  constexpr std::uint8_t kTableBit = 1 << static_cast<int>(Scope::kTable);
-  if (e->ns() != Namespace::kHtml) {
-    return IsForeignBoundary(e) ? kDefaultBit | kListItemBit | kButtonBit : 0;
+std::uint8_t StackRoles(const Node* e) {
+  if (e->ns() == Namespace::kHtml) return kCategories.htmlRoles[static_cast<std::size_t>(e->tag())];
+  if (IsForeignBoundary(e)) {
+    return kDefaultBit | kListItemBit | kButtonBit | kRoleSpecial | kRoleListItemStop | kRoleByName;
   }
-  std::uint16_t bits = Bits(e->tag());
-  std::uint8_t out = 0;
-  if (bits & kDefaultScope) out |= kDefaultBit | kListItemBit | kButtonBit;
-  if (bits & kListItemScope) out |= kListItemBit;
-  if (bits & kButtonScope) out |= kButtonBit;
-  if (bits & kTableScope) out |= kTableBit;
-  return out;
+  return kRoleByName;
 }
 
 bool HasImpliedEndTag(const Node* e, bool thoroughly) {

@@ -21,9 +21,13 @@ bool IsSpecial(const Node* element);
 bool IsFormattingTag(Tag tag);
 // Whether `element` ends the search of a "has an element in scope" walk.
 bool IsScopeBoundary(const Node* element, Scope scope);
-// The same for the default, list item, button and table scopes at once: bit
-// N is set when `element` is a boundary of Scope(N).
-std::uint8_t ScopeBoundaryBits(const Node* element);
+// What the stack of open elements notes about an element, in one look-up:
+// bit N (N < 4) is set when `element` is a boundary of Scope(N) (default,
+// list item, button, table), and the bits below as named.
+inline constexpr std::uint8_t kRoleSpecial = 1 << 4;       // IsSpecial()
+inline constexpr std::uint8_t kRoleListItemStop = 1 << 5;  // special, not address, div or p
+inline constexpr std::uint8_t kRoleByName = 1 << 6;        // foreign, or HTML with kUnknown
+std::uint8_t StackRoles(const Node* element);
 // Elements whose end tags "generate implied end tags" pops (dd, dt, li, ...);
 // `thoroughly` adds the table parts, as the standard's thorough variant does.
 bool HasImpliedEndTag(const Node* element, bool thoroughly);
