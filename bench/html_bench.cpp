@@ -167,14 +167,18 @@ std::string GumboContent(const std::string& page) {
 
 void BM_GetContent(benchmark::State& state) {
   const std::string& page = Page(static_cast<size_t>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(getContent(page, "body"));
+  size_t text = 0;
+  for (auto _ : state) text = getContent(page, "body").size();
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
+  state.counters["text_bytes"] = static_cast<double>(text);  // the same work as the peer?
 }
 
 void BM_Gumbo(benchmark::State& state) {
   const std::string& page = Page(static_cast<size_t>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(GumboContent(page));
+  size_t text = 0;
+  for (auto _ : state) text = GumboContent(page).size();
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
+  state.counters["text_bytes"] = static_cast<double>(text);
 }
 
 BENCHMARK(BM_GetContent)
