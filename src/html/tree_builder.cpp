@@ -8,30 +8,6 @@
 
 namespace html {
 
-TreeToken TreeToken::FromToken(const Token& token) {
-  TreeToken t;
-  t.type = token.type;
-  switch (token.type) {
-    case TokenType::kStartTag:
-    case TokenType::kEndTag:
-      t.name = token.name;
-      t.tag = LookupTag(token.name);
-      t.attributes = token.attributes;
-      t.selfClosing = token.selfClosing;
-      break;
-    case TokenType::kCharacters:
-    case TokenType::kComment:
-      t.data = token.data;
-      break;
-    case TokenType::kDoctype:
-      t.source = &token;
-      break;
-    case TokenType::kEndOfFile:
-      break;
-  }
-  return t;
-}
-
 TreeToken TreeToken::StartTag(Tag tag) {
   TreeToken t;
   t.type = TokenType::kStartTag;

@@ -60,6 +60,7 @@ struct TreeToken {
   std::string_view data;          // characters (what is left of the run) or comment
   const Token* source = nullptr;  // the doctype token
 
+  // Inline, so that the parse loop builds the token where Process() takes it.
   static TreeToken FromToken(const Token& token);
   static TreeToken StartTag(Tag tag);
   static TreeToken EndTag(Tag tag);
@@ -67,6 +68,30 @@ struct TreeToken {
   bool isStart(Tag t) const { return type == TokenType::kStartTag && tag == t; }
   bool isEnd(Tag t) const { return type == TokenType::kEndTag && tag == t; }
 };
+
+inline TreeToken TreeToken::FromToken(const Token& token) {
+  TreeToken t;
+  t.type = token.type;
+  switch (token.type) {
+    case TokenType::kStartTag:
+    case TokenType::kEndTag:
+      t.name = token.name;
+      t.tag = LookupTag(token.name);
+      t.attributes = token.attributes;
+      t.selfClosing = token.selfClosing;
+      break;
+    case TokenType::kCharacters:
+    case TokenType::kComment:
+      t.data = token.data;
+      break;
+    case TokenType::kDoctype:
+      t.source = &token;
+      break;
+    case TokenType::kEndOfFile:
+      break;
+  }
+  return t;
+}
 
 class TreeBuilder {
  public:
