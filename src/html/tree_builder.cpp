@@ -25,7 +25,7 @@ TreeToken TreeToken::EndTag(Tag tag) {
 TreeBuilder::TreeBuilder(Document& document, Tokenizer* tokenizer, bool scripting)
     : doc_(document), tokenizer_(tokenizer), scripting_(scripting) {}
 
-void TreeBuilder::Process(TreeToken t) {
+void TreeBuilder::Process(TreeToken&& t) {
   if (stopped_) return;
   if (skipNextNewline_) {
     skipNextNewline_ = false;

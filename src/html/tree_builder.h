@@ -102,7 +102,7 @@ class TreeBuilder {
   // elements in all; after that the step does nothing (see parser.h).
   void SetReconstructionBudget(std::size_t elements) { reconstructionBudget_ = elements; }
 
-  void Process(TreeToken token);
+  void Process(TreeToken&& token);
   bool stopped() const { return stopped_; }
   // Whether the tokenizer may open a CDATA section now.
   bool CdataAllowed() const {
