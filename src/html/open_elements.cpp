@@ -26,7 +26,11 @@ void OpenElements::NoteTop() {
   if (roles == 0) return;
   if (roles & kRoleSpecial) specials_.push_back(at);
   if (roles & kRoleListItemStop) listItemStops_.push_back(at);
-  if (roles & kRoleByName) byName_[LowerNameHash(element->name())].push_back(at);
+  if (roles & kRoleByName) {
+    std::uint64_t hash = LowerNameHash(element->name());
+    byName_[hash].push_back(at);
+    ++byNameCounts_[hash & 0xFF];
+  }
   for (std::size_t s = 0; s < kIndexedScopes; ++s) {
     if (roles & (1u << s)) boundaries_[s].push_back(at);
   }
@@ -45,7 +49,9 @@ void OpenElements::ForgetTop() {
   if (roles & kRoleSpecial) specials_.pop_back();
   if (roles & kRoleListItemStop) listItemStops_.pop_back();
   if (roles & kRoleByName) {
-    auto it = byName_.find(LowerNameHash(element->name()));
+    std::uint64_t hash = LowerNameHash(element->name());
+    --byNameCounts_[hash & 0xFF];
+    auto it = byName_.find(hash);
     it->second.pop_back();
     if (it->second.empty()) byName_.erase(it);
   }
@@ -61,6 +67,7 @@ void OpenElements::Reindex() {
   listItemStops_.clear();
   htmls_.clear();
   byName_.clear();
+  byNameCounts_.fill(0);
   std::vector<Node*> all;
   all.swap(stack_);
   for (Node* element : all) {
@@ -174,7 +181,9 @@ Node* OpenElements::FindForAnyOtherEndTag(Tag tag, std::string_view name) const 
     std::size_t at = TopmostIndex(tag);
     return at != kNotFound && static_cast<long>(at) >= topSpecial ? stack_[at] : nullptr;
   }
-  auto it = byName_.find(LowerNameHash(name));
+  std::uint64_t hash = LowerNameHash(name);
+  if (!MayHaveName(hash)) return nullptr;
+  auto it = byName_.find(hash);
   if (it == byName_.end()) return nullptr;
   for (auto p = it->second.rbegin(); p != it->second.rend(); ++p) {
     if (static_cast<long>(*p) < topSpecial) return nullptr;
@@ -198,7 +207,9 @@ Node* OpenElements::FindListItemToClose(bool definition) const {
 
 Node* OpenElements::FindForForeignEndTag(std::string_view lowerName) const {
   long topHtml = htmls_.empty() ? -1 : static_cast<long>(htmls_.back());
-  auto it = byName_.find(LowerNameHash(lowerName));
+  std::uint64_t hash = LowerNameHash(lowerName);
+  if (!MayHaveName(hash)) return nullptr;
+  auto it = byName_.find(hash);
   if (it == byName_.end()) return nullptr;
   for (auto p = it->second.rbegin(); p != it->second.rend(); ++p) {
     if (static_cast<long>(*p) < topHtml) return nullptr;

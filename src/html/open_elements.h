@@ -99,6 +99,10 @@ class OpenElements {
   // Positions of foreign elements and of HTML elements with uninterned
   // names, by a hash of the lower-cased name.
   std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> byName_;
+  // How many entries of byName_ fall on each value of the hash's low byte:
+  // a zero answers "no such open element" without a look-up in the map.
+  std::array<std::uint32_t, 256> byNameCounts_{};
+  bool MayHaveName(std::uint64_t hash) const { return byNameCounts_[hash & 0xFF] != 0; }
 };
 
 }  // namespace html
