@@ -16,7 +16,14 @@ namespace html {
 class Tokenizer {
  public:
   // The states that the tree builder (and the conformance tests) switch to.
-  enum class State : unsigned char { kData, kRcdata, kRawtext, kScriptData, kPlaintext, kCdataSection };
+  enum class State : unsigned char {
+    kData,
+    kRcdata,
+    kRawtext,
+    kScriptData,
+    kPlaintext,
+    kCdataSection
+  };
 
   // Reads `input` in place: the bytes must outlive the tokenizer.
   explicit Tokenizer(std::string_view input);

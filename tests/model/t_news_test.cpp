@@ -41,8 +41,12 @@ TEST(ReadRowTest, NullGivesEmptyValue) {
 
 TEST(ReadRowTest, AcceptsFieldNamesExactlyAndDropsOthers) {
   TNew record;
-  EXPECT_FALSE(ReadRow({{"ID", "5"}, {"Url", "x"}, {"URL", "wrong case"}, {"Status", "s"},
-                        {"CONTENT", "dropped"}, {"Brief", "b"}},
+  EXPECT_FALSE(ReadRow({{"ID", "5"},
+                        {"Url", "x"},
+                        {"URL", "wrong case"},
+                        {"Status", "s"},
+                        {"CONTENT", "dropped"},
+                        {"Brief", "b"}},
                        record));
   EXPECT_EQ(record.ID, 5);
   EXPECT_EQ(record.Url, "x");
