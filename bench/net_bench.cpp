@@ -7,8 +7,8 @@
 #include <string>
 
 #include "net/gzip_decoder.h"
-#include "net/gzip_test_data.h"
 #include "net/http_client.h"
+#include "support/gzip.h"
 #include "support/http_server.h"
 
 namespace {
@@ -27,7 +27,7 @@ std::string PageText(size_t size) {
 
 void BM_GzipDecode(benchmark::State& state) {
   std::string plain = PageText(static_cast<size_t>(state.range(0)));
-  std::string packed = nettest::Gzip(plain);
+  std::string packed = testsupport::Gzip(plain);
   for (auto _ : state) {
     net::GzipDecoder decoder;
     std::string out;
@@ -45,7 +45,7 @@ BENCHMARK(BM_GzipDecode)->Arg(64 << 10)->Arg(4 << 20);
 void BM_FetchOverKeptConnection(benchmark::State& state) {
   bool gzip = state.range(1) != 0;
   std::string plain = PageText(static_cast<size_t>(state.range(0)));
-  std::string body = gzip ? nettest::Gzip(plain) : plain;
+  std::string body = gzip ? testsupport::Gzip(plain) : plain;
   testsupport::HttpServer server([&](const testsupport::HttpRequest&) {
     testsupport::HttpReply reply = testsupport::HttpReply::Text(200, body);
     if (gzip) reply.headers.push_back({"Content-Encoding", "gzip"});

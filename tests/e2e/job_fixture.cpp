@@ -1,6 +1,6 @@
 #include "e2e/job_fixture.h"
 
-#include <zlib.h>
+#include "support/gzip.h"
 
 #include <condition_variable>
 #include <future>
@@ -28,20 +28,6 @@ const std::string kSuffix =
     "\xe5\xad\x97\xe4\xbb\xa5\xe5\x86\x85"
     "\xe3\x80\x82";
 
-std::string Gzip(const std::string& data) {
-  z_stream z{};
-  deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-  std::string out(compressBound(data.size()) + 64, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  z.avail_in = static_cast<uInt>(data.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
-
 std::string Page(const std::string& text) {
   return "<!DOCTYPE html><html><head><title>Title never stored</title>"
          "<script>var tracker = 1;</script></head><body><p>" +
@@ -61,7 +47,8 @@ testsupport::HttpReply Site(const testsupport::HttpRequest& request) {
     return testsupport::HttpReply::Redirect(302, "/r/" + std::to_string(left - 1));
   }
   if (path == "/gzip") {
-    testsupport::HttpReply reply = testsupport::HttpReply::Text(200, Gzip(Page(LongText("gzip"))));
+    testsupport::HttpReply reply =
+        testsupport::HttpReply::Text(200, testsupport::Gzip(Page(LongText("gzip"))));
     reply.headers.push_back({"Content-Encoding", "gzip"});
     return reply;
   }

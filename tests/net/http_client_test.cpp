@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "net/client_settings.h"
-#include "net/gzip_test_data.h"
 #include "net/send_helpers.h"
 #include "net/socks5_proxy.h"
+#include "support/gzip.h"
 #include "support/http_server.h"
 
 namespace net {
@@ -72,7 +72,7 @@ TEST_F(HttpClientTest, WritesFieldsInOrderAfterHostAndUserAgent) {
 }
 
 TEST_F(HttpClientTest, OwnAcceptEncodingOrRangeMeansNoAddedGzipAndNoDecoding) {
-  std::string packed = nettest::Gzip("plain text");
+  std::string packed = testsupport::Gzip("plain text");
   HttpServer server([&](const HttpRequest&) {
     HttpReply reply = HttpReply::Text(200, packed);
     reply.headers.push_back({"Content-Encoding", "gzip"});
@@ -120,11 +120,11 @@ TEST_F(HttpClientTest, ReturnsErrorPagesAndEmptyBodiesWithoutError) {
 
 TEST_F(HttpClientTest, DecodesGzipInAnyCaseAndDropsItsFields) {
   std::string page(100000, 'x');
-  std::string two_members = nettest::Gzip("first,") + nettest::Gzip("second");
+  std::string two_members = testsupport::Gzip("first,") + testsupport::Gzip("second");
   HttpServer server([&](const HttpRequest& request) {
     HttpReply reply;
     if (request.target == "/big") {
-      reply = HttpReply::Text(200, nettest::Gzip(page));
+      reply = HttpReply::Text(200, testsupport::Gzip(page));
       reply.headers.push_back({"Content-Encoding", "GZip"});
     } else if (request.target == "/members") {
       reply = HttpReply::Text(200, two_members);
@@ -163,7 +163,7 @@ TEST_F(HttpClientTest, DecodesGzipInAnyCaseAndDropsItsFields) {
 TEST_F(HttpClientTest, DamagedGzipIsAReadErrorWithTheBytesReadSoFar) {
   std::string plain(50000, 'a');
   for (size_t i = 0; i < plain.size(); i += 7) plain[i] = static_cast<char>('b' + i % 20);
-  std::string packed = nettest::Gzip(plain);
+  std::string packed = testsupport::Gzip(plain);
   struct Case {
     const char* name;
     std::string body;
@@ -498,7 +498,7 @@ TEST_F(HttpClientTest, OversizedBodyFailsPlainOrDecoded) {
   Limits limits = TestLimits();
   limits.max_body_bytes = 1 << 20;
   SetLimitsForTesting(limits);
-  std::string bomb = nettest::Gzip(std::string(8 << 20, '\0'));
+  std::string bomb = testsupport::Gzip(std::string(8 << 20, '\0'));
   HttpServer server([&](const HttpRequest& request) {
     if (request.target == "/plain") return HttpReply::Text(200, std::string((1 << 20) + 1, 'p'));
     HttpReply reply = HttpReply::Text(200, bomb);

@@ -1,5 +1,7 @@
 #include "net/tls_site.h"
 
+#include "support/free_port.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -20,18 +22,6 @@ void Run(const std::string& command) {
   if (std::system((command + " >/dev/null 2>&1").c_str()) != 0) {
     throw std::runtime_error("test site: command failed: " + command);
   }
-}
-
-int FreePort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  ::close(fd);
-  return ntohs(address.sin_port);
 }
 
 bool Accepts(int port) {
@@ -73,9 +63,9 @@ TlsSite::TlsSite() {
   Run("mkdir -p " + ca_dir_ + " && cp " + ca_file_ + " " + ca_dir_ + "/ && openssl rehash " +
       ca_dir_);
 
-  tls_port_ = FreePort();
-  plain_port_ = FreePort();
-  one_request_port_ = FreePort();
+  tls_port_ = testsupport::FreePort();
+  plain_port_ = testsupport::FreePort();
+  one_request_port_ = testsupport::FreePort();
   std::string config = R"(
 daemon off;
 worker_processes 1;

@@ -1,5 +1,7 @@
 #include "support/mariadb_server.h"
 
+#include "support/free_port.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <mysql.h>
@@ -39,23 +41,6 @@ const std::vector<std::string> kInnodbOptions = {
     "--innodb-log-file-size=4M",
     "--innodb-data-file-path=ibdata1:4M:autoextend",
 };
-
-uint16_t FreePort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) return 0;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;
-  socklen_t length = sizeof address;
-  uint16_t port = 0;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-    port = ntohs(address.sin_port);
-  }
-  ::close(fd);
-  return port;
-}
 
 // Starts `argv` with standard output and error appended to `log_path`. The
 // child gets SIGTERM when the thread that forked it ends (PR_SET_PDEATHSIG).
@@ -210,7 +195,7 @@ MariaDbServer::MariaDbServer(std::vector<std::string> extra_options)
   root_dir_ = pattern;
   data_dir_ = root_dir_ + "/data";
   socket_ = root_dir_ + "/mariadb.sock";
-  port_ = FreePort();
+  port_ = testsupport::FreePort();
   if (port_ == 0) {
     error_ = "no free TCP port";
     return;

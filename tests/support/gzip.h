@@ -1,12 +1,12 @@
 // gzip-coded bytes for tests, made with zlib.
-#ifndef NEWSBRIEF_TESTS_NET_GZIP_TEST_DATA_H_
-#define NEWSBRIEF_TESTS_NET_GZIP_TEST_DATA_H_
+#ifndef NEWSBRIEF_TESTS_SUPPORT_GZIP_H_
+#define NEWSBRIEF_TESTS_SUPPORT_GZIP_H_
 
 #include <zlib.h>
 
 #include <string>
 
-namespace nettest {
+namespace testsupport {
 
 inline std::string Gzip(const std::string& plain) {
   z_stream stream{};
@@ -22,6 +22,6 @@ inline std::string Gzip(const std::string& plain) {
   return out;
 }
 
-}  // namespace nettest
+}  // namespace testsupport
 
-#endif  // NEWSBRIEF_TESTS_NET_GZIP_TEST_DATA_H_
+#endif  // NEWSBRIEF_TESTS_SUPPORT_GZIP_H_
