@@ -36,7 +36,7 @@ std::string quorbel(const std::string& content) {
   const openai::ChatCompletionRequest request{
       std::string(kModel), {openai::ChatMessage{openai::kRoleUser, std::move(prompt)}}};
 
-  base::Result<openai::ChatCompletionReply> reply = client.CreateChatCompletion(request);
+  openai::ChatResult reply = client.CreateChatCompletion(request);
   if (!reply) return fail(reply.error().text);
   if (reply->choices.empty()) return fail("the reply has no choices");
   return reply->choices.front().message.content;

@@ -22,11 +22,12 @@ struct Error {
 using MaybeError = std::optional<Error>;
 
 // A value or an error, for operations whose result is useless on failure.
-template <typename T>
+// The error type may be a richer one than Error where a caller decides on it.
+template <typename T, typename E = Error>
 class Result {
  public:
-  Result(T value) : state_(std::move(value)) {}      // NOLINT: implicit by design
-  Result(Error error) : state_(std::move(error)) {}  // NOLINT: implicit by design
+  Result(T value) : state_(std::move(value)) {}  // NOLINT: implicit by design
+  Result(E error) : state_(std::move(error)) {}  // NOLINT: implicit by design
 
   bool ok() const { return std::holds_alternative<T>(state_); }
   explicit operator bool() const { return ok(); }
@@ -38,10 +39,10 @@ class Result {
   T& operator*() { return value(); }
   const T& operator*() const { return value(); }
 
-  const Error& error() const { return std::get<Error>(state_); }
+  const E& error() const { return std::get<E>(state_); }
 
  private:
-  std::variant<T, Error> state_;
+  std::variant<T, E> state_;
 };
 
 }  // namespace base

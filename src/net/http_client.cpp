@@ -68,16 +68,18 @@ Exchange Send(const Request& request) {
     spec.body = body;
     spec.proxy = *proxy;
     spec.drain_redirects = true;
+    spec.max_body_bytes = request.max_body_bytes;
     spec.deadline = deadline;
     Exchange result = RunTransfer(spec);
+    result.answer_started = result.response.has_value();
     if (!result.response) {
-      return {std::nullopt, UrlError(operation, current.text, result.error->text)};
+      return {std::nullopt, UrlError(operation, current.text, result.error->text), false};
     }
     Response& response = *result.response;
     response.url = current.text;
     std::optional<std::string_view> location = response.Field("Location");
     if (!IsFollowedRedirect(response.status) || !location) {
-      return {std::move(result.response), std::move(result.error)};
+      return {std::move(result.response), std::move(result.error), true};
     }
 
     std::string location_text(*location);

@@ -14,7 +14,9 @@
 #define NEWSBRIEF_NET_HTTP_CLIENT_H_
 
 #include <chrono>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +38,9 @@ struct Request {
   // Bound on the whole exchange, redirects and body included; zero means no
   // bound beyond the connect and TLS handshake limits.
   std::chrono::milliseconds timeout{0};
+  // Bound on the decoded body of the final response; zero means the client's
+  // own bound (64 MiB). A larger body fails the read like the client's bound.
+  size_t max_body_bytes = 0;
 };
 
 struct Response {
@@ -57,9 +62,34 @@ struct Response {
 struct Exchange {
   std::optional<Response> response;
   base::MaybeError error;
+  // Some byte of an answer arrived (a status line at least), on the last
+  // request of the send. A send that failed with this false got no answer
+  // at all, so sending it again cannot repeat what the peer acted on.
+  bool answer_started = false;
 };
 
+// Sends `request` and waits for its outcome.
 Exchange Send(const Request& request);
+
+// Asynchronous sends: several exchanges in progress at once on the shared
+// pool, all driven by the one thread that calls DriveSends().
+using SendDone = std::function<void(Exchange)>;
+
+// Starts `request`; `done` is called from a later DriveSends() with its
+// outcome, exactly once.
+void StartSend(Request request, SendDone done);
+
+// A file descriptor that DriveSends() also waits on (as struct pollfd).
+struct WatchedFd {
+  int fd = -1;
+  short events = 0;   // POLLIN, POLLOUT
+  short revents = 0;  // set by DriveSends()
+};
+
+// Moves the sends in progress along for at most `wait` (returning sooner
+// when a send ended or a watched descriptor is ready) and calls the `done`
+// of every send that ended. Returns how many sends are still in progress.
+size_t DriveSends(std::chrono::milliseconds wait, std::span<WatchedFd> watched = {});
 
 }  // namespace net
 

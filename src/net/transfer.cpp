@@ -285,6 +285,9 @@ Exchange RunTransfer(const TransferSpec& spec) {
   options.drain_redirects = spec.drain_redirects;
   options.max_header_bytes = limits.max_header_bytes;
   options.max_body_bytes = limits.max_body_bytes;
+  if (spec.max_body_bytes != 0) {
+    options.max_body_bytes = std::min(options.max_body_bytes, spec.max_body_bytes);
+  }
   State state(options);
 
   std::unique_ptr<CURL, EasyFree> handle(curl_easy_init());

@@ -26,6 +26,7 @@ struct TransferSpec {
   std::string proxy;             // "" for a direct connection
   bool decode_gzip = false;      // the client asked for gzip: decode it
   bool drain_redirects = false;  // a redirect's body is only read up to the drain limit
+  size_t max_body_bytes = 0;     // zero: the client's own bound
   std::optional<std::chrono::steady_clock::time_point> deadline;  // whole exchange
 };
 

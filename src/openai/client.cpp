@@ -27,14 +27,11 @@ std::string Hide(std::string text, const std::string& secret) {
 
 }  // namespace
 
-base::Result<ChatCompletionReply> Client::CreateChatCompletion(
-    const ChatCompletionRequest& request) const {
-  base::Result<ChatCompletionReply> reply = SendAndRead(request);
-  if (!reply) return base::Error{Hide(reply.error().text, config_.apiKey)};
-  return reply;
+ChatResult Client::CreateChatCompletion(const ChatCompletionRequest& request) const {
+  return ReadAnswer(net::Send(BuildRequest(request)));
 }
 
-base::Result<ChatCompletionReply> Client::SendAndRead(const ChatCompletionRequest& request) const {
+net::Request Client::BuildRequest(const ChatCompletionRequest& request) const {
   net::Request http;
   http.method = "POST";
   http.url = config_.baseUrl + std::string(kChatCompletionsPath);
@@ -45,23 +42,31 @@ base::Result<ChatCompletionReply> Client::SendAndRead(const ChatCompletionReques
   http.headers.push_back(net::Header{"Content-Type", "application/json"});
   http.body = WriteRequestBody(request);
   http.timeout = config_.timeout;
+  return http;
+}
 
-  net::Exchange exchange = net::Send(http);
+ChatResult Client::ReadAnswer(net::Exchange exchange) const {
+  auto failure = [this](std::string text, int status) {
+    return ChatFailure{Hide(std::move(text), config_.apiKey), FailureKind::kRequest, status, false,
+                       std::nullopt};
+  };
   if (!exchange.response) {
-    return exchange.error.value_or(base::Error{"Post \"" + http.url + "\": no answer"});
+    std::string url = config_.baseUrl + std::string(kChatCompletionsPath);
+    return failure(exchange.error.value_or(base::Error{"Post \"" + url + "\": no answer"}).text, 0);
   }
   const net::Response& response = *exchange.response;
 
   if (IsSuccess(response.status)) {
     // A body cut short is not read at all, even when a whole value came first.
-    if (exchange.error) return *exchange.error;
+    if (exchange.error) return failure(exchange.error->text, response.status);
     base::Result<ChatCompletionReply> reply = ReadReply(response.body);
-    if (reply) reply->headers = response.headers;
-    return reply;
+    if (!reply) return failure(reply.error().text, response.status);
+    reply->headers = response.headers;
+    return std::move(*reply);
   }
   std::string message = exchange.error ? exchange.error->text : ReadErrorMessage(response.body);
-  return base::Error{"error, status code: " + std::to_string(response.status) +
-                     ", message: " + message};
+  return failure("error, status code: " + std::to_string(response.status) + ", message: " + message,
+                 response.status);
 }
 
 }  // namespace openai

@@ -1,7 +1,7 @@
 // A chat completion client for OpenAI-compatible services.
 //
 // A Client sends one chat completion request per call through the process's
-// shared HTTP client and hands back the reply record or an error value whose
+// shared HTTP client and hands back the reply record or a ChatFailure whose
 // text says what went wrong:
 //   `Post "URL": cause`                       no answer arrived
 //   "error, status code: 429, message: ..."   the service refused (status
@@ -10,13 +10,18 @@
 //                                             not be read
 // The API key travels only in the Authorization field; it never appears in an
 // error text, not even when a service echoes it back.
+//
+// The exchange can also be run in two halves, BuildRequest() and
+// ReadAnswer(), for callers that drive several sends at once.
 #ifndef NEWSBRIEF_OPENAI_CLIENT_H_
 #define NEWSBRIEF_OPENAI_CLIENT_H_
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "base/error.h"
+#include "net/http_client.h"
 #include "openai/chat.h"
 
 namespace openai {
@@ -29,17 +34,37 @@ struct ClientConfig {
   std::chrono::milliseconds timeout{0};
 };
 
+// Whom a failure is about: the service (it could not or would not answer
+// now; the same request may well succeed later) or the request itself (the
+// service read it and refused it).
+enum class FailureKind { kService, kRequest };
+
+struct ChatFailure {
+  std::string text;  // what is printed after "ChatCompletion error: "
+  FailureKind kind = FailureKind::kRequest;
+  int status = 0;  // the answer's status; 0 when no answer came
+  // Sending the same request again may succeed: no answer began, or a
+  // status that says "not now" (408, 409, 429, 500, 502, 503, 504).
+  bool may_pass = false;
+  // The wait the service asked for (retry-after-ms, Retry-After), if any.
+  std::optional<std::chrono::milliseconds> retry_after;
+};
+
+using ChatResult = base::Result<ChatCompletionReply, ChatFailure>;
+
 class Client {
  public:
   explicit Client(ClientConfig config) : config_(std::move(config)) {}
 
   // Sends `request` as a POST and reads the answer. Nothing is retried here.
-  base::Result<ChatCompletionReply> CreateChatCompletion(
-      const ChatCompletionRequest& request) const;
+  ChatResult CreateChatCompletion(const ChatCompletionRequest& request) const;
+
+  // The HTTP request that carries `request`.
+  net::Request BuildRequest(const ChatCompletionRequest& request) const;
+  // Reads the outcome of sending BuildRequest()'s request.
+  ChatResult ReadAnswer(net::Exchange exchange) const;
 
  private:
-  base::Result<ChatCompletionReply> SendAndRead(const ChatCompletionRequest& request) const;
-
   ClientConfig config_;
 };
 
