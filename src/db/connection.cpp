@@ -153,6 +153,7 @@ std::optional<std::string> Connection::IdleProblem() const {
 
 base::Error Connection::Failure(unsigned code, const char* sqlstate, const char* message,
                                 std::source_location where) {
+  cause_ = {};
   switch (KindOf(code)) {
     case FailureKind::kAnswerLost:
       broken_ = true;
@@ -163,6 +164,8 @@ base::Error Connection::Failure(unsigned code, const char* sqlstate, const char*
       WriteDiagnostic(message, where);
       return base::Error{std::string(kBadConnection)};
     case FailureKind::kServer:
+      cause_ = {code, sqlstate ? sqlstate : ""};
+      break;
     case FailureKind::kClient:
       break;
   }
