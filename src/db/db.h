@@ -52,8 +52,9 @@ struct ServerCause {
 };
 
 // A failed save: the text the "save" line prints, and what the server sent
-// with the failure that decided the outcome (the update's or the
-// insert-or-update's, also when a failed rollback is joined to its text).
+// when the update or the insert-or-update itself failed (also when a failed
+// rollback is joined to its text); empty when the transaction's start or
+// commit failed.
 struct SaveError {
   SaveError(base::Error error, ServerCause why = {})  // NOLINT: implicit by design
       : text(std::move(error.text)), cause(std::move(why)) {}
