@@ -35,7 +35,7 @@ class RealSteps final : public PassSteps {
   db::Selected selectPending(int64_t limit, std::source_location where) override {
     return db::SelectPending(limit, where);
   }
-  base::MaybeError save(model::TNew& record, std::source_location where) override {
+  db::MaybeSaveError save(model::TNew& record, std::source_location where) override {
     return db::Save(record, where);
   }
   util::Page getHtml(const std::string& url) override { return util::GetHtml(url); }
@@ -46,6 +46,19 @@ class RealSteps final : public PassSteps {
 };
 
 }  // namespace
+
+void saveRecord(PassSteps& steps, model::TNew& working, const model::TNew& asRead,
+                std::source_location where) {
+  db::MaybeSaveError error = steps.save(working, where);
+  if (!error) return;
+  printLine("save", error->text);
+  if (!db::IsDataError(*error)) return;
+
+  model::TNew deactivated = asRead;
+  deactivated.Brief.clear();
+  deactivated.Status = model::kStatusDeactivated;
+  if (db::MaybeSaveError again = steps.save(deactivated, where)) printLine("save", again->text);
+}
 
 void loopMaxId(PassSteps& steps) {
   // Whether the select failed does not matter here: the database layer has
@@ -74,9 +87,7 @@ void loopMaxId(PassSteps& steps) {
     working.Status = working.Brief.empty() ? model::kStatusDeactivated : model::kStatusActivated;
     printLine("finish", std::to_string(working.ID), working.Brief, working.Status);
 
-    if (base::MaybeError error = steps.save(working, std::source_location::current())) {
-      printLine("save", error->text);
-    }
+    saveRecord(steps, working, record);
   }
 }
 

@@ -24,11 +24,28 @@ class PassSteps {
  public:
   virtual ~PassSteps() = default;
   virtual db::Selected selectPending(int64_t limit, std::source_location where) = 0;
-  virtual base::MaybeError save(model::TNew& record, std::source_location where) = 0;
+  virtual db::MaybeSaveError save(model::TNew& record, std::source_location where) = 0;
   virtual util::Page getHtml(const std::string& url) = 0;
   virtual std::string getContent(std::string_view body, std::string_view dom) = 0;
   virtual std::string quorbel(const std::string& content) = 0;
 };
+
+// Saves the working record of one turn of the pass and prints a "save" line
+// for each failure; `asRead` is the record as the select delivered it.
+//
+// A save that fails on the data itself (db::IsDataError: a text too long for
+// its column under a strict SQL mode, a text the column's character set
+// refuses, ...) would fail the same way on every later run, and the record,
+// still "Pending", would keep its place at the head of the queue for good.
+// So after its "save" line the record is saved once more, in a transaction of
+// its own, as "Deactivated" with an empty brief and `url` and `content` as
+// read. If that fails too, its "save" line follows and the record stays
+// "Pending". Any other failure (a lost connection, a lock wait) leaves the
+// record "Pending" for a later run. Log entries of the store are attributed
+// to `where`, the caller's line. Safe to call from several threads at once
+// when `steps` is.
+void saveRecord(PassSteps& steps, model::TNew& working, const model::TNew& asRead,
+                std::source_location where = std::source_location::current());
 
 // Runs the pass on `steps`.
 void loopMaxId(PassSteps& steps);
