@@ -1,0 +1,25 @@
+#include "page_text.h"
+
+#include "get_content.h"
+
+namespace {
+
+base::ChildLimits g_limits;
+
+}  // namespace
+
+void configurePageText(const base::ChildLimits& limits) { g_limits = limits; }
+const base::ChildLimits& pageTextLimits() { return g_limits; }
+
+base::Result<std::unique_ptr<base::ChildTask>> StartPageText(std::string_view body,
+                                                             std::string_view dom) {
+  return base::ChildTask::Start([body, dom] { return getContent(body, dom); }, g_limits);
+}
+
+base::Result<std::string> PageText(std::string_view body, std::string_view dom) {
+  return base::ChildTask::Run([body, dom] { return getContent(body, dom); }, g_limits);
+}
+
+std::string PageTextFailureLine(int64_t id, const base::Error& error) {
+  return "newsbrief: record " + std::to_string(id) + ": page text failed: " + error.text + "\n";
+}
