@@ -14,6 +14,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -177,6 +178,7 @@ Result<std::unique_ptr<ChildTask>> ChildTask::Start(const std::function<std::str
   task->limits_ = limits;
   task->pid_ = pid;
   task->fd_ = pipe_fds[0];
+  task->pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
   task->deadline_ = std::chrono::steady_clock::now() + limits.wall;
   return task;
 }
@@ -189,6 +191,7 @@ ChildTask::~ChildTask() {
     while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
   }
+  if (pidfd_ >= 0) close(pidfd_);
 }
 
 int ChildTask::fd() const { return fd_; }
@@ -231,7 +234,8 @@ void ChildTask::OnReadable() {
 
 void ChildTask::Reap() {
   // The output can end a moment before the process does; a child that
-  // closed its pipe and lingers is killed at the deadline.
+  // closed its pipe and lingers is killed at the deadline. The wait for its
+  // end is a poll on a pidfd, or short sleeps where there is none.
   std::chrono::microseconds pause(50);
   while (!reaped_) {
     int status = 0;
@@ -246,9 +250,14 @@ void ChildTask::Reap() {
       reaped_ = true;  // reaped elsewhere (SIGCHLD ignored): the status is lost
       status_ = -1;
     } else if (r == 0) {
-      if (std::chrono::steady_clock::now() >= deadline_) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+          deadline_ - std::chrono::steady_clock::now());
+      if (left.count() <= 0) {
         timed_out_ = true;
         Kill();
+      } else if (pidfd_ >= 0) {
+        pollfd wait{pidfd_, POLLIN, 0};
+        poll(&wait, 1, static_cast<int>(std::min<long long>(left.count(), 1 << 30)));
       } else {
         timespec ts{0, static_cast<long>(pause.count() * 1000)};
         nanosleep(&ts, nullptr);
@@ -256,6 +265,8 @@ void ChildTask::Reap() {
       }
     }
   }
+  if (pidfd_ >= 0) close(pidfd_);
+  pidfd_ = -1;
 }
 
 Result<std::string> ChildTask::Finish() {

@@ -73,6 +73,7 @@ class ChildTask {
   ChildLimits limits_;
   pid_t pid_ = -1;
   int fd_ = -1;
+  int pidfd_ = -1;  // readable once the child has ended; -1 where unsupported
   bool reaped_ = false;
   bool killed_ = false;    // by this task: out of time, or given up
   bool overflow_ = false;  // more output than allowed came in
