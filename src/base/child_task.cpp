@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <exception>
@@ -75,6 +76,11 @@ void LowerLimit(int resource, rlim_t soft, rlim_t hard) {
 }
 
 bool WriteAll(int fd, const char* data, size_t size) {
+  // The size goes first, so that the caller takes one buffer of the right
+  // size: each page it writes after a fork costs a fault, so it should write
+  // few.
+  uint64_t header = size;
+  if (write(fd, &header, sizeof header) != sizeof header) return false;
   while (size > 0) {
     ssize_t n = write(fd, data, size);
     if (n < 0 && errno == EINTR) continue;
@@ -211,17 +217,36 @@ void ChildTask::Kill() {
 }
 
 void ChildTask::OnReadable() {
-  char buffer[1 << 16];
   while (fd_ >= 0) {
-    const ssize_t n = read(fd_, buffer, sizeof buffer);
+    // First the size (its 8 bytes may come in pieces), then the bytes into
+    // a buffer of that size, then only the end of the output.
+    char spare;
+    char* into = &spare;
+    size_t room = 1;
+    if (header_read_ < sizeof expected_) {
+      into = reinterpret_cast<char*>(&expected_) + header_read_;
+      room = sizeof expected_ - header_read_;
+    } else if (received_ < output_.size()) {
+      into = output_.data() + received_;
+      room = output_.size() - received_;
+    }
+    const ssize_t n = read(fd_, into, room);
     if (n > 0) {
-      if (output_.size() + static_cast<size_t>(n) > limits_.max_output_bytes) {
-        overflow_ = true;
-        Kill();
-        CloseFd();
+      if (into == &spare) {  // more than the child announced
+        GiveUpOnOverflow();
         return;
       }
-      output_.append(buffer, static_cast<size_t>(n));
+      if (header_read_ < sizeof expected_) {
+        header_read_ += static_cast<size_t>(n);
+        if (header_read_ < sizeof expected_) continue;
+        if (expected_ > limits_.max_output_bytes) {
+          GiveUpOnOverflow();
+          return;
+        }
+        output_.resize(static_cast<size_t>(expected_));
+      } else {
+        received_ += static_cast<size_t>(n);
+      }
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -230,6 +255,12 @@ void ChildTask::OnReadable() {
       CloseFd();  // end of output, or a pipe that cannot be read
     }
   }
+}
+
+void ChildTask::GiveUpOnOverflow() {
+  overflow_ = true;
+  Kill();
+  CloseFd();
 }
 
 void ChildTask::Reap() {
@@ -290,13 +321,16 @@ Result<std::string> ChildTask::Outcome() {
   if (WIFEXITED(status_)) {
     switch (const int code = WEXITSTATUS(status_)) {
       case 0:
+        if (header_read_ < sizeof expected_ || received_ != output_.size()) {
+          return Error{"ended before all its output was written"};
+        }
         return std::move(output_);
       case kOutOfMemory:
         return Error{"over its memory limit of " + Bytes(limits_.memory_bytes)};
       case kOutputTooLarge:
         return Error{"output over " + Bytes(limits_.max_output_bytes)};
       case kThrew:
-        return Error{"failed: " + output_.substr(0, kMaxThrownText)};
+        return Error{"failed: " + output_.substr(0, std::min(received_, kMaxThrownText))};
       default:
         return Error{"exited with status " + std::to_string(code)};
     }

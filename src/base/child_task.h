@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -66,6 +67,7 @@ class ChildTask {
   ChildTask() = default;
   void CloseFd();
   void Kill();
+  void GiveUpOnOverflow();
   // Waits for the child to end; its status and processor time.
   void Reap();
   Result<std::string> Outcome();
@@ -80,6 +82,9 @@ class ChildTask {
   bool timed_out_ = false;
   int status_ = 0;
   std::chrono::microseconds cpu_used_{0};
+  uint64_t expected_ = 0;  // the output's size, sent first
+  size_t header_read_ = 0;
+  size_t received_ = 0;
   std::string output_;
   std::chrono::steady_clock::time_point deadline_;
 };
