@@ -19,7 +19,8 @@ const base::ChildLimits& pageTextLimits();
 
 // Starts getContent(body, dom) in a child: its Finish() gives the text, or
 // the reason there is none. `body` and `dom` need only live until this
-// returns: the child has its own copy of them.
+// returns: the child has its own copy of them. Fails only when no process
+// can be made; PageText() then calls getContent itself.
 base::Result<std::unique_ptr<base::ChildTask>> StartPageText(std::string_view body,
                                                              std::string_view dom);
 

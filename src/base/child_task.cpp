@@ -94,7 +94,9 @@ bool WriteAll(int fd, const char* data, size_t size) {
 // The child's whole life: limits, the work, its bytes into `out`, _exit().
 [[noreturn]] void RunChild(const std::function<std::string()>& work, const ChildLimits& limits,
                            int out, size_t address_space, pid_t parent) {
-  // Dies with the caller, so that no child outlives a killed job.
+  // Dies with the caller, so that no child outlives a killed job. (The
+  // signal comes when the thread that forked ends: fork from a thread that
+  // outlives its tasks.)
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != parent) _exit(kWriteFailed);
 
@@ -326,6 +328,7 @@ Result<std::string> ChildTask::Outcome() {
         }
         return std::move(output_);
       case kOutOfMemory:
+        if (limits_.memory_bytes == 0 || kAddressSanitizer) return Error{"ran out of memory"};
         return Error{"over its memory limit of " + Bytes(limits_.memory_bytes)};
       case kOutputTooLarge:
         return Error{"output over " + Bytes(limits_.max_output_bytes)};
@@ -346,21 +349,24 @@ Result<std::string> ChildTask::Outcome() {
   return Error{text};
 }
 
+Result<std::string> ChildTask::Wait() {
+  while (!done()) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd wait{fd_, POLLIN, 0};
+    const int timeout = static_cast<int>(std::min<long long>(left.count(), 1 << 30));
+    if (poll(&wait, 1, timeout) < 0 && errno != EINTR) break;
+    OnReadable();
+  }
+  return Finish();
+}
+
 Result<std::string> ChildTask::Run(const std::function<std::string()>& work,
                                    const ChildLimits& limits) {
   Result<std::unique_ptr<ChildTask>> started = Start(work, limits);
   if (!started) return started.error();
-  ChildTask& task = **started;
-  while (!task.done()) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-        task.deadline() - std::chrono::steady_clock::now());
-    if (left.count() <= 0) break;
-    pollfd wait{task.fd(), POLLIN, 0};
-    const int timeout = static_cast<int>(std::min<long long>(left.count(), 1 << 30));
-    if (poll(&wait, 1, timeout) < 0 && errno != EINTR) break;
-    task.OnReadable();
-  }
-  return task.Finish();
+  return (*started)->Wait();
 }
 
 bool MemoryLimitApplies() { return !kAddressSanitizer; }

@@ -4,7 +4,7 @@
 // The child is a fork of the caller: it sees the caller's memory as it was
 // at Start(), runs the work, writes the bytes the work returns to a pipe and
 // exits. The caller reads them as they come, from its own event loop (fd()
-// and OnReadable()) or by waiting (Run()).
+// and OnReadable()) or by waiting (Wait(), Run()).
 //
 // The child never runs exit handlers, destructors or stdio flushes, and
 // touches none of the caller's descriptors but its own end of the pipe, so
@@ -58,8 +58,11 @@ class ChildTask {
   // time after 60 s", ...).
   Result<std::string> Finish();
 
-  // Start() and Finish(), waiting in between until the child is done or the
-  // deadline has passed.
+  // Reads the output until it is all in or the deadline has passed, then
+  // Finish().
+  Result<std::string> Wait();
+
+  // Start() and Wait().
   static Result<std::string> Run(const std::function<std::string()>& work,
                                  const ChildLimits& limits);
 

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <thread>
@@ -80,8 +81,7 @@ TEST(ChildTaskTest, ChildSeesTheCallersMemoryAsAtStart) {
       Limits());
   ASSERT_TRUE(task) << task.error().text;
   page = "changed afterwards";
-  WaitUntilDone(**task);
-  base::Result<std::string> got = (*task)->Finish();
+  base::Result<std::string> got = (*task)->Wait();
   ASSERT_TRUE(got) << got.error().text;
   EXPECT_EQ(*got, "as started");
   EXPECT_EQ(touched, 0);
@@ -211,6 +211,47 @@ TEST(ChildTaskTest, GivingUpEarlyLeavesNoChild) {
     }
     EXPECT_TRUE(NoChildren());
   }
+}
+
+// A caller killed while its child works takes the child with it.
+TEST(ChildTaskTest, ChildDiesWithItsCaller) {
+  int pids[2];
+  ASSERT_EQ(pipe(pids), 0);
+  const pid_t caller = fork();
+  ASSERT_GE(caller, 0);
+  if (caller == 0) {
+    auto task = base::ChildTask::Start(
+        [&] {
+          const pid_t self = getpid();
+          (void)!write(pids[1], &self, sizeof self);
+          sleep(30);
+          return std::string();
+        },
+        Limits());
+    sleep(30);  // killed before this ends
+    _exit(0);
+  }
+  close(pids[1]);
+  pid_t child = 0;
+  ASSERT_EQ(read(pids[0], &child, sizeof child), static_cast<ssize_t>(sizeof child));
+  close(pids[0]);
+  kill(caller, SIGKILL);
+  ASSERT_EQ(waitpid(caller, nullptr, 0), caller);
+  // The orphan is reaped by init once it has died; alive, it would still be
+  // sleeping ("S").
+  bool gone = false;
+  for (int i = 0; i < 500 && !gone; ++i) {
+    FILE* status = std::fopen(("/proc/" + std::to_string(child) + "/stat").c_str(), "r");
+    char state = 'X';
+    if (status != nullptr) {
+      if (std::fscanf(status, "%*d (%*[^)]) %c", &state) != 1) state = 'X';
+      std::fclose(status);
+    }
+    gone = state == 'X' || state == 'Z';
+    if (!gone) usleep(10000);
+  }
+  EXPECT_TRUE(gone) << "child " << child << " outlived its caller";
+  if (!gone) kill(child, SIGKILL);
 }
 
 // The caller's other threads may be inside malloc at the fork; the child
