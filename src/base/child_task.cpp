@@ -159,6 +159,9 @@ std::string Seconds(std::chrono::milliseconds d) {
 
 Result<std::unique_ptr<ChildTask>> ChildTask::Start(const std::function<std::string()>& work,
                                                     const ChildLimits& limits) {
+  // Made first, so that nothing between the fork and the task owning the
+  // child can fail.
+  std::unique_ptr<ChildTask> task(new ChildTask());
   const size_t address_space = AddressSpaceBytes();
   int pipe_fds[2];
   if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
@@ -182,7 +185,6 @@ Result<std::unique_ptr<ChildTask>> ChildTask::Start(const std::function<std::str
   close(pipe_fds[1]);
   fcntl(pipe_fds[0], F_SETFL, fcntl(pipe_fds[0], F_GETFL) | O_NONBLOCK);
 
-  std::unique_ptr<ChildTask> task(new ChildTask());
   task->limits_ = limits;
   task->pid_ = pid;
   task->fd_ = pipe_fds[0];
@@ -193,7 +195,7 @@ Result<std::unique_ptr<ChildTask>> ChildTask::Start(const std::function<std::str
 
 ChildTask::~ChildTask() {
   CloseFd();
-  if (!reaped_) {
+  if (pid_ > 0 && !reaped_) {
     Kill();
     int status;
     while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
@@ -212,7 +214,8 @@ void ChildTask::CloseFd() {
 }
 
 void ChildTask::Kill() {
-  if (!reaped_ && !killed_) {
+  // Never kill(-1, ...): that would signal every process there is.
+  if (pid_ > 0 && !reaped_ && !killed_) {
     kill(pid_, SIGKILL);
     killed_ = true;
   }
