@@ -10,8 +10,8 @@
 
 #include "base/output.h"
 #include "db/db.h"
-#include "get_content.h"
 #include "model/t_news.h"
+#include "page_text.h"
 #include "pass.h"
 #include "quorbel.h"
 #include "settings.h"
@@ -39,8 +39,8 @@ class RealSteps final : public PassSteps {
     return db::Save(record, where);
   }
   util::Page getHtml(const std::string& url) override { return util::GetHtml(url); }
-  std::string getContent(std::string_view body, std::string_view dom) override {
-    return ::getContent(body, dom);
+  base::Result<std::string> getContent(std::string_view body, std::string_view dom) override {
+    return PageText(body, dom);
   }
   std::string quorbel(const std::string& content) override { return ::quorbel(content); }
 };
@@ -75,8 +75,14 @@ void loopMaxId(PassSteps& steps) {
       brief = steps.quorbel(working.Content);
     } else if (util::Page page = steps.getHtml(working.Url); page.error) {
       printLine("get Html false", page.error->text);
+    } else if (base::Result<std::string> text = steps.getContent(page.body, kContainerSelector);
+               !text) {
+      // Handled as a page without text, except that the content read stays:
+      // an empty text would claim the page had none.
+      base::WriteStderr(PageTextFailureLine(working.ID, text.error()));
+      printLine("skip", std::to_string(working.ID));
     } else {
-      working.Content = steps.getContent(page.body, kContainerSelector);
+      working.Content = std::move(*text);
       if (working.Content.size() >= kContentThreshold) {
         brief = steps.quorbel(working.Content);
       } else {
@@ -118,6 +124,7 @@ int main() {
     panic(error->text, "start-up: opening the database");
   }
   configureQuorbel(settings->chat);
+  configurePageText(settings->pageText);
 
   loopMaxId();
   return 0;

@@ -26,7 +26,9 @@ class PassSteps {
   virtual db::Selected selectPending(int64_t limit, std::source_location where) = 0;
   virtual db::MaybeSaveError save(model::TNew& record, std::source_location where) = 0;
   virtual util::Page getHtml(const std::string& url) = 0;
-  virtual std::string getContent(std::string_view body, std::string_view dom) = 0;
+  // The page's text, or why there is none (the extraction crashed or went
+  // over its limits).
+  virtual base::Result<std::string> getContent(std::string_view body, std::string_view dom) = 0;
   virtual std::string quorbel(const std::string& content) = 0;
 };
 

@@ -25,10 +25,11 @@ std::string Han(size_t count) {
 class FakeSteps : public PassSteps {
  public:
   std::vector<TNew> batch;
-  std::map<std::string, util::Page> pages;    // by URL; missing = fetch error
-  std::map<std::string, std::string> texts;   // page body -> extracted text
-  std::map<std::string, std::string> briefs;  // content -> brief; missing = ""
-  std::map<int64_t, std::string> saveErrors;  // by ID
+  std::map<std::string, util::Page> pages;          // by URL; missing = fetch error
+  std::map<std::string, std::string> texts;         // page body -> extracted text
+  std::map<std::string, std::string> textFailures;  // page body -> why it gave no text
+  std::map<std::string, std::string> briefs;        // content -> brief; missing = ""
+  std::map<int64_t, std::string> saveErrors;        // by ID
   // By ID, in turn: the failures of its first, second, ... save.
   std::map<int64_t, std::vector<db::SaveError>> saveFailures;
 
@@ -58,8 +59,11 @@ class FakeSteps : public PassSteps {
     if (auto it = pages.find(url); it != pages.end()) return it->second;
     return {"partial bytes", base::Error{"Get \"" + url + "\": connection refused"}};
   }
-  std::string getContent(std::string_view body, std::string_view dom) override {
+  base::Result<std::string> getContent(std::string_view body, std::string_view dom) override {
     EXPECT_EQ(dom, "body");
+    if (auto failed = textFailures.find(std::string(body)); failed != textFailures.end()) {
+      return base::Error{failed->second};
+    }
     auto it = texts.find(std::string(body));
     return it == texts.end() ? std::string() : it->second;
   }
@@ -183,6 +187,28 @@ TEST(PassTest, ExtractedTextThresholdAndReplacement) {
     // Whatever the page gave replaces the stored text, an empty text too.
     EXPECT_EQ(steps.saved[0].Content, c.extracted);
   }
+}
+
+// A page whose extraction failed is a page without text, except that the
+// record keeps the content it had, and standard error says what went wrong.
+TEST(PassTest, FailedPageTextKeepsTheStoredContent) {
+  FakeSteps steps;
+  steps.batch = {TNew{42, "bad", "old", "Pending", "stored"}, TNew{43, "good", "", "Pending", ""}};
+  steps.pages["bad"] = {"<crash>", std::nullopt};
+  steps.pages["good"] = {"<ok>", std::nullopt};
+  steps.textFailures["<crash>"] = "killed by signal 11 (Segmentation fault)";
+  steps.texts["<ok>"] = Bytes(300, 't');
+  steps.briefs[Bytes(300, 't')] = "b";
+  testing::internal::CaptureStderr();
+  const std::string out = RunPass(steps);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "newsbrief: record 42: page text failed: killed by signal 11 (Segmentation fault)\n");
+  EXPECT_EQ(out, "skip 42\nfinish 42  Deactivated\nfinish 43 b Activated\n");
+  ASSERT_EQ(steps.saved.size(), 2u);
+  EXPECT_EQ(steps.saved[0].Content, "stored");
+  EXPECT_EQ(steps.saved[0].Brief, "");
+  EXPECT_EQ(steps.saved[0].Status, "Deactivated");
+  EXPECT_EQ(steps.asked, std::vector<std::string>{Bytes(300, 't')});
 }
 
 TEST(PassTest, BriefIsPrintedAndSavedByteForByte) {
