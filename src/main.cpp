@@ -39,8 +39,9 @@ class RealSteps final : public PassSteps {
     return db::Save(record, where);
   }
   util::Page getHtml(const std::string& url) override { return util::GetHtml(url); }
-  std::string getContent(std::string_view body, std::string_view dom) override {
-    return ::getContent(body, dom);
+  std::string getContent(std::string_view body, std::string_view dom,
+                         std::string_view content_type) override {
+    return ::getContent(body, dom, content_type);
   }
   std::string quorbel(const std::string& content) override { return ::quorbel(content); }
 };
@@ -63,7 +64,7 @@ void loopMaxId(PassSteps& steps) {
     } else if (util::Page page = steps.getHtml(working.Url); page.error) {
       printLine("get Html false", page.error->text);
     } else {
-      working.Content = steps.getContent(page.body, kContainerSelector);
+      working.Content = steps.getContent(page.body, kContainerSelector, page.contentType);
       if (working.Content.size() >= kContentThreshold) {
         brief = steps.quorbel(working.Content);
       } else {

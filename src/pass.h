@@ -26,7 +26,8 @@ class PassSteps {
   virtual db::Selected selectPending(int64_t limit, std::source_location where) = 0;
   virtual base::MaybeError save(model::TNew& record, std::source_location where) = 0;
   virtual util::Page getHtml(const std::string& url) = 0;
-  virtual std::string getContent(std::string_view body, std::string_view dom) = 0;
+  virtual std::string getContent(std::string_view body, std::string_view dom,
+                                 std::string_view content_type) = 0;
   virtual std::string quorbel(const std::string& content) = 0;
 };
 

@@ -51,7 +51,7 @@ class FakeSteps : public PassSteps {
     if (auto it = pages.find(url); it != pages.end()) return it->second;
     return {"partial bytes", base::Error{"Get \"" + url + "\": connection refused"}};
   }
-  std::string getContent(std::string_view body, std::string_view dom) override {
+  std::string getContent(std::string_view body, std::string_view dom, std::string_view) override {
     EXPECT_EQ(dom, "body");
     auto it = texts.find(std::string(body));
     return it == texts.end() ? std::string() : it->second;
