@@ -103,8 +103,8 @@ std::optional<std::string> DecodeToUtf8(std::string_view bytes, Encoding encodin
     in += skip;
     in_left -= skip;
   }
-  // Emit what a stateful decoder still holds (a Big5-HKSCS base letter that
-  // waited for a combining mark).
+  // Ends the input for the converter, which writes out whatever it still
+  // holds, as iconv asks of every conversion.
   while (iconv(converter, nullptr, nullptr, out.cursor(), out.room()) == static_cast<size_t>(-1) &&
          errno == E2BIG) {
     out.Grow();
