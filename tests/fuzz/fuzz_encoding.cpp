@@ -74,6 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (std::optional<std::string> page = html::PageToUtf8(input, content_type)) {
     Check(base::IsValidUtf8(*page));
   }
-  (void)html::EncodingFromContentType(content_type);
+  // The prescan runs above only for pages that are not UTF-8; here on all.
+  (void)html::SniffEncoding(input, content_type);
   return 0;
 }
