@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/utf8.h"
 #include "get_content.h"
 #include "html/decode.h"
 #include "util/str.h"
@@ -208,6 +209,18 @@ void BM_Gumbo(benchmark::State& state) {
   state.counters["text_bytes"] = static_cast<double>(text);
 }
 
+// The UTF-8 check alone: all that a UTF-8 page pays for the decoding step.
+void BM_ValidUtf8(benchmark::State& state) {
+  const std::string& page = Page(static_cast<size_t>(state.range(0)));
+  bool valid = false;
+  for (auto _ : state) {
+    valid = base::IsValidUtf8(page);
+    benchmark::DoNotOptimize(valid);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
+  state.counters["valid"] = valid;
+}
+
 // The page text of a GBK page: decoding, then the same work as above.
 void BM_GetContentGbk(benchmark::State& state) {
   const std::string& page = GbkPage(static_cast<size_t>(state.range(0)));
@@ -231,6 +244,7 @@ BENCHMARK(BM_GetContent)
     ->Arg(500 << 10)
     ->Arg(5 << 20)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ValidUtf8)->Arg(50 << 10)->Arg(500 << 10)->Arg(5 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetContentGbk)
     ->Arg(50 << 10)
     ->Arg(500 << 10)

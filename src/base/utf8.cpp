@@ -65,6 +65,12 @@ bool IsValidUtf8(std::string_view text) {
       while (p < end && *p < 0x80) ++p;
       if (p == end) return true;
     }
+    // Runs of three-byte sequences (CJK text) take a short path.
+    while (end - p >= 3 && (p[0] & 0xF0) == 0xE0 && p[0] != 0xE0 && p[0] != 0xED &&
+           (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+      p += 3;
+    }
+    if (p == end || *p < 0x80) continue;
     const size_t length = SequenceLength(p, end);
     if (length == 0) return false;
     p += length;
