@@ -114,19 +114,24 @@ std::optional<std::string> DecodeToUtf8(std::string_view bytes, Encoding encodin
 }
 
 std::optional<std::string> PageToUtf8(std::string_view bytes, std::string_view content_type) {
+  // What the page declares comes first: it is found in the first kilobyte,
+  // so pages that declare UTF-8 or nothing (most of them) are never scanned
+  // whole.
+  const std::optional<Encoding> encoding = SniffEncoding(bytes, content_type);
+  if (!encoding || encoding == Encoding::kUtf8 || encoding == Encoding::kReplacement) {
+    return std::nullopt;
+  }
   if (base::IsValidUtf8(bytes)) {
     // ISO-2022-JP is a seven-bit encoding, so a page in it is valid UTF-8:
     // one that declares it, holds its escape sequences and nothing beyond
     // ASCII is decoded all the same.
-    if (bytes.find('\x1B') == std::string_view::npos) return std::nullopt;
-    if (SniffEncoding(bytes, content_type) != Encoding::kIso2022Jp) return std::nullopt;
+    if (encoding != Encoding::kIso2022Jp || bytes.find('\x1B') == std::string_view::npos) {
+      return std::nullopt;
+    }
     for (const char c : bytes) {
       if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
     }
-    return DecodeToUtf8(bytes, Encoding::kIso2022Jp);
   }
-  const std::optional<Encoding> encoding = SniffEncoding(bytes, content_type);
-  if (!encoding) return std::nullopt;
   if ((encoding == Encoding::kUtf16Be || encoding == Encoding::kUtf16Le) &&
       EncodingFromBom(bytes) == encoding) {
     bytes.remove_prefix(2);
