@@ -4,7 +4,9 @@
 // as they are whatever the page declares (many pages that declare GBK hold
 // UTF-8), and so are pages that declare nothing, UTF-8 or an encoding that
 // is not decoded here. Everything else is decoded from the encoding that
-// SniffEncoding() finds, with glibc's iconv.
+// SniffEncoding() finds, with glibc's iconv. The one exception is
+// ISO-2022-JP: seven-bit, so always valid UTF-8, it is decoded when declared
+// and the page is ASCII with escape sequences.
 #ifndef NEWSBRIEF_HTML_DECODE_H_
 #define NEWSBRIEF_HTML_DECODE_H_
 
