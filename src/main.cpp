@@ -39,8 +39,9 @@ class RealSteps final : public PassSteps {
     return db::Save(record, where);
   }
   util::Page getHtml(const std::string& url) override { return util::GetHtml(url); }
-  base::Result<std::string> getContent(std::string_view body, std::string_view dom) override {
-    return PageText(body, dom);
+  base::Result<std::string> getContent(std::string_view body, std::string_view dom,
+                                       std::string_view content_type) override {
+    return PageText(body, dom, content_type);
   }
   std::string quorbel(const std::string& content) override { return ::quorbel(content); }
 };
@@ -75,7 +76,8 @@ void loopMaxId(PassSteps& steps) {
       brief = steps.quorbel(working.Content);
     } else if (util::Page page = steps.getHtml(working.Url); page.error) {
       printLine("get Html false", page.error->text);
-    } else if (base::Result<std::string> text = steps.getContent(page.body, kContainerSelector);
+    } else if (base::Result<std::string> text =
+                   steps.getContent(page.body, kContainerSelector, page.contentType);
                !text) {
       // Handled as a page without text, except that the content read stays:
       // an empty text would claim the page had none.

@@ -27,8 +27,10 @@ class PassSteps {
   virtual db::MaybeSaveError save(model::TNew& record, std::source_location where) = 0;
   virtual util::Page getHtml(const std::string& url) = 0;
   // The page's text, or why there is none (the extraction crashed or went
-  // over its limits).
-  virtual base::Result<std::string> getContent(std::string_view body, std::string_view dom) = 0;
+  // over its limits). `content_type` is the page's Content-Type field, whose
+  // charset names a legacy encoding to decode from.
+  virtual base::Result<std::string> getContent(std::string_view body, std::string_view dom,
+                                               std::string_view content_type) = 0;
   virtual std::string quorbel(const std::string& content) = 0;
 };
 

@@ -59,7 +59,8 @@ class FakeSteps : public PassSteps {
     if (auto it = pages.find(url); it != pages.end()) return it->second;
     return {"partial bytes", base::Error{"Get \"" + url + "\": connection refused"}};
   }
-  base::Result<std::string> getContent(std::string_view body, std::string_view dom) override {
+  base::Result<std::string> getContent(std::string_view body, std::string_view dom,
+                                       std::string_view) override {
     EXPECT_EQ(dom, "body");
     if (auto failed = textFailures.find(std::string(body)); failed != textFailures.end()) {
       return base::Error{failed->second};
