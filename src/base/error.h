@@ -3,7 +3,8 @@
 // A failure is returned, never thrown across layers: an operation hands back
 // its result together with an optional Error, whose text is exactly what the
 // job prints about it (after "get Html false", "save", "ChatCompletion error: "
-// or "panic: ").
+// or "panic: "). Callers that decide on a failure look at its kind, never at
+// its text: the text is for people and may be reworded.
 #ifndef NEWSBRIEF_BASE_ERROR_H_
 #define NEWSBRIEF_BASE_ERROR_H_
 
@@ -14,8 +15,20 @@
 
 namespace base {
 
+// The few kinds of failure that a caller decides on; every other failure is
+// kOther.
+enum class ErrorKind {
+  kOther,
+  // The request was never sent (its connection was found broken first), so
+  // it cannot have run: sending it again on another connection is safe.
+  kNotSent,
+  // The connection broke: a request sent on it may or may not have run.
+  kConnectionLost,
+};
+
 struct Error {
   std::string text;
+  ErrorKind kind = ErrorKind::kOther;
 };
 
 // Shorthand for operations that only succeed or fail.

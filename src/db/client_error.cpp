@@ -37,8 +37,16 @@ base::Error ErrorText(unsigned code, std::string_view sqlstate, std::string_view
   return base::Error{std::move(text)};
 }
 
+base::Error InvalidConnection() {
+  return base::Error{std::string(kInvalidConnection), base::ErrorKind::kConnectionLost};
+}
+
+base::Error BadConnection() {
+  return base::Error{std::string(kBadConnection), base::ErrorKind::kNotSent};
+}
+
 bool IsBadConnection(const base::MaybeError& error) {
-  return error && error->text == kBadConnection;
+  return error && error->kind == base::ErrorKind::kNotSent;
 }
 
 bool IsDataError(const SaveError& error) {
@@ -49,7 +57,7 @@ bool IsDataError(const SaveError& error) {
 }
 
 base::Error Joined(const base::Error& first, const base::Error& second) {
-  return base::Error{first.text + "; " + second.text};
+  return base::Error{first.text + "; " + second.text, first.kind};
 }
 
 }  // namespace db

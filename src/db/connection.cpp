@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "base/ascii.h"
+#include "db/charset_names.h"
 #include "db/client_error.h"
 #include "db/connect_failure.h"
 #include "db/diagnostics.h"
@@ -23,25 +25,6 @@ constexpr const char* kHandshakeCharset = "utf8mb4";
 // attempts themselves have no time limit).
 constexpr std::chrono::seconds kConnectCheckBound{5};
 constexpr const char* kAllowedAuth = "mysql_native_password,caching_sha2_password,sha256_password";
-
-std::string_view Trimmed(std::string_view s) {
-  constexpr std::string_view kSpace = " \t\r\n";
-  size_t first = s.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(kSpace) - first + 1);
-}
-
-// A character set name goes into the statement text, so it may hold only
-// the letters, digits and underscores that such names are made of.
-bool IsCharsetName(std::string_view name) {
-  if (name.empty()) return false;
-  for (char c : name) {
-    bool ok =
-        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-    if (!ok) return false;
-  }
-  return true;
-}
 
 void SetOptions(MYSQL* mysql) {
   unsigned protocol = MYSQL_PROTOCOL_TCP;
@@ -98,7 +81,7 @@ base::MaybeError Connection::SetNames(std::string_view charsets) {
   base::MaybeError last;
   while (true) {
     size_t comma = charsets.find(',');
-    std::string_view name = Trimmed(charsets.substr(0, comma));
+    std::string_view name = base::Trim(charsets.substr(0, comma), kCharsetListSpace);
     if (IsCharsetName(name)) {
       last = Execute("SET NAMES " + std::string(name));
       if (!last) return std::nullopt;
@@ -168,11 +151,11 @@ base::Error Connection::Failure(unsigned code, const char* sqlstate, const char*
     case FailureKind::kAnswerLost:
       broken_ = true;
       WriteDiagnostic(message, where);
-      return base::Error{std::string(kInvalidConnection)};
+      return InvalidConnection();
     case FailureKind::kRequestNotWritten:
       broken_ = true;
       WriteDiagnostic(message, where);
-      return base::Error{std::string(kBadConnection)};
+      return BadConnection();
     case FailureKind::kServer:
       cause_ = {code, sqlstate ? sqlstate : ""};
       break;
@@ -186,6 +169,6 @@ base::Error Connection::LastFailure(std::source_location where) {
   return Failure(mysql_errno(mysql_), mysql_sqlstate(mysql_), mysql_error(mysql_), where);
 }
 
-base::Error Connection::Broken() { return base::Error{std::string(kInvalidConnection)}; }
+base::Error Connection::Broken() { return InvalidConnection(); }
 
 }  // namespace db

@@ -55,12 +55,10 @@ struct ServerCause {
 // when the update or the insert-or-update itself failed (also when a failed
 // rollback is joined to its text); empty when the transaction's start or
 // commit failed.
-struct SaveError {
+struct SaveError : base::Error {
   SaveError(base::Error error, ServerCause why = {})  // NOLINT: implicit by design
-      : text(std::move(error.text)), cause(std::move(why)) {}
-  operator base::Error() const { return base::Error{text}; }  // NOLINT: implicit by design
+      : base::Error(std::move(error)), cause(std::move(why)) {}
 
-  std::string text;
   ServerCause cause;
 };
 using MaybeSaveError = std::optional<SaveError>;

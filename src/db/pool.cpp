@@ -16,7 +16,7 @@ base::Result<std::unique_ptr<Connection>> Pool::Take(Reuse reuse) {
   if (!connection) return Connection::Open(settings_);
   if (std::optional<std::string> problem = connection->IdleProblem()) {
     WriteDiagnostic("closing bad idle connection: " + *problem);
-    return base::Error{std::string(kBadConnection)};
+    return BadConnection();
   }
   return connection;
 }

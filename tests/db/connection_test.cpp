@@ -367,6 +367,7 @@ TEST_F(PoolTest, ConnectionLostInTheMiddleOfASave) {
     ASSERT_TRUE(error);
     const std::string text = "invalid connection; invalid connection";
     EXPECT_EQ(error->text, text);
+    EXPECT_EQ(error->kind, base::ErrorKind::kConnectionLost);
     EXPECT_EQ(Masked(console.out()), FailureEntry(where, text, 0, kUpdateOfRecordOne));
     EXPECT_TRUE(FullMatch(
         Masked(console.err()),

@@ -18,7 +18,7 @@ TEST(PoolRetryTest, TriesTwiceWithAPooledOrNewConnectionThenOnceWithANewOne) {
     base::MaybeError outcome;
   };
   using R = Pool::Reuse;
-  const base::Error bad{std::string(kBadConnection)};
+  const base::Error bad = BadConnection();
   const Case cases[] = {
       {0, {R::kCachedOrNew}, std::nullopt},
       {1, {R::kCachedOrNew, R::kCachedOrNew}, std::nullopt},
@@ -41,19 +41,35 @@ TEST(PoolRetryTest, TriesTwiceWithAPooledOrNewConnectionThenOnceWithANewOne) {
 }
 
 TEST(PoolRetryTest, OtherFailuresAreNotRetried) {
-  // "invalid connection": the request went out and may have run.
-  for (const std::string& text :
-       {std::string(kInvalidConnection), std::string("Error 1146 (42S02): no table")}) {
+  const base::Error others[] = {
+      // The request went out and may have run.
+      InvalidConnection(),
+      base::Error{"Error 1146 (42S02): no table"},
+      // The kind decides, not the wording.
+      base::Error{std::string(kBadConnection)},
+  };
+  for (const base::Error& error : others) {
     Pool pool(ConnectionSettings{});
     int attempts = 0;
     base::MaybeError outcome = pool.Retrying([&](Pool::Reuse) -> base::MaybeError {
       ++attempts;
-      return base::Error{text};
+      return error;
     });
-    EXPECT_EQ(attempts, 1) << text;
+    EXPECT_EQ(attempts, 1) << error.text;
     ASSERT_TRUE(outcome);
-    EXPECT_EQ(outcome->text, text);
+    EXPECT_EQ(outcome->text, error.text);
   }
+}
+
+TEST(ClientErrorTest, BrokenConnectionsKeepTheirTextsAndCarryTheirKinds) {
+  EXPECT_EQ(BadConnection().text, "driver: bad connection");
+  EXPECT_EQ(BadConnection().kind, base::ErrorKind::kNotSent);
+  EXPECT_EQ(InvalidConnection().text, "invalid connection");
+  EXPECT_EQ(InvalidConnection().kind, base::ErrorKind::kConnectionLost);
+  // A rollback failing after the statement: the statement's kind.
+  const base::Error joined = Joined(BadConnection(), InvalidConnection());
+  EXPECT_EQ(joined.text, "driver: bad connection; invalid connection");
+  EXPECT_EQ(joined.kind, base::ErrorKind::kNotSent);
 }
 
 }  // namespace
