@@ -12,6 +12,17 @@ namespace {
 constexpr std::string_view kSelectPending =
     "SELECT * FROM `t_news` WHERE status='Pending' ORDER BY id asc LIMIT ?";
 
+// Whether `sql` compares the status with the SQL text `status`. The status is
+// written into the statement (the log shows it so) rather than bound.
+constexpr bool AsksForStatus(std::string_view sql, std::string_view status) {
+  constexpr std::string_view kCondition = "WHERE status='";
+  const size_t at = sql.find(kCondition);
+  if (at == std::string_view::npos) return false;
+  const std::string_view quoted = sql.substr(at + kCondition.size());
+  return quoted.starts_with(status) && quoted.substr(status.size()).starts_with('\'');
+}
+static_assert(AsksForStatus(kSelectPending, model::kStatusPending));
+
 // Reads every row of `statement` into `records`. A row that does not convert
 // ends the reading with its error; the rest of the answer is read and dropped.
 base::MaybeError ReadRecords(Statement& statement, std::vector<model::TNew>& records) {

@@ -1,5 +1,6 @@
 #include "model/t_news.h"
 
+#include <array>
 #include <charconv>
 
 namespace model {

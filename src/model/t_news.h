@@ -7,7 +7,6 @@
 #ifndef NEWSBRIEF_MODEL_T_NEWS_H_
 #define NEWSBRIEF_MODEL_T_NEWS_H_
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,11 +31,6 @@ struct TNew {
   // The record names its table itself: always "t_news".
   std::string_view TableName() const { return "t_news"; }
 };
-
-// The columns that a save writes, in the order it writes them; `id` goes in
-// the condition.
-inline constexpr std::array<std::string_view, 4> kWrittenColumns = {"url", "brief", "status",
-                                                                    "content"};
 
 // One column of a result row as the database hands it over: its name and its
 // value as text, or no value for SQL NULL.
