@@ -2,7 +2,7 @@
 // a time, building a Document.
 //
 // Rules are grouped by insertion mode, one member function per mode, in files
-// named for the modes (in_body.cpp, in_table.cpp, ...). A mode function
+// named for the modes (mode_in_body.cpp, modes_table.cpp, ...). A mode function
 // returns true when it has dealt with the token and false when the token must
 // be processed again (the mode has changed); for character runs it may first
 // consume a prefix of the run.
