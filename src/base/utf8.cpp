@@ -40,6 +40,22 @@ size_t SequenceLength(const unsigned char* p, const unsigned char* end) {
 
 }  // namespace
 
+size_t Utf8SequenceLength(std::string_view text) {
+  if (text.empty()) return 0;
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  if (*p < 0x80) return 1;
+  return SequenceLength(p, p + text.size());
+}
+
+char32_t Utf8CodePoint(std::string_view sequence) {
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(sequence[i]); };
+  if (sequence.size() == 1) return byte(0);
+  // The lead byte keeps 7 - length bits, each continuation byte 6.
+  char32_t code = byte(0) & (0x7F >> sequence.size());
+  for (size_t i = 1; i < sequence.size(); ++i) code = (code << 6) | (byte(i) & 0x3F);
+  return code;
+}
+
 bool IsValidUtf8(std::string_view text) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const unsigned char* const end = p + text.size();

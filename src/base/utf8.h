@@ -7,6 +7,7 @@
 #ifndef NEWSBRIEF_BASE_UTF8_H_
 #define NEWSBRIEF_BASE_UTF8_H_
 
+#include <cstddef>
 #include <string_view>
 
 namespace base {
@@ -14,6 +15,19 @@ namespace base {
 // Whether `text` is valid UTF-8. Runs of ASCII are checked eight bytes at a
 // time, so markup-heavy pages cost little more than a pass of the memory.
 bool IsValidUtf8(std::string_view text);
+
+// The length of the well-formed sequence that starts `text`: 1 for an ASCII
+// byte, 2 to 4 for the others, 0 when the first byte starts none (or `text`
+// is empty). A caller that steps over a bad byte and looks again at the next
+// one sees each byte of a broken sequence as bad on its own.
+size_t Utf8SequenceLength(std::string_view text);
+
+// The code point of `sequence`, a well-formed sequence as measured by
+// Utf8SequenceLength.
+char32_t Utf8CodePoint(std::string_view sequence);
+
+// The replacement character, U+FFFD, in UTF-8.
+inline constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 
 }  // namespace base
 

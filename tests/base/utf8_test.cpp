@@ -72,5 +72,49 @@ TEST(IsValidUtf8, AgreesWithTheSequenceCheck) {
   }
 }
 
+// The plain encoding of a code point, written out from the standard's table.
+std::string Encode(char32_t c) {
+  auto bits = [&](int shift, unsigned lead) {
+    return static_cast<char>(lead | ((c >> shift) & 0x3F));
+  };
+  if (c < 0x80) return std::string(1, static_cast<char>(c));
+  if (c < 0x800) return {static_cast<char>(0xC0 | (c >> 6)), bits(0, 0x80)};
+  if (c < 0x10000) return {static_cast<char>(0xE0 | (c >> 12)), bits(6, 0x80), bits(0, 0x80)};
+  return {static_cast<char>(0xF0 | (c >> 18)), bits(12, 0x80), bits(6, 0x80), bits(0, 0x80)};
+}
+
+TEST(Utf8Sequence, MeasuresAndDecodesEveryCodePoint) {
+  for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+    const std::string sequence = Encode(c);
+    const auto shown = static_cast<uint32_t>(c);
+    if (c >= 0xD800 && c <= 0xDFFF) {
+      ASSERT_EQ(Utf8SequenceLength(sequence), 0u) << shown;
+    } else {
+      ASSERT_EQ(Utf8SequenceLength(sequence + "x"), sequence.size()) << shown;
+      ASSERT_EQ(static_cast<uint32_t>(Utf8CodePoint(sequence)), shown);
+    }
+  }
+}
+
+TEST(Utf8Sequence, FindsNoneWhereTheFirstByteStartsNone) {
+  const char* const bad[] = {
+      "",
+      "\x80",
+      "\xBF",
+      "\xC0\x80",
+      "\xC1\xBF",
+      "\xE0\x9F\xBF",
+      "\xF0\x8F\xBF\xBF",
+      "\xED\xA0\x80",
+      "\xF4\x90\x80\x80",
+      "\xF5\x80\x80\x80",
+      "\xFF",
+      "\xE4\xB8",
+      "\xE4\xB8x",
+      "\xC3(",
+  };
+  for (const char* text : bad) EXPECT_EQ(Utf8SequenceLength(text), 0u) << text;
+}
+
 }  // namespace
 }  // namespace base
