@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/output.h"
+#include "base/utf8.h"
 #include "db/local_time.h"
 
 namespace db {
@@ -45,34 +46,6 @@ std::string Concat(const Parts&... parts) {
   return out;
 }
 
-// The length of the well-formed UTF-8 sequence at the start of `text`
-// (shortest form, no surrogates, at most U+10FFFF), 0 when there is none.
-size_t Utf8Length(std::string_view text) {
-  const auto byte = [&text](size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(0);
-  size_t length;
-  unsigned char low = 0x80, high = 0xbf;  // bounds of the second byte
-  if (lead < 0x80) return 1;
-  if (lead >= 0xc2 && lead <= 0xdf) {
-    length = 2;
-  } else if (lead >= 0xe0 && lead <= 0xef) {
-    length = 3;
-    if (lead == 0xe0) low = 0xa0;
-    if (lead == 0xed) high = 0x9f;
-  } else if (lead >= 0xf0 && lead <= 0xf4) {
-    length = 4;
-    if (lead == 0xf0) low = 0x90;
-    if (lead == 0xf4) high = 0x8f;
-  } else {
-    return 0;
-  }
-  if (text.size() < length || byte(1) < low || byte(1) > high) return 0;
-  for (size_t i = 2; i < length; ++i) {
-    if (byte(i) < 0x80 || byte(i) > 0xbf) return 0;
-  }
-  return length;
-}
-
 void AppendEscaped(std::string& out, unsigned char byte) {
   constexpr char kHex[] = "0123456789abcdef";
   out += "\\x";
@@ -87,7 +60,7 @@ size_t AppendShown(std::string& out, std::string_view text, size_t limit, char d
   size_t at = 0;
   while (at < text.size()) {
     const unsigned char lead = static_cast<unsigned char>(text[at]);
-    const size_t length = Utf8Length(text.substr(at));
+    const size_t length = base::Utf8SequenceLength(text.substr(at));
     if (at + std::max<size_t>(length, 1) > limit) break;
     if (length == 0) {
       AppendEscaped(out, lead);  // not UTF-8
