@@ -26,6 +26,8 @@
 #include <exception>
 #include <new>
 
+#include "base/sanitizer.h"
+
 namespace base {
 namespace {
 
@@ -35,18 +37,6 @@ constexpr int kOutputTooLarge = 121;  // more than max_output_bytes
 constexpr int kThrew = 122;           // another exception; its what() is the output
 constexpr int kWriteFailed = 123;     // the pipe would not take the output
 constexpr size_t kMaxThrownText = 200;
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
 
 // The caller's address-space size in bytes, from /proc/self/statm; 0 when it
 // cannot be read.

@@ -16,21 +16,11 @@
 #include <thread>
 #include <vector>
 
+#include "base/sanitizer.h"
+
 namespace {
 
 using namespace std::chrono_literals;
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
 
 // True when this process has no child at all, running or zombie.
 bool NoChildren() {
@@ -255,7 +245,7 @@ TEST(ChildTaskTest, ChildDiesWithItsCaller) {
 // must still be able to allocate (glibc's malloc takes its locks around
 // fork() for that).
 TEST(ChildTaskTest, ForksWhileOtherThreadsAllocate) {
-  if (kAddressSanitizer) {
+  if (base::kAddressSanitizer) {
     GTEST_SKIP() << "AddressSanitizer's allocator in this toolchain holds no lock across fork(), "
                     "so a child may find it locked by a thread that no longer exists";
   }
