@@ -11,6 +11,7 @@ namespace base {
 namespace {
 
 using namespace std::string_literals;
+using namespace std::string_view_literals;
 
 TEST(AsciiLower, FoldsLettersOnly) {
   EXPECT_EQ(AsciiLower("Content-TYPE: Text/HTML; 中文 \xC3\x89 [@`{]"),
@@ -32,7 +33,7 @@ TEST(EqualsIgnoringAsciiCase, ComparesWholeTextsByteForByte) {
       {"\xC3\xA9", "\xC3\x89", false},  // é and É: not ASCII letters
       {"@", "`", false},                // differ by the case bit, but are not letters
       {"[", "{", false},
-      {"Host\0x"s, "host\0y"s, false},  // nothing stops at a NUL
+      {"Host\0x"sv, "host\0y"sv, false},  // nothing stops at a NUL
   };
   for (const auto& c : cases) {
     EXPECT_EQ(EqualsIgnoringAsciiCase(c.a, c.b), c.equal) << c.a << " / " << c.b;
