@@ -10,7 +10,6 @@
 namespace base {
 namespace {
 
-using namespace std::string_literals;
 using namespace std::string_view_literals;
 
 TEST(AsciiLower, FoldsLettersOnly) {
