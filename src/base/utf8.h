@@ -8,6 +8,7 @@
 #define NEWSBRIEF_BASE_UTF8_H_
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace base {
@@ -28,6 +29,10 @@ char32_t Utf8CodePoint(std::string_view sequence);
 
 // The replacement character, U+FFFD, in UTF-8.
 inline constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
+
+// `text` with each byte that starts no well-formed sequence replaced by
+// U+FFFD, one replacement per byte.
+std::string ReplaceInvalidUtf8(std::string_view text);
 
 }  // namespace base
 

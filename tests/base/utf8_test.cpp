@@ -116,5 +116,18 @@ TEST(Utf8Sequence, FindsNoneWhereTheFirstByteStartsNone) {
   for (const char* text : bad) EXPECT_EQ(Utf8SequenceLength(text), 0u) << text;
 }
 
+TEST(ReplaceInvalidUtf8, ReplacesEachBadByteOnItsOwn) {
+  const std::string r(kReplacementCharacter);
+  const std::pair<std::string, std::string> cases[] = {
+      {"", ""},
+      {"中文 \xF0\x9F\x98\x80 ok", "中文 \xF0\x9F\x98\x80 ok"},
+      {"a\xE4\xB8x", "a" + r + r + "x"},       // a cut sequence: each byte
+      {"\xED\xA0\x80", r + r + r},             // a surrogate
+      {"\xC0\xAF\xFF", r + r + r},             // overlong, then no lead at all
+      {"\xE4\xB8\xE4\xB8\xAD", r + r + "中"},  // the next byte is looked at afresh
+  };
+  for (const auto& [text, want] : cases) EXPECT_EQ(ReplaceInvalidUtf8(text), want) << text;
+}
+
 }  // namespace
 }  // namespace base
