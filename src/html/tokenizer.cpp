@@ -1,16 +1,17 @@
-// The tokenizer's state machine. States and their names follow the HTML
-// standard's tokenization section; each case of Run() is one state.
+// The tokenizer's state machine, written state by state in the order and
+// with the names of the HTML standard's tokenization section: one member
+// function per state (DataState() ... CdataSectionEndState(), then the
+// character reference states), and Run() dispatching on the current state.
 //
 // Bytes drive the machine: every byte that matters to a state is ASCII, so
 // other bytes (valid UTF-8 or not) are copied through as "anything else".
 // Character runs are gathered as a slice of the input while they stay
 // contiguous and copied into a buffer only when a reference or a replaced NUL
-// breaks the slice.
+// breaks the slice. Parse errors are not reported.
 #include "html/tokenizer.h"
 
-#include <algorithm>
+#include <cstdint>
 #include <cstring>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,91 +19,16 @@
 #include <emmintrin.h>
 #endif
 
+#include "html/attribute_names.h"
 #include "html/char_ref.h"
 
 namespace html {
 namespace {
 
+using State = Tokenizer::State;
+
 constexpr int kEof = -1;
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
-
-// Past this many attributes on one tag, duplicates are found by sorting at
-// the tag's end instead of a scan of the earlier names with each one.
-constexpr size_t kLinearDuplicateScan = 16;
-
-enum class S : unsigned char {
-  kData,
-  kRcdata,
-  kRawtext,
-  kScriptData,
-  kPlaintext,
-  kTagOpen,
-  kEndTagOpen,
-  kTagName,
-  kRcdataLessThanSign,
-  kRcdataEndTagOpen,
-  kRcdataEndTagName,
-  kRawtextLessThanSign,
-  kRawtextEndTagOpen,
-  kRawtextEndTagName,
-  kScriptDataLessThanSign,
-  kScriptDataEndTagOpen,
-  kScriptDataEndTagName,
-  kScriptDataEscapeStart,
-  kScriptDataEscapeStartDash,
-  kScriptDataEscaped,
-  kScriptDataEscapedDash,
-  kScriptDataEscapedDashDash,
-  kScriptDataEscapedLessThanSign,
-  kScriptDataEscapedEndTagOpen,
-  kScriptDataEscapedEndTagName,
-  kScriptDataDoubleEscapeStart,
-  kScriptDataDoubleEscaped,
-  kScriptDataDoubleEscapedDash,
-  kScriptDataDoubleEscapedDashDash,
-  kScriptDataDoubleEscapedLessThanSign,
-  kScriptDataDoubleEscapeEnd,
-  kBeforeAttributeName,
-  kAttributeName,
-  kAfterAttributeName,
-  kBeforeAttributeValue,
-  kAttributeValueDoubleQuoted,
-  kAttributeValueSingleQuoted,
-  kAttributeValueUnquoted,
-  kAfterAttributeValueQuoted,
-  kSelfClosingStartTag,
-  kBogusComment,
-  kMarkupDeclarationOpen,
-  kCommentStart,
-  kCommentStartDash,
-  kComment,
-  kCommentLessThanSign,
-  kCommentLessThanSignBang,
-  kCommentLessThanSignBangDash,
-  kCommentLessThanSignBangDashDash,
-  kCommentEndDash,
-  kCommentEnd,
-  kCommentEndBang,
-  kDoctype,
-  kBeforeDoctypeName,
-  kDoctypeName,
-  kAfterDoctypeName,
-  kAfterDoctypePublicKeyword,
-  kBeforeDoctypePublicIdentifier,
-  kDoctypePublicIdentifierDoubleQuoted,
-  kDoctypePublicIdentifierSingleQuoted,
-  kAfterDoctypePublicIdentifier,
-  kBetweenDoctypePublicAndSystemIdentifiers,
-  kAfterDoctypeSystemKeyword,
-  kBeforeDoctypeSystemIdentifier,
-  kDoctypeSystemIdentifierDoubleQuoted,
-  kDoctypeSystemIdentifierSingleQuoted,
-  kAfterDoctypeSystemIdentifier,
-  kBogusDoctype,
-  kCdataSection,
-  kCdataSectionBracket,
-  kCdataSectionEnd,
-};
 
 bool IsWhitespace(int c) { return c == '\t' || c == '\n' || c == '\f' || c == ' '; }
 bool IsUpper(int c) { return c >= 'A' && c <= 'Z'; }
@@ -116,6 +42,11 @@ int HexValue(int c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
+}
+
+bool IsAttributeValueState(State s) {
+  return s == State::kAttributeValueDoubleQuoted || s == State::kAttributeValueSingleQuoted ||
+         s == State::kAttributeValueUnquoted;
 }
 
 // A set of bytes that stop a bulk scan.
@@ -152,7 +83,7 @@ size_t FindStop(const char* in, size_t i, size_t size, char a, char b) {
   return size;
 }
 
-// Bytes of names that the fast tag reader takes, mapped to their lower case
+// Bytes of names that the tag fast path takes, mapped to their lower case
 // (0 for the others).
 struct FastNameBytes {
   char lower[256] = {};
@@ -165,6 +96,8 @@ struct FastNameBytes {
 };
 constexpr FastNameBytes kFastName;
 
+// What the bulk scans of the tag name, attribute name and unquoted attribute
+// value states stop at: every byte those states do something with.
 constexpr StopSet kStopUnquoted("&>\"'<=`", true);
 constexpr StopSet kStopTagName("/>ABCDEFGHIJKLMNOPQRSTUVWXYZ", true);
 constexpr StopSet kStopAttributeName("/>=\"'<ABCDEFGHIJKLMNOPQRSTUVWXYZ", true);
@@ -183,7 +116,6 @@ struct Tokenizer::Impl {
   // Where an attribute's name and value lie in `attr_bytes`.
   struct AttrSpan {
     size_t name_begin, name_end, value_begin, value_end;
-    bool dropped;
   };
 
   explicit Impl(std::string_view input) {
@@ -252,61 +184,33 @@ struct Tokenizer::Impl {
     tag_name.clear();
     attr_bytes.clear();
     attrs.clear();
+    kept_names.Clear();
     attr_open = false;
   }
   void StartAttribute() {
     FinishAttribute();
     const size_t at = attr_bytes.size();
-    attrs.push_back(AttrSpan{at, at, at, at, false});
+    attrs.push_back(AttrSpan{at, at, at, at});
     attr_open = true;
+    attr_dropped = false;
   }
-  void EndAttributeName() { attrs.back().name_end = attrs.back().value_begin = attr_bytes.size(); }
-  // Closes the attribute just read, dropping it when an earlier one has its
-  // name.
+  // The attribute's name is complete: the duplicate-attribute rule decides
+  // whether it stays.
+  void EndAttributeName() {
+    AttrSpan& last = attrs.back();
+    last.name_end = last.value_begin = attr_bytes.size();
+    attr_dropped = !kept_names.Keep(NameOf(last), [this](size_t i) { return NameOf(attrs[i]); });
+  }
+  // Closes the attribute just read; a dropped one leaves no trace.
   void FinishAttribute() {
     if (!attr_open) return;
     attr_open = false;
     AttrSpan& last = attrs.back();
     last.value_end = attr_bytes.size();
-    const std::string_view name = NameOf(last);
-    if (attrs.size() > kLinearDuplicateScan) return;  // see DropLaterDuplicates
-    bool duplicate = false;
-    for (size_t i = 0; i + 1 < attrs.size() && !duplicate; ++i) {
-      duplicate = NameOf(attrs[i]) == name;
-    }
-    if (duplicate) {
+    if (attr_dropped) {
       attr_bytes.resize(last.name_begin);
       attrs.pop_back();
     }
-  }
-  // Drops the later of attributes with equal names on a long tag, at its
-  // end: sorting by hash keeps the memory access sequential, which a hash
-  // table of hundreds of thousands of names would not.
-  void DropLaterDuplicates() {
-    name_keys.clear();
-    for (size_t i = 0; i < attrs.size(); ++i) {
-      name_keys.push_back(NameKey{std::hash<std::string_view>{}(NameOf(attrs[i])), i});
-    }
-    std::sort(name_keys.begin(), name_keys.end(), [](const NameKey& a, const NameKey& b) {
-      return a.hash != b.hash ? a.hash < b.hash : a.index < b.index;
-    });
-    bool any = false;
-    for (size_t run = 0; run < name_keys.size();) {
-      size_t end = run + 1;
-      while (end < name_keys.size() && name_keys[end].hash == name_keys[run].hash) ++end;
-      for (size_t j = run + 1; j < end; ++j) {
-        for (size_t k = run; k < j; ++k) {
-          AttrSpan& later = attrs[name_keys[j].index];
-          if (!attrs[name_keys[k].index].dropped &&
-              NameOf(attrs[name_keys[k].index]) == NameOf(later)) {
-            later.dropped = any = true;
-            break;
-          }
-        }
-      }
-      run = end;
-    }
-    if (any) std::erase_if(attrs, [](const AttrSpan& a) { return a.dropped; });
   }
   std::string_view NameOf(const AttrSpan& a) const {
     return std::string_view(attr_bytes.data() + a.name_begin, a.name_end - a.name_begin);
@@ -326,7 +230,6 @@ struct Tokenizer::Impl {
   }
   void EmitTag() {
     FinishAttribute();
-    if (attrs.size() > kLinearDuplicateScan) DropLaterDuplicates();
     ResetOther(is_end_tag ? TokenType::kEndTag : TokenType::kStartTag);
     other.name = tag_name;
     other.selfClosing = self_closing;
@@ -344,6 +247,10 @@ struct Tokenizer::Impl {
   void EmitComment() {
     ResetOther(TokenType::kComment);
     other.data = comment;
+  }
+  void EmitCommentAndEof() {
+    EmitComment();
+    eof_pending = true;
   }
   void StartDoctype() {
     doctype_name.clear();
@@ -364,22 +271,129 @@ struct Tokenizer::Impl {
     force_quirks = true;
     EmitDoctype();
   }
+  void EmitDoctypeQuirksAndEof() {
+    EmitDoctypeQuirks();
+    eof_pending = true;
+  }
   void EmitEof() {
     eof_pending = true;
     emitted = true;
   }
 
-  // Reads a whole tag of the usual shape (plain names, quoted or simple
-  // unquoted values, no references or NULs) without going state by state;
-  // `pos` is at the tag name's first letter. When the tag has any other shape
-  // it returns false with `pos` unchanged, and the states read it.
-  bool TryFastTag(bool end);
+  // --- the states, in the standard's order ---
+  // Inlined into Run(), as the cases of one switch would be.
+  [[gnu::always_inline]] inline void DataState();
+  [[gnu::always_inline]] inline void RcdataState();
+  [[gnu::always_inline]] inline void RawtextState();
+  [[gnu::always_inline]] inline void ScriptDataState();
+  [[gnu::always_inline]] inline void PlaintextState();
+  [[gnu::always_inline]] inline void TagOpenState();
+  [[gnu::always_inline]] inline void EndTagOpenState();
+  [[gnu::always_inline]] inline void TagNameState();
+  [[gnu::always_inline]] inline void RcdataLessThanSignState();
+  [[gnu::always_inline]] inline void RcdataEndTagOpenState();
+  [[gnu::always_inline]] inline void RcdataEndTagNameState();
+  [[gnu::always_inline]] inline void RawtextLessThanSignState();
+  [[gnu::always_inline]] inline void RawtextEndTagOpenState();
+  [[gnu::always_inline]] inline void RawtextEndTagNameState();
+  [[gnu::always_inline]] inline void ScriptDataLessThanSignState();
+  [[gnu::always_inline]] inline void ScriptDataEndTagOpenState();
+  [[gnu::always_inline]] inline void ScriptDataEndTagNameState();
+  [[gnu::always_inline]] inline void ScriptDataEscapeStartState();
+  [[gnu::always_inline]] inline void ScriptDataEscapeStartDashState();
+  [[gnu::always_inline]] inline void ScriptDataEscapedState();
+  [[gnu::always_inline]] inline void ScriptDataEscapedDashState();
+  [[gnu::always_inline]] inline void ScriptDataEscapedDashDashState();
+  [[gnu::always_inline]] inline void ScriptDataEscapedLessThanSignState();
+  [[gnu::always_inline]] inline void ScriptDataEscapedEndTagOpenState();
+  [[gnu::always_inline]] inline void ScriptDataEscapedEndTagNameState();
+  [[gnu::always_inline]] inline void ScriptDataDoubleEscapeStartState();
+  [[gnu::always_inline]] inline void ScriptDataDoubleEscapedState();
+  [[gnu::always_inline]] inline void ScriptDataDoubleEscapedDashState();
+  [[gnu::always_inline]] inline void ScriptDataDoubleEscapedDashDashState();
+  [[gnu::always_inline]] inline void ScriptDataDoubleEscapedLessThanSignState();
+  [[gnu::always_inline]] inline void ScriptDataDoubleEscapeEndState();
+  [[gnu::always_inline]] inline void BeforeAttributeNameState();
+  [[gnu::always_inline]] inline void AttributeNameState();
+  [[gnu::always_inline]] inline void AfterAttributeNameState();
+  [[gnu::always_inline]] inline void BeforeAttributeValueState();
+  [[gnu::always_inline]] inline void AttributeValueDoubleQuotedState();
+  [[gnu::always_inline]] inline void AttributeValueSingleQuotedState();
+  [[gnu::always_inline]] inline void AttributeValueUnquotedState();
+  [[gnu::always_inline]] inline void AfterAttributeValueQuotedState();
+  [[gnu::always_inline]] inline void SelfClosingStartTagState();
+  [[gnu::always_inline]] inline void BogusCommentState();
+  [[gnu::always_inline]] inline void MarkupDeclarationOpenState();
+  [[gnu::always_inline]] inline void CommentStartState();
+  [[gnu::always_inline]] inline void CommentStartDashState();
+  [[gnu::always_inline]] inline void CommentState();
+  [[gnu::always_inline]] inline void CommentLessThanSignState();
+  [[gnu::always_inline]] inline void CommentLessThanSignBangState();
+  [[gnu::always_inline]] inline void CommentLessThanSignBangDashState();
+  [[gnu::always_inline]] inline void CommentLessThanSignBangDashDashState();
+  [[gnu::always_inline]] inline void CommentEndDashState();
+  [[gnu::always_inline]] inline void CommentEndState();
+  [[gnu::always_inline]] inline void CommentEndBangState();
+  [[gnu::always_inline]] inline void DoctypeState();
+  [[gnu::always_inline]] inline void BeforeDoctypeNameState();
+  [[gnu::always_inline]] inline void DoctypeNameState();
+  [[gnu::always_inline]] inline void AfterDoctypeNameState();
+  [[gnu::always_inline]] inline void AfterDoctypePublicKeywordState();
+  [[gnu::always_inline]] inline void BeforeDoctypePublicIdentifierState();
+  [[gnu::always_inline]] inline void DoctypePublicIdentifierDoubleQuotedState();
+  [[gnu::always_inline]] inline void DoctypePublicIdentifierSingleQuotedState();
+  [[gnu::always_inline]] inline void AfterDoctypePublicIdentifierState();
+  [[gnu::always_inline]] inline void BetweenDoctypePublicAndSystemIdentifiersState();
+  [[gnu::always_inline]] inline void AfterDoctypeSystemKeywordState();
+  [[gnu::always_inline]] inline void BeforeDoctypeSystemIdentifierState();
+  [[gnu::always_inline]] inline void DoctypeSystemIdentifierDoubleQuotedState();
+  [[gnu::always_inline]] inline void DoctypeSystemIdentifierSingleQuotedState();
+  [[gnu::always_inline]] inline void AfterDoctypeSystemIdentifierState();
+  [[gnu::always_inline]] inline void BogusDoctypeState();
+  [[gnu::always_inline]] inline void CdataSectionState();
+  [[gnu::always_inline]] inline void CdataSectionBracketState();
+  [[gnu::always_inline]] inline void CdataSectionEndState();
+  // The character reference states run from the state that met the '&'
+  // (`return_state`) to their end at once; `amp` is where the '&' stands.
+  void CharacterReferenceState(State return_state);
+  void NamedCharacterReferenceState(State return_state, size_t amp);
+  void AmbiguousAmpersandState(State return_state);
+  void NumericCharacterReferenceState(State return_state, size_t amp);
+  void HexadecimalCharacterReferenceStartState(State return_state, size_t amp);
+  void DecimalCharacterReferenceStartState(State return_state, size_t amp);
+  void HexadecimalCharacterReferenceState(State return_state);
+  void DecimalCharacterReferenceState(State return_state);
+  void NumericCharacterReferenceEndState(State return_state);
 
-  // The part of an end tag in RCDATA, RAWTEXT or script data after "</x":
-  // an appropriate end tag continues as a tag, anything else is text again.
-  void TextEndTagName(S text_state);
-  // After "&", in text (into `text`) or in an attribute value.
-  void CharacterReference(bool in_attribute);
+  // --- what states that the standard writes as one pattern share ---
+  // RCDATA, RAWTEXT, script data and PLAINTEXT: `self` is the state,
+  // `less_than_sign` where '<' leads (kData for none: PLAINTEXT).
+  [[gnu::always_inline]] inline void TextState(State self, bool references, State less_than_sign);
+  // "<" in RCDATA or RAWTEXT; "</" in RCDATA, RAWTEXT or script data (plain
+  // or escaped); the rest of such an end tag: an appropriate end tag goes on
+  // as a tag, anything else is `text_state` text again.
+  [[gnu::always_inline]] inline void TextLessThanSignState(State text_state, State end_tag_open);
+  [[gnu::always_inline]] inline void TextEndTagOpenState(State text_state, State end_tag_name);
+  [[gnu::always_inline]] inline void TextEndTagNameState(State text_state);
+  // The script data double escape start and end states: `on_script` when
+  // the word read was "script", `otherwise` else.
+  [[gnu::always_inline]] inline void DoubleEscapeBoundaryState(State on_script, State otherwise);
+  [[gnu::always_inline]] inline void AttributeValueQuotedState(char quote);
+  // Before or after a DOCTYPE's public or system keyword, past whitespace:
+  // what opens the identifier, ends the DOCTYPE or makes it bogus.
+  [[gnu::always_inline]] inline void DoctypeIdentifierStart(int c, bool is_public);
+  [[gnu::always_inline]] inline void DoctypeIdentifierQuotedState(std::string& id, char quote,
+                                                                  State after);
+  [[gnu::always_inline]] inline void DoctypeSystemIdentifierAfterPublic(int c);
+  // The "flush code points consumed as a character reference" of the
+  // standard, and the appending of a reference's characters: into the
+  // attribute value or into the text, as `return_state` says.
+  void FlushCodePoints(State return_state, size_t begin, size_t end);
+  void AppendReference(State return_state, std::string_view characters);
+
+  // Fast path of the tag open, end tag open, tag name and attribute states:
+  // see its definition for when it applies.
+  bool TagFastPath(bool end);
 
   // Input: `in` points into the caller's bytes or into `normalized`.
   std::string normalized;
@@ -387,10 +401,10 @@ struct Tokenizer::Impl {
   size_t size = 0;
   size_t pos = 0;
 
-  S state = S::kData;
+  State state = State::kData;
   bool cdata_allowed = false;
   std::string last_start_tag;
-  size_t markup_start = 0;   // where the '<' of a possible end tag stood
+  size_t markup_start = 0;   // where the '<' of a possible tag stood
   bool emitted = false;      // Run() stops once a token is ready
   bool have_other = false;   // a tag, comment or doctype is ready in `other`
   bool eof_pending = false;  // the input ended right after `other`
@@ -406,21 +420,19 @@ struct Tokenizer::Impl {
   bool is_end_tag = false;
   bool self_closing = false;
   bool attr_open = false;
+  bool attr_dropped = false;  // the open attribute repeats an earlier name
   std::string tag_name;
   std::string attr_bytes;
   std::vector<AttrSpan> attrs;
-  struct NameKey {
-    size_t hash;
-    size_t index;
-  };
-  std::vector<NameKey> name_keys;  // DropLaterDuplicates' scratch
-  // TryFastTag's names and values: in the input, or `owned` in attr_bytes.
+  KeptAttributeNames kept_names;
+  // The fast path's names and values: in the input, or `owned` in attr_bytes.
   struct FastPiece {
     size_t begin, length;
     bool owned;
   };
   std::vector<FastPiece> fast_pieces;
-  std::string temp;  // the script data double-escape buffer
+  uint32_t char_ref_code = 0;  // the numeric character reference's value
+  std::string temp;            // the script data double-escape buffer
 
   std::string comment;
   std::string doctype_name, public_id, system_id;
@@ -458,15 +470,1220 @@ const Token& Tokenizer::Impl::Next() {
   return characters;
 }
 
-bool Tokenizer::Impl::TryFastTag(bool end) {
-  // Names and values stay views into the input; only names with capitals
-  // are lowered into attr_bytes, and those views are made at the end, once
-  // the buffer has stopped growing.
+// ---------------------------------------------------------------------------
+// Data state. Fast path: the plain text up to the next '<', '&' or NUL is
+// taken in one bulk scan.
+void Tokenizer::Impl::DataState() {
+  const size_t end = FindStop(in, pos, size, '<', '&');
+  if (end > pos) EmitInput(pos, end);
+  pos = end;
+  const int c = Consume();
+  if (c == '&') {
+    CharacterReferenceState(State::kData);
+  } else if (c == '<') {
+    markup_start = pos - 1;
+    state = State::kTagOpen;
+    TagOpenState();  // at once, without a turn of Run()'s loop
+  } else if (c == 0) {
+    EmitCurrent();  // the tree builder decides about NUL here
+  } else {
+    EmitEof();
+  }
+}
+
+// RCDATA, RAWTEXT, script data and PLAINTEXT states: the standard writes
+// them as one pattern. Fast path: the text up to the next byte the state
+// acts on is taken in one bulk scan.
+void Tokenizer::Impl::TextState(State self, bool references, State less_than_sign) {
+  const bool tags = less_than_sign != State::kData;
+  const size_t end = FindStop(in, pos, size, tags ? '<' : '\0', references ? '&' : '\0');
+  if (end > pos) EmitInput(pos, end);
+  pos = end;
+  const int c = Consume();
+  if (references && c == '&') {
+    CharacterReferenceState(self);
+  } else if (tags && c == '<') {
+    markup_start = pos - 1;
+    state = less_than_sign;
+  } else if (c == 0) {
+    EmitBytes(kReplacement);
+  } else {
+    EmitEof();
+  }
+}
+
+// RCDATA state
+void Tokenizer::Impl::RcdataState() { TextState(State::kRcdata, true, State::kRcdataLessThanSign); }
+
+// RAWTEXT state
+void Tokenizer::Impl::RawtextState() {
+  TextState(State::kRawtext, false, State::kRawtextLessThanSign);
+}
+
+// Script data state
+void Tokenizer::Impl::ScriptDataState() {
+  TextState(State::kScriptData, false, State::kScriptDataLessThanSign);
+}
+
+// PLAINTEXT state
+void Tokenizer::Impl::PlaintextState() { TextState(State::kPlaintext, false, State::kData); }
+
+// ---------------------------------------------------------------------------
+// Tag open state. `markup_start` is at the '<'.
+void Tokenizer::Impl::TagOpenState() {
+  // Fast path: "<x" or "</x" with x a letter may start a tag of the usual
+  // shape, which TagFastPath reads whole.
+  const bool end_tag = pos + 1 < size && in[pos] == '/';
+  const size_t name = end_tag ? pos + 1 : pos;
+  if (name < size && IsAlpha(static_cast<unsigned char>(in[name]))) {
+    pos = name;
+    if (TagFastPath(end_tag)) {
+      state = State::kData;
+      return;
+    }
+    pos = markup_start + 1;
+  }
+  const int c = Consume();
+  if (c == '!') {
+    state = State::kMarkupDeclarationOpen;
+  } else if (c == '/') {
+    state = State::kEndTagOpen;
+  } else if (IsAlpha(c)) {
+    StartTag(false);
+    Reconsume(c);
+    state = State::kTagName;
+  } else if (c == '?') {
+    StartComment();
+    Reconsume(c);
+    state = State::kBogusComment;
+  } else {
+    EmitInput(markup_start, markup_start + 1);
+    Reconsume(c);
+    state = State::kData;
+  }
+}
+
+// End tag open state
+void Tokenizer::Impl::EndTagOpenState() {
+  const int c = Consume();
+  if (IsAlpha(c)) {
+    StartTag(true);
+    Reconsume(c);
+    state = State::kTagName;
+  } else if (c == '>') {
+    state = State::kData;
+  } else if (c == kEof) {
+    EmitInput(markup_start, pos);
+    EmitEof();
+  } else {
+    StartComment();
+    Reconsume(c);
+    state = State::kBogusComment;
+  }
+}
+
+// Tag name state. Fast path: a bulk scan up to the next byte that is not
+// taken as it is.
+void Tokenizer::Impl::TagNameState() {
+  const size_t end = Scan(pos, kStopTagName);
+  tag_name.append(in + pos, end - pos);
+  pos = end;
+  const int c = Consume();
+  if (IsWhitespace(c)) {
+    state = State::kBeforeAttributeName;
+  } else if (c == '/') {
+    state = State::kSelfClosingStartTag;
+  } else if (c == '>') {
+    state = State::kData;
+    EmitTag();
+  } else if (c == 0) {
+    tag_name.append(kReplacement);
+  } else if (c == kEof) {
+    EmitEof();
+  } else {
+    tag_name.push_back(Lower(c));
+  }
+}
+
+// The less-than sign state of RCDATA and of RAWTEXT.
+void Tokenizer::Impl::TextLessThanSignState(State text_state, State end_tag_open) {
+  const int c = Consume();
+  if (c == '/') {
+    state = end_tag_open;
+  } else {
+    EmitInput(markup_start, markup_start + 1);
+    Reconsume(c);
+    state = text_state;
+  }
+}
+
+// The end tag open state of RCDATA, RAWTEXT, script data and escaped script
+// data.
+void Tokenizer::Impl::TextEndTagOpenState(State text_state, State end_tag_name) {
+  const int c = Consume();
+  Reconsume(c);
+  if (IsAlpha(c)) {
+    StartTag(true);
+    state = end_tag_name;
+  } else {
+    EmitInput(markup_start, pos);
+    state = text_state;
+  }
+}
+
+// The end tag name state of RCDATA, RAWTEXT, script data and escaped script
+// data. What the standard keeps in the temporary buffer is the input from
+// `markup_start` on.
+void Tokenizer::Impl::TextEndTagNameState(State text_state) {
+  const int c = Consume();
+  if (IsAlpha(c)) {
+    tag_name.push_back(Lower(c));
+    return;
+  }
+  if (AppropriateEndTag()) {
+    if (IsWhitespace(c)) {
+      state = State::kBeforeAttributeName;
+      return;
+    }
+    if (c == '/') {
+      state = State::kSelfClosingStartTag;
+      return;
+    }
+    if (c == '>') {
+      state = State::kData;
+      EmitTag();
+      return;
+    }
+  }
+  Reconsume(c);
+  EmitInput(markup_start, pos);
+  state = text_state;
+}
+
+// RCDATA less-than sign state
+void Tokenizer::Impl::RcdataLessThanSignState() {
+  TextLessThanSignState(State::kRcdata, State::kRcdataEndTagOpen);
+}
+
+// RCDATA end tag open state
+void Tokenizer::Impl::RcdataEndTagOpenState() {
+  TextEndTagOpenState(State::kRcdata, State::kRcdataEndTagName);
+}
+
+// RCDATA end tag name state
+void Tokenizer::Impl::RcdataEndTagNameState() { TextEndTagNameState(State::kRcdata); }
+
+// RAWTEXT less-than sign state
+void Tokenizer::Impl::RawtextLessThanSignState() {
+  TextLessThanSignState(State::kRawtext, State::kRawtextEndTagOpen);
+}
+
+// RAWTEXT end tag open state
+void Tokenizer::Impl::RawtextEndTagOpenState() {
+  TextEndTagOpenState(State::kRawtext, State::kRawtextEndTagName);
+}
+
+// RAWTEXT end tag name state
+void Tokenizer::Impl::RawtextEndTagNameState() { TextEndTagNameState(State::kRawtext); }
+
+// ---------------------------------------------------------------------------
+// Script data less-than sign state
+void Tokenizer::Impl::ScriptDataLessThanSignState() {
+  const int c = Consume();
+  if (c == '/') {
+    state = State::kScriptDataEndTagOpen;
+  } else if (c == '!') {
+    EmitInput(markup_start, pos);
+    state = State::kScriptDataEscapeStart;
+  } else {
+    EmitInput(markup_start, markup_start + 1);
+    Reconsume(c);
+    state = State::kScriptData;
+  }
+}
+
+// Script data end tag open state
+void Tokenizer::Impl::ScriptDataEndTagOpenState() {
+  TextEndTagOpenState(State::kScriptData, State::kScriptDataEndTagName);
+}
+
+// Script data end tag name state
+void Tokenizer::Impl::ScriptDataEndTagNameState() { TextEndTagNameState(State::kScriptData); }
+
+// Script data escape start state
+void Tokenizer::Impl::ScriptDataEscapeStartState() {
+  const int c = Consume();
+  if (c == '-') {
+    EmitCurrent();
+    state = State::kScriptDataEscapeStartDash;
+  } else {
+    Reconsume(c);
+    state = State::kScriptData;
+  }
+}
+
+// Script data escape start dash state
+void Tokenizer::Impl::ScriptDataEscapeStartDashState() {
+  const int c = Consume();
+  if (c == '-') {
+    EmitCurrent();
+    state = State::kScriptDataEscapedDashDash;
+  } else {
+    Reconsume(c);
+    state = State::kScriptData;
+  }
+}
+
+// Script data escaped state
+void Tokenizer::Impl::ScriptDataEscapedState() {
+  const int c = Consume();
+  if (c == '-') {
+    EmitCurrent();
+    state = State::kScriptDataEscapedDash;
+  } else if (c == '<') {
+    markup_start = pos - 1;
+    state = State::kScriptDataEscapedLessThanSign;
+  } else if (c == 0) {
+    EmitBytes(kReplacement);
+  } else if (c == kEof) {
+    EmitEof();
+  } else {
+    EmitCurrent();
+  }
+}
+
+// Script data escaped dash state
+void Tokenizer::Impl::ScriptDataEscapedDashState() {
+  const int c = Consume();
+  if (c == '-') {
+    EmitCurrent();
+    state = State::kScriptDataEscapedDashDash;
+  } else if (c == '<') {
+    markup_start = pos - 1;
+    state = State::kScriptDataEscapedLessThanSign;
+  } else if (c == 0) {
+    EmitBytes(kReplacement);
+    state = State::kScriptDataEscaped;
+  } else if (c == kEof) {
+    EmitEof();
+  } else {
+    EmitCurrent();
+    state = State::kScriptDataEscaped;
+  }
+}
+
+// Script data escaped dash dash state
+void Tokenizer::Impl::ScriptDataEscapedDashDashState() {
+  const int c = Consume();
+  if (c == '-') {
+    EmitCurrent();
+  } else if (c == '<') {
+    markup_start = pos - 1;
+    state = State::kScriptDataEscapedLessThanSign;
+  } else if (c == '>') {
+    EmitCurrent();
+    state = State::kScriptData;
+  } else if (c == 0) {
+    EmitBytes(kReplacement);
+    state = State::kScriptDataEscaped;
+  } else if (c == kEof) {
+    EmitEof();
+  } else {
+    EmitCurrent();
+    state = State::kScriptDataEscaped;
+  }
+}
+
+// Script data escaped less-than sign state
+void Tokenizer::Impl::ScriptDataEscapedLessThanSignState() {
+  const int c = Consume();
+  if (c == '/') {
+    state = State::kScriptDataEscapedEndTagOpen;
+  } else if (IsAlpha(c)) {
+    temp.clear();
+    EmitInput(markup_start, markup_start + 1);
+    Reconsume(c);
+    state = State::kScriptDataDoubleEscapeStart;
+  } else {
+    EmitInput(markup_start, markup_start + 1);
+    Reconsume(c);
+    state = State::kScriptDataEscaped;
+  }
+}
+
+// Script data escaped end tag open state
+void Tokenizer::Impl::ScriptDataEscapedEndTagOpenState() {
+  TextEndTagOpenState(State::kScriptDataEscaped, State::kScriptDataEscapedEndTagName);
+}
+
+// Script data escaped end tag name state
+void Tokenizer::Impl::ScriptDataEscapedEndTagNameState() {
+  TextEndTagNameState(State::kScriptDataEscaped);
+}
+
+// The script data double escape start and end states, which the standard
+// writes as mirror images.
+void Tokenizer::Impl::DoubleEscapeBoundaryState(State on_script, State otherwise) {
+  const int c = Consume();
+  if (IsWhitespace(c) || c == '/' || c == '>') {
+    EmitCurrent();
+    state = temp == "script" ? on_script : otherwise;
+  } else if (IsAlpha(c)) {
+    temp.push_back(Lower(c));
+    EmitCurrent();
+  } else {
+    Reconsume(c);
+    state = otherwise;
+  }
+}
+
+// Script data double escape start state
+void Tokenizer::Impl::ScriptDataDoubleEscapeStartState() {
+  DoubleEscapeBoundaryState(State::kScriptDataDoubleEscaped, State::kScriptDataEscaped);
+}
+
+// Script data double escaped state
+void Tokenizer::Impl::ScriptDataDoubleEscapedState() {
+  const int c = Consume();
+  if (c == '-') {
+    EmitCurrent();
+    state = State::kScriptDataDoubleEscapedDash;
+  } else if (c == '<') {
+    EmitCurrent();
+    state = State::kScriptDataDoubleEscapedLessThanSign;
+  } else if (c == 0) {
+    EmitBytes(kReplacement);
+  } else if (c == kEof) {
+    EmitEof();
+  } else {
+    EmitCurrent();
+  }
+}
+
+// Script data double escaped dash state
+void Tokenizer::Impl::ScriptDataDoubleEscapedDashState() {
+  const int c = Consume();
+  if (c == '-') {
+    EmitCurrent();
+    state = State::kScriptDataDoubleEscapedDashDash;
+  } else if (c == '<') {
+    EmitCurrent();
+    state = State::kScriptDataDoubleEscapedLessThanSign;
+  } else if (c == 0) {
+    EmitBytes(kReplacement);
+    state = State::kScriptDataDoubleEscaped;
+  } else if (c == kEof) {
+    EmitEof();
+  } else {
+    EmitCurrent();
+    state = State::kScriptDataDoubleEscaped;
+  }
+}
+
+// Script data double escaped dash dash state
+void Tokenizer::Impl::ScriptDataDoubleEscapedDashDashState() {
+  const int c = Consume();
+  if (c == '-') {
+    EmitCurrent();
+  } else if (c == '<') {
+    EmitCurrent();
+    state = State::kScriptDataDoubleEscapedLessThanSign;
+  } else if (c == '>') {
+    EmitCurrent();
+    state = State::kScriptData;
+  } else if (c == 0) {
+    EmitBytes(kReplacement);
+    state = State::kScriptDataDoubleEscaped;
+  } else if (c == kEof) {
+    EmitEof();
+  } else {
+    EmitCurrent();
+    state = State::kScriptDataDoubleEscaped;
+  }
+}
+
+// Script data double escaped less-than sign state
+void Tokenizer::Impl::ScriptDataDoubleEscapedLessThanSignState() {
+  const int c = Consume();
+  if (c == '/') {
+    temp.clear();
+    EmitCurrent();
+    state = State::kScriptDataDoubleEscapeEnd;
+  } else {
+    Reconsume(c);
+    state = State::kScriptDataDoubleEscaped;
+  }
+}
+
+// Script data double escape end state
+void Tokenizer::Impl::ScriptDataDoubleEscapeEndState() {
+  DoubleEscapeBoundaryState(State::kScriptDataEscaped, State::kScriptDataDoubleEscaped);
+}
+
+// ---------------------------------------------------------------------------
+// Before attribute name state
+void Tokenizer::Impl::BeforeAttributeNameState() {
+  const int c = Consume();
+  if (IsWhitespace(c)) return;
+  if (c == '/' || c == '>' || c == kEof) {
+    Reconsume(c);
+    state = State::kAfterAttributeName;
+  } else if (c == '=') {
+    StartAttribute();
+    attr_bytes.push_back('=');
+    state = State::kAttributeName;
+  } else {
+    StartAttribute();
+    Reconsume(c);
+    state = State::kAttributeName;
+  }
+}
+
+// Attribute name state. Fast path: a bulk scan up to the next byte that is
+// not taken as it is.
+void Tokenizer::Impl::AttributeNameState() {
+  const size_t end = Scan(pos, kStopAttributeName);
+  attr_bytes.append(in + pos, end - pos);
+  pos = end;
+  const int c = Consume();
+  if (IsWhitespace(c) || c == '/' || c == '>' || c == kEof) {
+    EndAttributeName();
+    Reconsume(c);
+    state = State::kAfterAttributeName;
+  } else if (c == '=') {
+    EndAttributeName();
+    state = State::kBeforeAttributeValue;
+  } else if (c == 0) {
+    attr_bytes.append(kReplacement);
+  } else {
+    attr_bytes.push_back(Lower(c));
+  }
+}
+
+// After attribute name state
+void Tokenizer::Impl::AfterAttributeNameState() {
+  const int c = Consume();
+  if (IsWhitespace(c)) return;
+  if (c == '/') {
+    state = State::kSelfClosingStartTag;
+  } else if (c == '=') {
+    state = State::kBeforeAttributeValue;
+  } else if (c == '>') {
+    state = State::kData;
+    EmitTag();
+  } else if (c == kEof) {
+    EmitEof();
+  } else {
+    StartAttribute();
+    Reconsume(c);
+    state = State::kAttributeName;
+  }
+}
+
+// Before attribute value state
+void Tokenizer::Impl::BeforeAttributeValueState() {
+  const int c = Consume();
+  if (IsWhitespace(c)) return;
+  if (c == '"') {
+    state = State::kAttributeValueDoubleQuoted;
+  } else if (c == '\'') {
+    state = State::kAttributeValueSingleQuoted;
+  } else if (c == '>') {
+    state = State::kData;
+    EmitTag();
+  } else {
+    Reconsume(c);
+    state = State::kAttributeValueUnquoted;
+  }
+}
+
+// The attribute value (double-quoted) and (single-quoted) states. Fast path:
+// a bulk scan up to the closing quote, '&' or NUL.
+void Tokenizer::Impl::AttributeValueQuotedState(char quote) {
+  const size_t end = FindStop(in, pos, size, quote, '&');
+  attr_bytes.append(in + pos, end - pos);
+  pos = end;
+  const int c = Consume();
+  if (c == quote) {
+    state = State::kAfterAttributeValueQuoted;
+  } else if (c == '&') {
+    CharacterReferenceState(state);
+  } else if (c == 0) {
+    attr_bytes.append(kReplacement);
+  } else {
+    EmitEof();
+  }
+}
+
+// Attribute value (double-quoted) state
+void Tokenizer::Impl::AttributeValueDoubleQuotedState() { AttributeValueQuotedState('"'); }
+
+// Attribute value (single-quoted) state
+void Tokenizer::Impl::AttributeValueSingleQuotedState() { AttributeValueQuotedState('\''); }
+
+// Attribute value (unquoted) state. Fast path: a bulk scan up to the next
+// byte that is not taken as it is.
+void Tokenizer::Impl::AttributeValueUnquotedState() {
+  const size_t end = Scan(pos, kStopUnquoted);
+  attr_bytes.append(in + pos, end - pos);
+  pos = end;
+  const int c = Consume();
+  if (IsWhitespace(c)) {
+    state = State::kBeforeAttributeName;
+  } else if (c == '&') {
+    CharacterReferenceState(State::kAttributeValueUnquoted);
+  } else if (c == '>') {
+    state = State::kData;
+    EmitTag();
+  } else if (c == 0) {
+    attr_bytes.append(kReplacement);
+  } else if (c == kEof) {
+    EmitEof();
+  } else {
+    attr_bytes.push_back(static_cast<char>(c));
+  }
+}
+
+// After attribute value (quoted) state
+void Tokenizer::Impl::AfterAttributeValueQuotedState() {
+  const int c = Consume();
+  if (IsWhitespace(c)) {
+    state = State::kBeforeAttributeName;
+  } else if (c == '/') {
+    state = State::kSelfClosingStartTag;
+  } else if (c == '>') {
+    state = State::kData;
+    EmitTag();
+  } else if (c == kEof) {
+    EmitEof();
+  } else {
+    Reconsume(c);
+    state = State::kBeforeAttributeName;
+  }
+}
+
+// Self-closing start tag state
+void Tokenizer::Impl::SelfClosingStartTagState() {
+  const int c = Consume();
+  if (c == '>') {
+    self_closing = true;
+    state = State::kData;
+    EmitTag();
+  } else if (c == kEof) {
+    EmitEof();
+  } else {
+    Reconsume(c);
+    state = State::kBeforeAttributeName;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Bogus comment state
+void Tokenizer::Impl::BogusCommentState() {
+  const int c = Consume();
+  if (c == '>') {
+    state = State::kData;
+    EmitComment();
+  } else if (c == kEof) {
+    EmitCommentAndEof();
+  } else if (c == 0) {
+    comment.append(kReplacement);
+  } else {
+    comment.push_back(static_cast<char>(c));
+  }
+}
+
+// Markup declaration open state
+void Tokenizer::Impl::MarkupDeclarationOpenState() {
+  const std::string_view rest = Rest();
+  if (rest.starts_with("--")) {
+    pos += 2;
+    StartComment();
+    state = State::kCommentStart;
+  } else if (StartsWithIgnoringCase(rest, "doctype")) {
+    pos += 7;
+    state = State::kDoctype;
+  } else if (rest.starts_with("[CDATA[")) {
+    pos += 7;
+    if (cdata_allowed) {
+      state = State::kCdataSection;
+    } else {
+      StartComment();
+      comment = "[CDATA[";
+      state = State::kBogusComment;
+    }
+  } else {
+    StartComment();
+    state = State::kBogusComment;
+  }
+}
+
+// Comment start state
+void Tokenizer::Impl::CommentStartState() {
+  const int c = Consume();
+  if (c == '-') {
+    state = State::kCommentStartDash;
+  } else if (c == '>') {
+    state = State::kData;
+    EmitComment();
+  } else {
+    Reconsume(c);
+    state = State::kComment;
+  }
+}
+
+// Comment start dash state
+void Tokenizer::Impl::CommentStartDashState() {
+  const int c = Consume();
+  if (c == '-') {
+    state = State::kCommentEnd;
+  } else if (c == '>') {
+    state = State::kData;
+    EmitComment();
+  } else if (c == kEof) {
+    EmitCommentAndEof();
+  } else {
+    comment.push_back('-');
+    Reconsume(c);
+    state = State::kComment;
+  }
+}
+
+// Comment state. Fast path: a bulk scan up to the next '<', '-' or NUL.
+void Tokenizer::Impl::CommentState() {
+  const size_t end = FindStop(in, pos, size, '<', '-');
+  comment.append(in + pos, end - pos);
+  pos = end;
+  const int c = Consume();
+  if (c == '<') {
+    comment.push_back('<');
+    state = State::kCommentLessThanSign;
+  } else if (c == '-') {
+    state = State::kCommentEndDash;
+  } else if (c == 0) {
+    comment.append(kReplacement);
+  } else {
+    EmitCommentAndEof();
+  }
+}
+
+// Comment less-than sign state
+void Tokenizer::Impl::CommentLessThanSignState() {
+  const int c = Consume();
+  if (c == '!') {
+    comment.push_back('!');
+    state = State::kCommentLessThanSignBang;
+  } else if (c == '<') {
+    comment.push_back('<');
+  } else {
+    Reconsume(c);
+    state = State::kComment;
+  }
+}
+
+// Comment less-than sign bang state
+void Tokenizer::Impl::CommentLessThanSignBangState() {
+  const int c = Consume();
+  if (c == '-') {
+    state = State::kCommentLessThanSignBangDash;
+  } else {
+    Reconsume(c);
+    state = State::kComment;
+  }
+}
+
+// Comment less-than sign bang dash state
+void Tokenizer::Impl::CommentLessThanSignBangDashState() {
+  const int c = Consume();
+  if (c == '-') {
+    state = State::kCommentLessThanSignBangDashDash;
+  } else {
+    Reconsume(c);
+    state = State::kCommentEndDash;
+  }
+}
+
+// Comment less-than sign bang dash dash state: whatever comes ('>', the end
+// of the input or a nested-comment parse error), the comment end state
+// takes it.
+void Tokenizer::Impl::CommentLessThanSignBangDashDashState() { state = State::kCommentEnd; }
+
+// Comment end dash state
+void Tokenizer::Impl::CommentEndDashState() {
+  const int c = Consume();
+  if (c == '-') {
+    state = State::kCommentEnd;
+  } else if (c == kEof) {
+    EmitCommentAndEof();
+  } else {
+    comment.push_back('-');
+    Reconsume(c);
+    state = State::kComment;
+  }
+}
+
+// Comment end state
+void Tokenizer::Impl::CommentEndState() {
+  const int c = Consume();
+  if (c == '>') {
+    state = State::kData;
+    EmitComment();
+  } else if (c == '!') {
+    state = State::kCommentEndBang;
+  } else if (c == '-') {
+    comment.push_back('-');
+  } else if (c == kEof) {
+    EmitCommentAndEof();
+  } else {
+    comment.append("--");
+    Reconsume(c);
+    state = State::kComment;
+  }
+}
+
+// Comment end bang state
+void Tokenizer::Impl::CommentEndBangState() {
+  const int c = Consume();
+  if (c == '-') {
+    comment.append("--!");
+    state = State::kCommentEndDash;
+  } else if (c == '>') {
+    state = State::kData;
+    EmitComment();
+  } else if (c == kEof) {
+    EmitCommentAndEof();
+  } else {
+    comment.append("--!");
+    Reconsume(c);
+    state = State::kComment;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// DOCTYPE state
+void Tokenizer::Impl::DoctypeState() {
+  const int c = Consume();
+  if (c == kEof) {
+    StartDoctype();
+    EmitDoctypeQuirksAndEof();
+  } else {
+    if (!IsWhitespace(c)) Reconsume(c);
+    state = State::kBeforeDoctypeName;
+  }
+}
+
+// Before DOCTYPE name state
+void Tokenizer::Impl::BeforeDoctypeNameState() {
+  const int c = Consume();
+  if (IsWhitespace(c)) return;
+  StartDoctype();
+  if (c == '>') {
+    state = State::kData;
+    EmitDoctypeQuirks();
+  } else if (c == kEof) {
+    EmitDoctypeQuirksAndEof();
+  } else {
+    if (c == 0) {
+      doctype_name.append(kReplacement);
+    } else {
+      doctype_name.push_back(Lower(c));
+    }
+    state = State::kDoctypeName;
+  }
+}
+
+// DOCTYPE name state
+void Tokenizer::Impl::DoctypeNameState() {
+  const int c = Consume();
+  if (IsWhitespace(c)) {
+    state = State::kAfterDoctypeName;
+  } else if (c == '>') {
+    state = State::kData;
+    EmitDoctype();
+  } else if (c == 0) {
+    doctype_name.append(kReplacement);
+  } else if (c == kEof) {
+    EmitDoctypeQuirksAndEof();
+  } else {
+    doctype_name.push_back(Lower(c));
+  }
+}
+
+// After DOCTYPE name state
+void Tokenizer::Impl::AfterDoctypeNameState() {
+  const int c = Consume();
+  if (IsWhitespace(c)) return;
+  if (c == '>') {
+    state = State::kData;
+    EmitDoctype();
+  } else if (c == kEof) {
+    EmitDoctypeQuirksAndEof();
+  } else {
+    Reconsume(c);
+    if (StartsWithIgnoringCase(Rest(), "public")) {
+      pos += 6;
+      state = State::kAfterDoctypePublicKeyword;
+    } else if (StartsWithIgnoringCase(Rest(), "system")) {
+      pos += 6;
+      state = State::kAfterDoctypeSystemKeyword;
+    } else {
+      force_quirks = true;
+      state = State::kBogusDoctype;
+    }
+  }
+}
+
+// What the after DOCTYPE public/system keyword states and the before DOCTYPE
+// public/system identifier states do alike with a character other than
+// whitespace.
+void Tokenizer::Impl::DoctypeIdentifierStart(int c, bool is_public) {
+  if (c == '"' || c == '\'') {
+    if (is_public) {
+      has_public_id = true;
+      public_id.clear();
+      state = c == '"' ? State::kDoctypePublicIdentifierDoubleQuoted
+                       : State::kDoctypePublicIdentifierSingleQuoted;
+    } else {
+      has_system_id = true;
+      system_id.clear();
+      state = c == '"' ? State::kDoctypeSystemIdentifierDoubleQuoted
+                       : State::kDoctypeSystemIdentifierSingleQuoted;
+    }
+  } else if (c == '>') {
+    state = State::kData;
+    EmitDoctypeQuirks();
+  } else if (c == kEof) {
+    EmitDoctypeQuirksAndEof();
+  } else {
+    force_quirks = true;
+    Reconsume(c);
+    state = State::kBogusDoctype;
+  }
+}
+
+// The DOCTYPE public and system identifier (double-quoted) and
+// (single-quoted) states.
+void Tokenizer::Impl::DoctypeIdentifierQuotedState(std::string& id, char quote, State after) {
+  const int c = Consume();
+  if (c == quote) {
+    state = after;
+  } else if (c == 0) {
+    id.append(kReplacement);
+  } else if (c == '>') {
+    state = State::kData;
+    EmitDoctypeQuirks();
+  } else if (c == kEof) {
+    EmitDoctypeQuirksAndEof();
+  } else {
+    id.push_back(static_cast<char>(c));
+  }
+}
+
+// After DOCTYPE public keyword state
+void Tokenizer::Impl::AfterDoctypePublicKeywordState() {
+  const int c = Consume();
+  if (IsWhitespace(c)) {
+    state = State::kBeforeDoctypePublicIdentifier;
+  } else {
+    DoctypeIdentifierStart(c, true);
+  }
+}
+
+// Before DOCTYPE public identifier state
+void Tokenizer::Impl::BeforeDoctypePublicIdentifierState() {
+  const int c = Consume();
+  if (!IsWhitespace(c)) DoctypeIdentifierStart(c, true);
+}
+
+// DOCTYPE public identifier (double-quoted) state
+void Tokenizer::Impl::DoctypePublicIdentifierDoubleQuotedState() {
+  DoctypeIdentifierQuotedState(public_id, '"', State::kAfterDoctypePublicIdentifier);
+}
+
+// DOCTYPE public identifier (single-quoted) state
+void Tokenizer::Impl::DoctypePublicIdentifierSingleQuotedState() {
+  DoctypeIdentifierQuotedState(public_id, '\'', State::kAfterDoctypePublicIdentifier);
+}
+
+// What the after DOCTYPE public identifier state and the between DOCTYPE
+// public and system identifiers state do alike with a character other than
+// whitespace.
+void Tokenizer::Impl::DoctypeSystemIdentifierAfterPublic(int c) {
+  if (c == '>') {
+    state = State::kData;
+    EmitDoctype();
+  } else if (c == '"' || c == '\'') {
+    has_system_id = true;
+    system_id.clear();
+    state = c == '"' ? State::kDoctypeSystemIdentifierDoubleQuoted
+                     : State::kDoctypeSystemIdentifierSingleQuoted;
+  } else if (c == kEof) {
+    EmitDoctypeQuirksAndEof();
+  } else {
+    force_quirks = true;
+    Reconsume(c);
+    state = State::kBogusDoctype;
+  }
+}
+
+// After DOCTYPE public identifier state
+void Tokenizer::Impl::AfterDoctypePublicIdentifierState() {
+  const int c = Consume();
+  if (IsWhitespace(c)) {
+    state = State::kBetweenDoctypePublicAndSystemIdentifiers;
+  } else {
+    DoctypeSystemIdentifierAfterPublic(c);
+  }
+}
+
+// Between DOCTYPE public and system identifiers state
+void Tokenizer::Impl::BetweenDoctypePublicAndSystemIdentifiersState() {
+  const int c = Consume();
+  if (!IsWhitespace(c)) DoctypeSystemIdentifierAfterPublic(c);
+}
+
+// After DOCTYPE system keyword state
+void Tokenizer::Impl::AfterDoctypeSystemKeywordState() {
+  const int c = Consume();
+  if (IsWhitespace(c)) {
+    state = State::kBeforeDoctypeSystemIdentifier;
+  } else {
+    DoctypeIdentifierStart(c, false);
+  }
+}
+
+// Before DOCTYPE system identifier state
+void Tokenizer::Impl::BeforeDoctypeSystemIdentifierState() {
+  const int c = Consume();
+  if (!IsWhitespace(c)) DoctypeIdentifierStart(c, false);
+}
+
+// DOCTYPE system identifier (double-quoted) state
+void Tokenizer::Impl::DoctypeSystemIdentifierDoubleQuotedState() {
+  DoctypeIdentifierQuotedState(system_id, '"', State::kAfterDoctypeSystemIdentifier);
+}
+
+// DOCTYPE system identifier (single-quoted) state
+void Tokenizer::Impl::DoctypeSystemIdentifierSingleQuotedState() {
+  DoctypeIdentifierQuotedState(system_id, '\'', State::kAfterDoctypeSystemIdentifier);
+}
+
+// After DOCTYPE system identifier state
+void Tokenizer::Impl::AfterDoctypeSystemIdentifierState() {
+  const int c = Consume();
+  if (IsWhitespace(c)) return;
+  if (c == '>') {
+    state = State::kData;
+    EmitDoctype();
+  } else if (c == kEof) {
+    EmitDoctypeQuirksAndEof();
+  } else {
+    Reconsume(c);
+    state = State::kBogusDoctype;
+  }
+}
+
+// Bogus DOCTYPE state
+void Tokenizer::Impl::BogusDoctypeState() {
+  const int c = Consume();
+  if (c == '>') {
+    state = State::kData;
+    EmitDoctype();
+  } else if (c == kEof) {
+    EmitDoctype();
+    eof_pending = true;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// CDATA section state. Fast path: a bulk scan up to the next ']' or NUL.
+void Tokenizer::Impl::CdataSectionState() {
+  const size_t end = FindStop(in, pos, size, ']', '\0');
+  if (end > pos) EmitInput(pos, end);
+  pos = end;
+  const int c = Consume();
+  if (c == ']') {
+    state = State::kCdataSectionBracket;
+  } else if (c == 0) {
+    EmitCurrent();
+  } else {
+    EmitEof();
+  }
+}
+
+// CDATA section bracket state
+void Tokenizer::Impl::CdataSectionBracketState() {
+  const int c = Consume();
+  if (c == ']') {
+    state = State::kCdataSectionEnd;
+  } else {
+    EmitBytes("]");
+    Reconsume(c);
+    state = State::kCdataSection;
+  }
+}
+
+// CDATA section end state
+void Tokenizer::Impl::CdataSectionEndState() {
+  const int c = Consume();
+  if (c == ']') {
+    EmitBytes("]");
+  } else if (c == '>') {
+    state = State::kData;
+  } else {
+    EmitBytes("]]");
+    Reconsume(c);
+    state = State::kCdataSection;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The character reference states. The standard's temporary buffer is the
+// input from the '&' (at `amp`) to `pos`.
+
+void Tokenizer::Impl::FlushCodePoints(State return_state, size_t begin, size_t end) {
+  if (IsAttributeValueState(return_state)) {
+    attr_bytes.append(in + begin, end - begin);
+  } else {
+    EmitInput(begin, end);
+  }
+  pos = end;
+}
+
+void Tokenizer::Impl::AppendReference(State return_state, std::string_view characters) {
+  if (IsAttributeValueState(return_state)) {
+    attr_bytes.append(characters);
+  } else {
+    EmitBytes(characters);
+  }
+}
+
+// Character reference state. `pos` is just past the '&'.
+void Tokenizer::Impl::CharacterReferenceState(State return_state) {
+  const size_t amp = pos - 1;
+  const int c = pos < size ? static_cast<unsigned char>(in[pos]) : kEof;
+  if (IsAlnum(c)) {
+    NamedCharacterReferenceState(return_state, amp);
+  } else if (c == '#') {
+    ++pos;
+    NumericCharacterReferenceState(return_state, amp);
+  } else {
+    FlushCodePoints(return_state, amp, pos);
+  }
+}
+
+// Named character reference state
+void Tokenizer::Impl::NamedCharacterReferenceState(State return_state, size_t amp) {
+  const NamedReferenceMatch match = MatchNamedReference(Rest());
+  if (match.length == 0) {
+    FlushCodePoints(return_state, amp, pos);
+    AmbiguousAmpersandState(return_state);
+    return;
+  }
+  const size_t end = pos + match.length;
+  const int next = end < size ? static_cast<unsigned char>(in[end]) : kEof;
+  if (IsAttributeValueState(return_state) && in[end - 1] != ';' && (next == '=' || IsAlnum(next))) {
+    // For historical reasons: "&copy=" and "&copy2" stay as they are in an
+    // attribute value.
+    FlushCodePoints(return_state, amp, end);
+    return;
+  }
+  AppendReference(return_state, match.value);
+  pos = end;
+}
+
+// Ambiguous ampersand state: the alphanumerics go through as they are.
+void Tokenizer::Impl::AmbiguousAmpersandState(State return_state) {
+  size_t end = pos;
+  while (end < size && IsAlnum(static_cast<unsigned char>(in[end]))) ++end;
+  FlushCodePoints(return_state, pos, end);
+}
+
+// Numeric character reference state. `pos` is just past the '#'.
+void Tokenizer::Impl::NumericCharacterReferenceState(State return_state, size_t amp) {
+  char_ref_code = 0;
+  if (pos < size && (in[pos] == 'x' || in[pos] == 'X')) {
+    ++pos;
+    HexadecimalCharacterReferenceStartState(return_state, amp);
+  } else {
+    DecimalCharacterReferenceStartState(return_state, amp);
+  }
+}
+
+// Hexadecimal character reference start state
+void Tokenizer::Impl::HexadecimalCharacterReferenceStartState(State return_state, size_t amp) {
+  if (pos < size && HexValue(static_cast<unsigned char>(in[pos])) >= 0) {
+    HexadecimalCharacterReferenceState(return_state);
+  } else {
+    FlushCodePoints(return_state, amp, pos);
+  }
+}
+
+// Decimal character reference start state
+void Tokenizer::Impl::DecimalCharacterReferenceStartState(State return_state, size_t amp) {
+  if (pos < size && IsDigit(static_cast<unsigned char>(in[pos]))) {
+    DecimalCharacterReferenceState(return_state);
+  } else {
+    FlushCodePoints(return_state, amp, pos);
+  }
+}
+
+// Hexadecimal character reference state
+void Tokenizer::Impl::HexadecimalCharacterReferenceState(State return_state) {
+  for (; pos < size; ++pos) {
+    const int d = HexValue(static_cast<unsigned char>(in[pos]));
+    if (d < 0) break;
+    char_ref_code = char_ref_code * 16 + static_cast<uint32_t>(d);
+    if (char_ref_code > 0x10FFFF) char_ref_code = 0x110000;  // stays "too large"
+  }
+  if (pos < size && in[pos] == ';') ++pos;
+  NumericCharacterReferenceEndState(return_state);
+}
+
+// Decimal character reference state
+void Tokenizer::Impl::DecimalCharacterReferenceState(State return_state) {
+  for (; pos < size && IsDigit(static_cast<unsigned char>(in[pos])); ++pos) {
+    char_ref_code = char_ref_code * 10 + static_cast<uint32_t>(in[pos] - '0');
+    if (char_ref_code > 0x10FFFF) char_ref_code = 0x110000;  // stays "too large"
+  }
+  if (pos < size && in[pos] == ';') ++pos;
+  NumericCharacterReferenceEndState(return_state);
+}
+
+// Numeric character reference end state
+void Tokenizer::Impl::NumericCharacterReferenceEndState(State return_state) {
+  if (IsAttributeValueState(return_state)) {
+    AppendNumericReference(char_ref_code, attr_bytes);
+  } else {
+    std::string decoded;
+    AppendNumericReference(char_ref_code, decoded);
+    EmitBytes(decoded);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Fast path of the tag open, end tag open, tag name and attribute states.
+//
+// It applies to a tag of the usual shape: a name of ASCII letters, digits
+// and "-_:." ended by whitespace, '>' or "/>"; then attributes with names of
+// the same bytes, each without a value, with a quoted value free of '&' and
+// NUL, or with an unquoted value of plain bytes ended by whitespace or '>';
+// at most 2 * kLinearScan attributes kept. `pos` is at the name's first
+// letter. Such a tag gives the same token, attributes dropped by the same
+// duplicate-attribute rule, as the states would give, and is read in one
+// pass with names and values left in the input. For any other shape it
+// returns false with nothing emitted, and the states read the tag from its
+// '<'.
+bool Tokenizer::Impl::TagFastPath(bool end) {
+  // Only names with capitals are lowered into attr_bytes; views are made at
+  // the end, once the buffer has stopped growing.
   attr_bytes.clear();
   fast_pieces.clear();
+  kept_names.Clear();
   auto view = [&](const FastPiece& p) {
     return std::string_view((p.owned ? attr_bytes.data() : in) + p.begin, p.length);
   };
+  auto kept_name = [&](size_t k) { return view(fast_pieces[2 * k]); };
   // Pieces are filled field by field in place: building one aside and
   // copying it costs a stalled load on every attribute.
   auto read_name = [&](size_t& i, FastPiece& out) {
@@ -510,11 +1727,13 @@ bool Tokenizer::Impl::TryFastTag(bool end) {
       break;
     }
     if (kFastName.lower[static_cast<unsigned char>(in[i])] == 0) return false;
-    // Long tags take the state machine, which finds duplicates by sorting.
-    if (fast_pieces.size() >= 2 * kLinearDuplicateScan) return false;
+    // Should a long tag turn out not to be of the usual shape, the work
+    // done here is lost: that loss stays small.
+    if (fast_pieces.size() >= 2 * KeptAttributeNames::kLinearScan) return false;
     const size_t n = fast_pieces.size();
     fast_pieces.resize(n + 2);
     read_name(i, fast_pieces[n]);
+    const bool kept = kept_names.Keep(view(fast_pieces[n]), kept_name);
     FastPiece& value = fast_pieces[n + 1];
     value.owned = false;
     value.length = 0;
@@ -536,6 +1755,7 @@ bool Tokenizer::Impl::TryFastTag(bool end) {
       value.length = stop - i;
       i = stop;
     }
+    if (!kept) fast_pieces.resize(n);
   }
 
   ResetOther(end ? TokenType::kEndTag : TokenType::kStartTag);
@@ -543,10 +1763,7 @@ bool Tokenizer::Impl::TryFastTag(bool end) {
   other.selfClosing = closing_slash;
   if (!end) {
     for (size_t k = 0; k < fast_pieces.size(); k += 2) {
-      const std::string_view attr_name = view(fast_pieces[k]);
-      bool duplicate = false;
-      for (const Attribute& earlier : other.attributes) duplicate |= earlier.name == attr_name;
-      if (!duplicate) other.attributes.push_back(Attribute{attr_name, view(fast_pieces[k + 1])});
+      other.attributes.push_back(Attribute{view(fast_pieces[k]), view(fast_pieces[k + 1])});
     }
     last_start_tag.assign(other.name);
   }
@@ -554,901 +1771,224 @@ bool Tokenizer::Impl::TryFastTag(bool end) {
   return true;
 }
 
-void Tokenizer::Impl::TextEndTagName(S text_state) {
-  const int c = Consume();
-  if (IsAlpha(c)) {
-    tag_name.push_back(Lower(c));
-    return;
-  }
-  if (AppropriateEndTag()) {
-    if (IsWhitespace(c)) {
-      state = S::kBeforeAttributeName;
-      return;
-    }
-    if (c == '/') {
-      state = S::kSelfClosingStartTag;
-      return;
-    }
-    if (c == '>') {
-      state = S::kData;
-      EmitTag();
-      return;
-    }
-  }
-  Reconsume(c);
-  EmitInput(markup_start, pos);
-  state = text_state;
-}
-
-void Tokenizer::Impl::CharacterReference(bool in_attribute) {
-  const size_t amp = pos - 1;
-  auto literal = [&](size_t end) {
-    if (in_attribute) {
-      attr_bytes.append(in + amp, end - amp);
-    } else {
-      EmitInput(amp, end);
-    }
-    pos = end;
-  };
-  const int c = pos < size ? static_cast<unsigned char>(in[pos]) : kEof;
-  if (IsAlnum(c)) {
-    const NamedReferenceMatch match = MatchNamedReference(Rest());
-    if (match.length == 0) {
-      // The alphanumerics that follow are ordinary text in every return state.
-      literal(pos);
-      return;
-    }
-    const size_t end = pos + match.length;
-    const int next = end < size ? static_cast<unsigned char>(in[end]) : kEof;
-    if (in_attribute && in[end - 1] != ';' && (next == '=' || IsAlnum(next))) {
-      literal(end);
-      return;
-    }
-    if (in_attribute) {
-      attr_bytes.append(match.value);
-    } else {
-      EmitBytes(match.value);
-    }
-    pos = end;
-    return;
-  }
-  if (c != '#') {
-    literal(pos);
-    return;
-  }
-  size_t i = pos + 1;
-  const bool hex = i < size && (in[i] == 'x' || in[i] == 'X');
-  if (hex) ++i;
-  const size_t digits = i;
-  uint32_t code = 0;
-  for (; i < size; ++i) {
-    const int d = hex ? HexValue(static_cast<unsigned char>(in[i]))
-                      : (IsDigit(static_cast<unsigned char>(in[i])) ? in[i] - '0' : -1);
-    if (d < 0) break;
-    code = code * (hex ? 16 : 10) + static_cast<uint32_t>(d);
-    if (code > 0x10FFFF) code = 0x110000;  // stays "too large" however long
-  }
-  if (i == digits) {
-    literal(digits);
-    return;
-  }
-  if (i < size && in[i] == ';') ++i;
-  pos = i;
-  if (in_attribute) {
-    AppendNumericReference(code, attr_bytes);
-  } else {
-    std::string decoded;
-    AppendNumericReference(code, decoded);
-    EmitBytes(decoded);
-  }
-}
+// ---------------------------------------------------------------------------
 
 void Tokenizer::Impl::Run() {
   while (!emitted) {
     switch (state) {
-      // --- text states ---
-      case S::kData: {
-        const size_t end = FindStop(in, pos, size, '<', '&');
-        if (end > pos) EmitInput(pos, end);
-        pos = end;
-        const int c = Consume();
-        if (c == '&') {
-          CharacterReference(false);
-        } else if (c == '<') {
-          markup_start = pos - 1;
-          const bool end_tag = pos + 1 < size && in[pos] == '/';
-          const size_t name = end_tag ? pos + 1 : pos;
-          if (name < size && IsAlpha(static_cast<unsigned char>(in[name]))) {
-            pos = name;
-            if (TryFastTag(end_tag)) break;
-          }
-          pos = markup_start + 1;
-          state = S::kTagOpen;
-        } else if (c == 0) {
-          EmitCurrent();  // the tree builder decides about NUL here
-        } else {
-          EmitEof();
-        }
+      case State::kData:
+        DataState();
         break;
-      }
-      case S::kRcdata:
-      case S::kRawtext:
-      case S::kScriptData:
-      case S::kPlaintext: {
-        const char amp = state == S::kRcdata ? '&' : '\0';
-        const char lt = state == S::kPlaintext ? '\0' : '<';
-        const size_t end = FindStop(in, pos, size, lt, amp);
-        if (end > pos) EmitInput(pos, end);
-        pos = end;
-        const int c = Consume();
-        if (c == '&') {
-          CharacterReference(false);
-        } else if (c == '<') {
-          markup_start = pos - 1;
-          state = state == S::kRcdata    ? S::kRcdataLessThanSign
-                  : state == S::kRawtext ? S::kRawtextLessThanSign
-                                         : S::kScriptDataLessThanSign;
-        } else if (c == 0) {
-          EmitBytes(kReplacement);
-        } else {
-          EmitEof();
-        }
+      case State::kRcdata:
+        RcdataState();
         break;
-      }
-
-      // --- tags ---
-      case S::kTagOpen: {
-        const int c = Consume();
-        if (c == '!') {
-          state = S::kMarkupDeclarationOpen;
-        } else if (c == '/') {
-          state = S::kEndTagOpen;
-        } else if (IsAlpha(c)) {
-          StartTag(false);
-          Reconsume(c);
-          state = S::kTagName;
-        } else if (c == '?') {
-          StartComment();
-          Reconsume(c);
-          state = S::kBogusComment;
-        } else {
-          EmitInput(markup_start, markup_start + 1);
-          Reconsume(c);
-          state = S::kData;
-        }
+      case State::kRawtext:
+        RawtextState();
         break;
-      }
-      case S::kEndTagOpen: {
-        const int c = Consume();
-        if (IsAlpha(c)) {
-          StartTag(true);
-          Reconsume(c);
-          state = S::kTagName;
-        } else if (c == '>') {
-          state = S::kData;
-        } else if (c == kEof) {
-          EmitInput(markup_start, pos);
-          EmitEof();
-        } else {
-          StartComment();
-          Reconsume(c);
-          state = S::kBogusComment;
-        }
+      case State::kScriptData:
+        ScriptDataState();
         break;
-      }
-      case S::kTagName: {
-        const size_t end = Scan(pos, kStopTagName);
-        tag_name.append(in + pos, end - pos);
-        pos = end;
-        const int c = Consume();
-        if (IsWhitespace(c)) {
-          state = S::kBeforeAttributeName;
-        } else if (c == '/') {
-          state = S::kSelfClosingStartTag;
-        } else if (c == '>') {
-          state = S::kData;
-          EmitTag();
-        } else if (c == 0) {
-          tag_name.append(kReplacement);
-        } else if (c == kEof) {
-          EmitEof();
-        } else {
-          tag_name.push_back(Lower(c));
-        }
+      case State::kPlaintext:
+        PlaintextState();
         break;
-      }
-
-      // --- RCDATA and RAWTEXT end tags ---
-      case S::kRcdataLessThanSign:
-      case S::kRawtextLessThanSign: {
-        const S text_state = state == S::kRcdataLessThanSign ? S::kRcdata : S::kRawtext;
-        const int c = Consume();
-        if (c == '/') {
-          state = text_state == S::kRcdata ? S::kRcdataEndTagOpen : S::kRawtextEndTagOpen;
-        } else {
-          EmitInput(markup_start, markup_start + 1);
-          Reconsume(c);
-          state = text_state;
-        }
+      case State::kTagOpen:
+        TagOpenState();
         break;
-      }
-      case S::kRcdataEndTagOpen:
-      case S::kRawtextEndTagOpen:
-      case S::kScriptDataEndTagOpen:
-      case S::kScriptDataEscapedEndTagOpen: {
-        const S text_state = state == S::kRcdataEndTagOpen       ? S::kRcdata
-                             : state == S::kRawtextEndTagOpen    ? S::kRawtext
-                             : state == S::kScriptDataEndTagOpen ? S::kScriptData
-                                                                 : S::kScriptDataEscaped;
-        const int c = Consume();
-        Reconsume(c);
-        if (IsAlpha(c)) {
-          StartTag(true);
-          state = text_state == S::kRcdata       ? S::kRcdataEndTagName
-                  : text_state == S::kRawtext    ? S::kRawtextEndTagName
-                  : text_state == S::kScriptData ? S::kScriptDataEndTagName
-                                                 : S::kScriptDataEscapedEndTagName;
-        } else {
-          EmitInput(markup_start, pos);
-          state = text_state;
-        }
+      case State::kEndTagOpen:
+        EndTagOpenState();
         break;
-      }
-      case S::kRcdataEndTagName:
-        TextEndTagName(S::kRcdata);
+      case State::kTagName:
+        TagNameState();
         break;
-      case S::kRawtextEndTagName:
-        TextEndTagName(S::kRawtext);
+      case State::kRcdataLessThanSign:
+        RcdataLessThanSignState();
         break;
-      case S::kScriptDataEndTagName:
-        TextEndTagName(S::kScriptData);
+      case State::kRcdataEndTagOpen:
+        RcdataEndTagOpenState();
         break;
-      case S::kScriptDataEscapedEndTagName:
-        TextEndTagName(S::kScriptDataEscaped);
+      case State::kRcdataEndTagName:
+        RcdataEndTagNameState();
         break;
-
-      // --- script data ---
-      case S::kScriptDataLessThanSign: {
-        const int c = Consume();
-        if (c == '/') {
-          state = S::kScriptDataEndTagOpen;
-        } else if (c == '!') {
-          EmitInput(markup_start, pos);
-          state = S::kScriptDataEscapeStart;
-        } else {
-          EmitInput(markup_start, markup_start + 1);
-          Reconsume(c);
-          state = S::kScriptData;
-        }
+      case State::kRawtextLessThanSign:
+        RawtextLessThanSignState();
         break;
-      }
-      case S::kScriptDataEscapeStart:
-      case S::kScriptDataEscapeStartDash: {
-        const int c = Consume();
-        if (c == '-') {
-          EmitCurrent();
-          state = state == S::kScriptDataEscapeStart ? S::kScriptDataEscapeStartDash
-                                                     : S::kScriptDataEscapedDashDash;
-        } else {
-          Reconsume(c);
-          state = S::kScriptData;
-        }
+      case State::kRawtextEndTagOpen:
+        RawtextEndTagOpenState();
         break;
-      }
-      // Escaped and double-escaped script data differ only in what '<' does.
-      case S::kScriptDataEscaped:
-      case S::kScriptDataEscapedDash:
-      case S::kScriptDataEscapedDashDash:
-      case S::kScriptDataDoubleEscaped:
-      case S::kScriptDataDoubleEscapedDash:
-      case S::kScriptDataDoubleEscapedDashDash: {
-        const bool twice = state == S::kScriptDataDoubleEscaped ||
-                           state == S::kScriptDataDoubleEscapedDash ||
-                           state == S::kScriptDataDoubleEscapedDashDash;
-        const S plain = twice ? S::kScriptDataDoubleEscaped : S::kScriptDataEscaped;
-        const S dash = twice ? S::kScriptDataDoubleEscapedDash : S::kScriptDataEscapedDash;
-        const S dash_dash =
-            twice ? S::kScriptDataDoubleEscapedDashDash : S::kScriptDataEscapedDashDash;
-        const int c = Consume();
-        if (c == '-') {
-          EmitCurrent();
-          state = state == plain ? dash : dash_dash;
-        } else if (c == '<' && twice) {
-          EmitCurrent();
-          state = S::kScriptDataDoubleEscapedLessThanSign;
-        } else if (c == '<') {
-          markup_start = pos - 1;
-          state = S::kScriptDataEscapedLessThanSign;
-        } else if (c == '>' && state == dash_dash) {
-          EmitCurrent();
-          state = S::kScriptData;
-        } else if (c == 0) {
-          EmitBytes(kReplacement);
-          state = plain;
-        } else if (c == kEof) {
-          EmitEof();
-        } else {
-          EmitCurrent();
-          state = plain;
-        }
+      case State::kRawtextEndTagName:
+        RawtextEndTagNameState();
         break;
-      }
-      case S::kScriptDataEscapedLessThanSign: {
-        const int c = Consume();
-        if (c == '/') {
-          state = S::kScriptDataEscapedEndTagOpen;
-        } else if (IsAlpha(c)) {
-          temp.clear();
-          EmitInput(markup_start, markup_start + 1);
-          Reconsume(c);
-          state = S::kScriptDataDoubleEscapeStart;
-        } else {
-          EmitInput(markup_start, markup_start + 1);
-          Reconsume(c);
-          state = S::kScriptDataEscaped;
-        }
+      case State::kScriptDataLessThanSign:
+        ScriptDataLessThanSignState();
         break;
-      }
-      case S::kScriptDataDoubleEscapeStart:
-      case S::kScriptDataDoubleEscapeEnd: {
-        const bool starting = state == S::kScriptDataDoubleEscapeStart;
-        const S outside = starting ? S::kScriptDataEscaped : S::kScriptDataDoubleEscaped;
-        const int c = Consume();
-        if (IsWhitespace(c) || c == '/' || c == '>') {
-          EmitCurrent();
-          const S inside = starting ? S::kScriptDataDoubleEscaped : S::kScriptDataEscaped;
-          state = temp == "script" ? inside : outside;
-        } else if (IsAlpha(c)) {
-          temp.push_back(Lower(c));
-          EmitCurrent();
-        } else {
-          Reconsume(c);
-          state = outside;
-        }
+      case State::kScriptDataEndTagOpen:
+        ScriptDataEndTagOpenState();
         break;
-      }
-      case S::kScriptDataDoubleEscapedLessThanSign: {
-        const int c = Consume();
-        if (c == '/') {
-          temp.clear();
-          EmitCurrent();
-          state = S::kScriptDataDoubleEscapeEnd;
-        } else {
-          Reconsume(c);
-          state = S::kScriptDataDoubleEscaped;
-        }
+      case State::kScriptDataEndTagName:
+        ScriptDataEndTagNameState();
         break;
-      }
-
-      // --- attributes ---
-      case S::kBeforeAttributeName: {
-        const int c = Consume();
-        if (IsWhitespace(c)) break;
-        if (c == '/' || c == '>' || c == kEof) {
-          Reconsume(c);
-          state = S::kAfterAttributeName;
-        } else if (c == '=') {
-          StartAttribute();
-          attr_bytes.push_back('=');
-          state = S::kAttributeName;
-        } else {
-          StartAttribute();
-          Reconsume(c);
-          state = S::kAttributeName;
-        }
+      case State::kScriptDataEscapeStart:
+        ScriptDataEscapeStartState();
         break;
-      }
-      case S::kAttributeName: {
-        const size_t end = Scan(pos, kStopAttributeName);
-        attr_bytes.append(in + pos, end - pos);
-        pos = end;
-        const int c = Consume();
-        if (IsWhitespace(c) || c == '/' || c == '>' || c == kEof) {
-          EndAttributeName();
-          Reconsume(c);
-          state = S::kAfterAttributeName;
-        } else if (c == '=') {
-          EndAttributeName();
-          state = S::kBeforeAttributeValue;
-        } else if (c == 0) {
-          attr_bytes.append(kReplacement);
-        } else {
-          attr_bytes.push_back(Lower(c));
-        }
+      case State::kScriptDataEscapeStartDash:
+        ScriptDataEscapeStartDashState();
         break;
-      }
-      case S::kAfterAttributeName: {
-        const int c = Consume();
-        if (IsWhitespace(c)) break;
-        if (c == '/') {
-          state = S::kSelfClosingStartTag;
-        } else if (c == '=') {
-          state = S::kBeforeAttributeValue;
-        } else if (c == '>') {
-          state = S::kData;
-          EmitTag();
-        } else if (c == kEof) {
-          EmitEof();
-        } else {
-          StartAttribute();
-          Reconsume(c);
-          state = S::kAttributeName;
-        }
+      case State::kScriptDataEscaped:
+        ScriptDataEscapedState();
         break;
-      }
-      case S::kBeforeAttributeValue: {
-        const int c = Consume();
-        if (IsWhitespace(c)) break;
-        if (c == '"') {
-          state = S::kAttributeValueDoubleQuoted;
-        } else if (c == '\'') {
-          state = S::kAttributeValueSingleQuoted;
-        } else if (c == '>') {
-          state = S::kData;
-          EmitTag();
-        } else {
-          Reconsume(c);
-          state = S::kAttributeValueUnquoted;
-        }
+      case State::kScriptDataEscapedDash:
+        ScriptDataEscapedDashState();
         break;
-      }
-      case S::kAttributeValueDoubleQuoted:
-      case S::kAttributeValueSingleQuoted: {
-        const bool dq = state == S::kAttributeValueDoubleQuoted;
-        const size_t end = FindStop(in, pos, size, dq ? '"' : '\'', '&');
-        attr_bytes.append(in + pos, end - pos);
-        pos = end;
-        const int c = Consume();
-        if (c == (dq ? '"' : '\'')) {
-          state = S::kAfterAttributeValueQuoted;
-        } else if (c == '&') {
-          CharacterReference(true);
-        } else if (c == 0) {
-          attr_bytes.append(kReplacement);
-        } else {
-          EmitEof();
-        }
+      case State::kScriptDataEscapedDashDash:
+        ScriptDataEscapedDashDashState();
         break;
-      }
-      case S::kAttributeValueUnquoted: {
-        const size_t end = Scan(pos, kStopUnquoted);
-        attr_bytes.append(in + pos, end - pos);
-        pos = end;
-        const int c = Consume();
-        if (IsWhitespace(c)) {
-          state = S::kBeforeAttributeName;
-        } else if (c == '&') {
-          CharacterReference(true);
-        } else if (c == '>') {
-          state = S::kData;
-          EmitTag();
-        } else if (c == 0) {
-          attr_bytes.append(kReplacement);
-        } else if (c == kEof) {
-          EmitEof();
-        } else {
-          attr_bytes.push_back(static_cast<char>(c));
-        }
+      case State::kScriptDataEscapedLessThanSign:
+        ScriptDataEscapedLessThanSignState();
         break;
-      }
-      case S::kAfterAttributeValueQuoted: {
-        const int c = Consume();
-        if (IsWhitespace(c)) {
-          state = S::kBeforeAttributeName;
-        } else if (c == '/') {
-          state = S::kSelfClosingStartTag;
-        } else if (c == '>') {
-          state = S::kData;
-          EmitTag();
-        } else if (c == kEof) {
-          EmitEof();
-        } else {
-          Reconsume(c);
-          state = S::kBeforeAttributeName;
-        }
+      case State::kScriptDataEscapedEndTagOpen:
+        ScriptDataEscapedEndTagOpenState();
         break;
-      }
-      case S::kSelfClosingStartTag: {
-        const int c = Consume();
-        if (c == '>') {
-          self_closing = true;
-          state = S::kData;
-          EmitTag();
-        } else if (c == kEof) {
-          EmitEof();
-        } else {
-          Reconsume(c);
-          state = S::kBeforeAttributeName;
-        }
+      case State::kScriptDataEscapedEndTagName:
+        ScriptDataEscapedEndTagNameState();
         break;
-      }
-
-      // --- comments ---
-      case S::kBogusComment: {
-        const int c = Consume();
-        if (c == '>') {
-          state = S::kData;
-          EmitComment();
-        } else if (c == kEof) {
-          EmitComment();
-          eof_pending = true;
-        } else if (c == 0) {
-          comment.append(kReplacement);
-        } else {
-          comment.push_back(static_cast<char>(c));
-        }
+      case State::kScriptDataDoubleEscapeStart:
+        ScriptDataDoubleEscapeStartState();
         break;
-      }
-      case S::kMarkupDeclarationOpen: {
-        const std::string_view rest = Rest();
-        if (rest.starts_with("--")) {
-          pos += 2;
-          StartComment();
-          state = S::kCommentStart;
-        } else if (StartsWithIgnoringCase(rest, "doctype")) {
-          pos += 7;
-          state = S::kDoctype;
-        } else if (rest.starts_with("[CDATA[")) {
-          pos += 7;
-          if (cdata_allowed) {
-            state = S::kCdataSection;
-          } else {
-            StartComment();
-            comment = "[CDATA[";
-            state = S::kBogusComment;
-          }
-        } else {
-          StartComment();
-          state = S::kBogusComment;
-        }
+      case State::kScriptDataDoubleEscaped:
+        ScriptDataDoubleEscapedState();
         break;
-      }
-      case S::kCommentStart: {
-        const int c = Consume();
-        if (c == '-') {
-          state = S::kCommentStartDash;
-        } else if (c == '>') {
-          state = S::kData;
-          EmitComment();
-        } else {
-          Reconsume(c);
-          state = S::kComment;
-        }
+      case State::kScriptDataDoubleEscapedDash:
+        ScriptDataDoubleEscapedDashState();
         break;
-      }
-      case S::kCommentStartDash:
-      case S::kCommentEndDash: {
-        const int c = Consume();
-        if (c == '-') {
-          state = S::kCommentEnd;
-        } else if (c == '>' && state == S::kCommentStartDash) {
-          state = S::kData;
-          EmitComment();
-        } else if (c == kEof) {
-          EmitComment();
-          eof_pending = true;
-        } else {
-          comment.push_back('-');
-          Reconsume(c);
-          state = S::kComment;
-        }
+      case State::kScriptDataDoubleEscapedDashDash:
+        ScriptDataDoubleEscapedDashDashState();
         break;
-      }
-      case S::kComment: {
-        const size_t end = FindStop(in, pos, size, '<', '-');
-        comment.append(in + pos, end - pos);
-        pos = end;
-        const int c = Consume();
-        if (c == '<') {
-          comment.push_back('<');
-          state = S::kCommentLessThanSign;
-        } else if (c == '-') {
-          state = S::kCommentEndDash;
-        } else if (c == 0) {
-          comment.append(kReplacement);
-        } else {
-          EmitComment();
-          eof_pending = true;
-        }
+      case State::kScriptDataDoubleEscapedLessThanSign:
+        ScriptDataDoubleEscapedLessThanSignState();
         break;
-      }
-      case S::kCommentLessThanSign: {
-        const int c = Consume();
-        if (c == '!') {
-          comment.push_back('!');
-          state = S::kCommentLessThanSignBang;
-        } else if (c == '<') {
-          comment.push_back('<');
-        } else {
-          Reconsume(c);
-          state = S::kComment;
-        }
+      case State::kScriptDataDoubleEscapeEnd:
+        ScriptDataDoubleEscapeEndState();
         break;
-      }
-      case S::kCommentLessThanSignBang:
-      case S::kCommentLessThanSignBangDash: {
-        const int c = Consume();
-        Reconsume(c);
-        if (c == '-') {
-          ++pos;
-          state = state == S::kCommentLessThanSignBang ? S::kCommentLessThanSignBangDash
-                                                       : S::kCommentLessThanSignBangDashDash;
-        } else {
-          state = state == S::kCommentLessThanSignBang ? S::kComment : S::kCommentEndDash;
-        }
+      case State::kBeforeAttributeName:
+        BeforeAttributeNameState();
         break;
-      }
-      case S::kCommentLessThanSignBangDashDash:
-        // Either way the comment end state takes the character.
-        state = S::kCommentEnd;
+      case State::kAttributeName:
+        AttributeNameState();
         break;
-      case S::kCommentEnd: {
-        const int c = Consume();
-        if (c == '>') {
-          state = S::kData;
-          EmitComment();
-        } else if (c == '!') {
-          state = S::kCommentEndBang;
-        } else if (c == '-') {
-          comment.push_back('-');
-        } else if (c == kEof) {
-          EmitComment();
-          eof_pending = true;
-        } else {
-          comment.append("--");
-          Reconsume(c);
-          state = S::kComment;
-        }
+      case State::kAfterAttributeName:
+        AfterAttributeNameState();
         break;
-      }
-      case S::kCommentEndBang: {
-        const int c = Consume();
-        if (c == '-') {
-          comment.append("--!");
-          state = S::kCommentEndDash;
-        } else if (c == '>') {
-          state = S::kData;
-          EmitComment();
-        } else if (c == kEof) {
-          EmitComment();
-          eof_pending = true;
-        } else {
-          comment.append("--!");
-          Reconsume(c);
-          state = S::kComment;
-        }
+      case State::kBeforeAttributeValue:
+        BeforeAttributeValueState();
         break;
-      }
-
-      // --- DOCTYPE ---
-      case S::kDoctype: {
-        const int c = Consume();
-        if (c == kEof) {
-          StartDoctype();
-          EmitDoctypeQuirks();
-          eof_pending = true;
-        } else {
-          if (!IsWhitespace(c)) Reconsume(c);
-          state = S::kBeforeDoctypeName;
-        }
+      case State::kAttributeValueDoubleQuoted:
+        AttributeValueDoubleQuotedState();
         break;
-      }
-      case S::kBeforeDoctypeName: {
-        const int c = Consume();
-        if (IsWhitespace(c)) break;
-        StartDoctype();
-        if (c == '>') {
-          state = S::kData;
-          EmitDoctypeQuirks();
-        } else if (c == kEof) {
-          EmitDoctypeQuirks();
-          eof_pending = true;
-        } else {
-          if (c == 0) {
-            doctype_name.append(kReplacement);
-          } else {
-            doctype_name.push_back(Lower(c));
-          }
-          state = S::kDoctypeName;
-        }
+      case State::kAttributeValueSingleQuoted:
+        AttributeValueSingleQuotedState();
         break;
-      }
-      case S::kDoctypeName: {
-        const int c = Consume();
-        if (IsWhitespace(c)) {
-          state = S::kAfterDoctypeName;
-        } else if (c == '>') {
-          state = S::kData;
-          EmitDoctype();
-        } else if (c == 0) {
-          doctype_name.append(kReplacement);
-        } else if (c == kEof) {
-          EmitDoctypeQuirks();
-          eof_pending = true;
-        } else {
-          doctype_name.push_back(Lower(c));
-        }
+      case State::kAttributeValueUnquoted:
+        AttributeValueUnquotedState();
         break;
-      }
-      case S::kAfterDoctypeName: {
-        const int c = Consume();
-        if (IsWhitespace(c)) break;
-        if (c == '>') {
-          state = S::kData;
-          EmitDoctype();
-        } else if (c == kEof) {
-          EmitDoctypeQuirks();
-          eof_pending = true;
-        } else {
-          Reconsume(c);
-          if (StartsWithIgnoringCase(Rest(), "public")) {
-            pos += 6;
-            state = S::kAfterDoctypePublicKeyword;
-          } else if (StartsWithIgnoringCase(Rest(), "system")) {
-            pos += 6;
-            state = S::kAfterDoctypeSystemKeyword;
-          } else {
-            force_quirks = true;
-            state = S::kBogusDoctype;
-          }
-        }
+      case State::kAfterAttributeValueQuoted:
+        AfterAttributeValueQuotedState();
         break;
-      }
-      case S::kAfterDoctypePublicKeyword:
-      case S::kBeforeDoctypePublicIdentifier:
-      case S::kAfterDoctypeSystemKeyword:
-      case S::kBeforeDoctypeSystemIdentifier: {
-        const bool is_public =
-            state == S::kAfterDoctypePublicKeyword || state == S::kBeforeDoctypePublicIdentifier;
-        const bool after_keyword =
-            state == S::kAfterDoctypePublicKeyword || state == S::kAfterDoctypeSystemKeyword;
-        const int c = Consume();
-        if (IsWhitespace(c)) {
-          if (after_keyword) {
-            state =
-                is_public ? S::kBeforeDoctypePublicIdentifier : S::kBeforeDoctypeSystemIdentifier;
-          }
-        } else if (c == '"' || c == '\'') {
-          if (is_public) {
-            has_public_id = true;
-            public_id.clear();
-            state = c == '"' ? S::kDoctypePublicIdentifierDoubleQuoted
-                             : S::kDoctypePublicIdentifierSingleQuoted;
-          } else {
-            has_system_id = true;
-            system_id.clear();
-            state = c == '"' ? S::kDoctypeSystemIdentifierDoubleQuoted
-                             : S::kDoctypeSystemIdentifierSingleQuoted;
-          }
-        } else if (c == '>') {
-          state = S::kData;
-          EmitDoctypeQuirks();
-        } else if (c == kEof) {
-          EmitDoctypeQuirks();
-          eof_pending = true;
-        } else {
-          force_quirks = true;
-          Reconsume(c);
-          state = S::kBogusDoctype;
-        }
+      case State::kSelfClosingStartTag:
+        SelfClosingStartTagState();
         break;
-      }
-      case S::kDoctypePublicIdentifierDoubleQuoted:
-      case S::kDoctypePublicIdentifierSingleQuoted:
-      case S::kDoctypeSystemIdentifierDoubleQuoted:
-      case S::kDoctypeSystemIdentifierSingleQuoted: {
-        const bool is_public = state == S::kDoctypePublicIdentifierDoubleQuoted ||
-                               state == S::kDoctypePublicIdentifierSingleQuoted;
-        const char quote = state == S::kDoctypePublicIdentifierDoubleQuoted ||
-                                   state == S::kDoctypeSystemIdentifierDoubleQuoted
-                               ? '"'
-                               : '\'';
-        std::string& id = is_public ? public_id : system_id;
-        const int c = Consume();
-        if (c == quote) {
-          state = is_public ? S::kAfterDoctypePublicIdentifier : S::kAfterDoctypeSystemIdentifier;
-        } else if (c == 0) {
-          id.append(kReplacement);
-        } else if (c == '>') {
-          state = S::kData;
-          EmitDoctypeQuirks();
-        } else if (c == kEof) {
-          EmitDoctypeQuirks();
-          eof_pending = true;
-        } else {
-          id.push_back(static_cast<char>(c));
-        }
+      case State::kBogusComment:
+        BogusCommentState();
         break;
-      }
-      case S::kAfterDoctypePublicIdentifier:
-      case S::kBetweenDoctypePublicAndSystemIdentifiers: {
-        const int c = Consume();
-        if (IsWhitespace(c)) {
-          state = S::kBetweenDoctypePublicAndSystemIdentifiers;
-        } else if (c == '>') {
-          state = S::kData;
-          EmitDoctype();
-        } else if (c == '"' || c == '\'') {
-          has_system_id = true;
-          system_id.clear();
-          state = c == '"' ? S::kDoctypeSystemIdentifierDoubleQuoted
-                           : S::kDoctypeSystemIdentifierSingleQuoted;
-        } else if (c == kEof) {
-          EmitDoctypeQuirks();
-          eof_pending = true;
-        } else {
-          force_quirks = true;
-          Reconsume(c);
-          state = S::kBogusDoctype;
-        }
+      case State::kMarkupDeclarationOpen:
+        MarkupDeclarationOpenState();
         break;
-      }
-      case S::kAfterDoctypeSystemIdentifier: {
-        const int c = Consume();
-        if (IsWhitespace(c)) break;
-        if (c == '>') {
-          state = S::kData;
-          EmitDoctype();
-        } else if (c == kEof) {
-          EmitDoctypeQuirks();
-          eof_pending = true;
-        } else {
-          Reconsume(c);
-          state = S::kBogusDoctype;
-        }
+      case State::kCommentStart:
+        CommentStartState();
         break;
-      }
-      case S::kBogusDoctype: {
-        const int c = Consume();
-        if (c == '>') {
-          state = S::kData;
-          EmitDoctype();
-        } else if (c == kEof) {
-          EmitDoctype();
-          eof_pending = true;
-        }
+      case State::kCommentStartDash:
+        CommentStartDashState();
         break;
-      }
-
-      // --- CDATA sections ---
-      case S::kCdataSection: {
-        const size_t end = FindStop(in, pos, size, ']', '\0');
-        if (end > pos) EmitInput(pos, end);
-        pos = end;
-        const int c = Consume();
-        if (c == ']') {
-          state = S::kCdataSectionBracket;
-        } else if (c == 0) {
-          EmitCurrent();
-        } else {
-          EmitEof();
-        }
+      case State::kComment:
+        CommentState();
         break;
-      }
-      case S::kCdataSectionBracket: {
-        const int c = Consume();
-        if (c == ']') {
-          state = S::kCdataSectionEnd;
-        } else {
-          EmitBytes("]");
-          Reconsume(c);
-          state = S::kCdataSection;
-        }
+      case State::kCommentLessThanSign:
+        CommentLessThanSignState();
         break;
-      }
-      case S::kCdataSectionEnd: {
-        const int c = Consume();
-        if (c == ']') {
-          EmitBytes("]");
-        } else if (c == '>') {
-          state = S::kData;
-        } else {
-          EmitBytes("]]");
-          Reconsume(c);
-          state = S::kCdataSection;
-        }
+      case State::kCommentLessThanSignBang:
+        CommentLessThanSignBangState();
         break;
-      }
+      case State::kCommentLessThanSignBangDash:
+        CommentLessThanSignBangDashState();
+        break;
+      case State::kCommentLessThanSignBangDashDash:
+        CommentLessThanSignBangDashDashState();
+        break;
+      case State::kCommentEndDash:
+        CommentEndDashState();
+        break;
+      case State::kCommentEnd:
+        CommentEndState();
+        break;
+      case State::kCommentEndBang:
+        CommentEndBangState();
+        break;
+      case State::kDoctype:
+        DoctypeState();
+        break;
+      case State::kBeforeDoctypeName:
+        BeforeDoctypeNameState();
+        break;
+      case State::kDoctypeName:
+        DoctypeNameState();
+        break;
+      case State::kAfterDoctypeName:
+        AfterDoctypeNameState();
+        break;
+      case State::kAfterDoctypePublicKeyword:
+        AfterDoctypePublicKeywordState();
+        break;
+      case State::kBeforeDoctypePublicIdentifier:
+        BeforeDoctypePublicIdentifierState();
+        break;
+      case State::kDoctypePublicIdentifierDoubleQuoted:
+        DoctypePublicIdentifierDoubleQuotedState();
+        break;
+      case State::kDoctypePublicIdentifierSingleQuoted:
+        DoctypePublicIdentifierSingleQuotedState();
+        break;
+      case State::kAfterDoctypePublicIdentifier:
+        AfterDoctypePublicIdentifierState();
+        break;
+      case State::kBetweenDoctypePublicAndSystemIdentifiers:
+        BetweenDoctypePublicAndSystemIdentifiersState();
+        break;
+      case State::kAfterDoctypeSystemKeyword:
+        AfterDoctypeSystemKeywordState();
+        break;
+      case State::kBeforeDoctypeSystemIdentifier:
+        BeforeDoctypeSystemIdentifierState();
+        break;
+      case State::kDoctypeSystemIdentifierDoubleQuoted:
+        DoctypeSystemIdentifierDoubleQuotedState();
+        break;
+      case State::kDoctypeSystemIdentifierSingleQuoted:
+        DoctypeSystemIdentifierSingleQuotedState();
+        break;
+      case State::kAfterDoctypeSystemIdentifier:
+        AfterDoctypeSystemIdentifierState();
+        break;
+      case State::kBogusDoctype:
+        BogusDoctypeState();
+        break;
+      case State::kCdataSection:
+        CdataSectionState();
+        break;
+      case State::kCdataSectionBracket:
+        CdataSectionBracketState();
+        break;
+      case State::kCdataSectionEnd:
+        CdataSectionEndState();
+        break;
     }
   }
 }
@@ -1458,28 +1998,7 @@ Tokenizer::~Tokenizer() = default;
 
 const Token& Tokenizer::Next() { return impl_->Next(); }
 
-void Tokenizer::SetState(State state) {
-  switch (state) {
-    case State::kData:
-      impl_->state = S::kData;
-      break;
-    case State::kRcdata:
-      impl_->state = S::kRcdata;
-      break;
-    case State::kRawtext:
-      impl_->state = S::kRawtext;
-      break;
-    case State::kScriptData:
-      impl_->state = S::kScriptData;
-      break;
-    case State::kPlaintext:
-      impl_->state = S::kPlaintext;
-      break;
-    case State::kCdataSection:
-      impl_->state = S::kCdataSection;
-      break;
-  }
-}
+void Tokenizer::SetState(State state) { impl_->state = state; }
 
 void Tokenizer::SetLastStartTag(std::string_view name) { impl_->last_start_tag.assign(name); }
 
