@@ -21,8 +21,8 @@ class KeptAttributeNames {
   static constexpr size_t kLinearScan = 16;
 
   void Clear() {
+    if (count_ >= kLinearScan) slots_.clear();
     count_ = 0;
-    if (!slots_.empty()) slots_.clear();
   }
 
   size_t size() const { return count_; }
@@ -31,11 +31,12 @@ class KeptAttributeNames {
   // from now on) unless an earlier kept attribute has that name.
   template <typename NameOf>
   bool Keep(std::string_view name, const NameOf& name_of) {
-    if (count_ < kLinearScan) {
-      for (size_t i = 0; i < count_; ++i) {
+    const size_t count = count_;
+    if (count < kLinearScan) {
+      for (size_t i = 0; i < count; ++i) {
         if (name_of(i) == name) return false;
       }
-      ++count_;
+      count_ = count + 1;
       return true;
     }
     if (slots_.empty()) Rebuild(name_of);

@@ -63,7 +63,8 @@ struct StopSet {
 
 // Index of the first of `a`, `b` or NUL in in[i, size), or `size`: the bulk
 // scan for runs of text, sixteen bytes at a time where SSE2 is there.
-size_t FindStop(const char* in, size_t i, size_t size, char a, char b) {
+[[gnu::always_inline]] inline size_t FindStop(const char* in, size_t i, size_t size, char a,
+                                              char b) {
 #if defined(__SSE2__)
   const __m128i va = _mm_set1_epi8(a);
   const __m128i vb = _mm_set1_epi8(b);
@@ -1676,14 +1677,14 @@ void Tokenizer::Impl::NumericCharacterReferenceEndState(State return_state) {
 // '<'.
 bool Tokenizer::Impl::TagFastPath(bool end) {
   // Only names with capitals are lowered into attr_bytes; views are made at
-  // the end, once the buffer has stopped growing.
+  // the end, once the buffer has stopped growing, and the duplicate-attribute
+  // rule is applied to the complete names there.
   attr_bytes.clear();
   fast_pieces.clear();
   kept_names.Clear();
   auto view = [&](const FastPiece& p) {
     return std::string_view((p.owned ? attr_bytes.data() : in) + p.begin, p.length);
   };
-  auto kept_name = [&](size_t k) { return view(fast_pieces[2 * k]); };
   // Pieces are filled field by field in place: building one aside and
   // copying it costs a stalled load on every attribute.
   auto read_name = [&](size_t& i, FastPiece& out) {
@@ -1733,7 +1734,6 @@ bool Tokenizer::Impl::TagFastPath(bool end) {
     const size_t n = fast_pieces.size();
     fast_pieces.resize(n + 2);
     read_name(i, fast_pieces[n]);
-    const bool kept = kept_names.Keep(view(fast_pieces[n]), kept_name);
     FastPiece& value = fast_pieces[n + 1];
     value.owned = false;
     value.length = 0;
@@ -1755,15 +1755,18 @@ bool Tokenizer::Impl::TagFastPath(bool end) {
       value.length = stop - i;
       i = stop;
     }
-    if (!kept) fast_pieces.resize(n);
   }
 
   ResetOther(end ? TokenType::kEndTag : TokenType::kStartTag);
   other.name = view(name);
   other.selfClosing = closing_slash;
   if (!end) {
+    auto kept_name = [&](size_t k) { return other.attributes[k].name; };
     for (size_t k = 0; k < fast_pieces.size(); k += 2) {
-      other.attributes.push_back(Attribute{view(fast_pieces[k]), view(fast_pieces[k + 1])});
+      const std::string_view attr_name = view(fast_pieces[k]);
+      if (kept_names.Keep(attr_name, kept_name)) {
+        other.attributes.push_back(Attribute{attr_name, view(fast_pieces[k + 1])});
+      }
     }
     last_start_tag.assign(other.name);
   }
