@@ -483,8 +483,9 @@ void Tokenizer::Impl::DataState() {
     CharacterReferenceState(State::kData);
   } else if (c == '<') {
     markup_start = pos - 1;
-    state = State::kTagOpen;
-    TagOpenState();  // at once, without a turn of Run()'s loop
+    // The tag open state at once, without a turn of Run()'s loop; it sets
+    // the state it leaves for on every path.
+    TagOpenState();
   } else if (c == 0) {
     EmitCurrent();  // the tree builder decides about NUL here
   } else {
@@ -1665,16 +1666,17 @@ void Tokenizer::Impl::NumericCharacterReferenceEndState(State return_state) {
 // ---------------------------------------------------------------------------
 // Fast path of the tag open, end tag open, tag name and attribute states.
 //
-// It applies to a tag of the usual shape: a name of ASCII letters, digits
-// and "-_:." ended by whitespace, '>' or "/>"; then attributes with names of
-// the same bytes, each without a value, with a quoted value free of '&' and
-// NUL, or with an unquoted value of plain bytes ended by whitespace or '>';
-// at most 2 * kLinearScan attributes kept. `pos` is at the name's first
-// letter. Such a tag gives the same token, attributes dropped by the same
-// duplicate-attribute rule, as the states would give, and is read in one
-// pass with names and values left in the input. For any other shape it
-// returns false with nothing emitted, and the states read the tag from its
-// '<'.
+// It applies to a tag of the usual shape, whole in the input: a letter,
+// then ASCII letters, digits and "-_:." for the name, ended by whitespace,
+// '>' or "/>"; at most KeptAttributeNames::kLinearScan attributes, each a
+// name of those bytes with no value, a quoted value free of '&' and NUL
+// followed by whitespace, '>' or '/', or a non-empty unquoted value free of
+// '&', quotes, '<', '=', '`' and NUL ended by whitespace or '>'; a '/' only
+// right before the closing '>'. `pos` is at the name's first letter. Such a
+// tag gives the same token as the states would, attributes dropped by the
+// same duplicate-attribute rule, and is read in one pass with names and
+// values left in the input. For any other shape it returns false with
+// nothing emitted, and the states read the tag from its '<'.
 bool Tokenizer::Impl::TagFastPath(bool end) {
   // Only names with capitals are lowered into attr_bytes; views are made at
   // the end, once the buffer has stopped growing, and the duplicate-attribute
