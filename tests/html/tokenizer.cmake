@@ -21,4 +21,6 @@ if(NEWSBRIEF_PYTHON3)
       -DOUTPUT=${CMAKE_CURRENT_BINARY_DIR}/named_entities.generated.cpp
       -P ${CMAKE_CURRENT_SOURCE_DIR}/named_entities_check.cmake)
   set_tests_properties(named_entities_generated PROPERTIES LABELS style TIMEOUT 60)
+else()
+  message(WARNING "python3 not found: the check of src/html/named_entities.cpp is left out")
 endif()
