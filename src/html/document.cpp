@@ -281,6 +281,17 @@ Node* Document::CreateText(std::string_view text) {
   return node;
 }
 
+Node* Document::CloneCharacterData(const Node* node) {
+  Node* copy = NewNode();
+  copy->kind_ = node->kind_;
+  copy->text_ = node->text_;
+  copy->textSize_ = node->textSize_;
+  // No capacity of its own: the first append moves the copy to new memory,
+  // and appends to the original write past what the copy sees.
+  copy->textCapacity_ = 0;
+  return copy;
+}
+
 Node* Document::CreateComment(std::string_view text) {
   Node* node = CreateText(text);
   node->kind_ = NodeKind::kComment;

@@ -20,7 +20,7 @@
 // editing operations (Create*, Append, InsertBefore).
 //
 // Template elements keep their children in a separate fragment node
-// (templateContent()), as in the DOM; walking the document does not enter it.
+// (templateContent()), as in the DOM; NextInTree does not enter it.
 #ifndef NEWSBRIEF_HTML_DOCUMENT_H_
 #define NEWSBRIEF_HTML_DOCUMENT_H_
 
@@ -162,6 +162,9 @@ class Document {
   // attributes as `element`, and no children.
   Node* CloneElement(const Node* element);
   Node* CreateText(std::string_view text);
+  // A text or comment node with the text of `node`, shared until either of
+  // them grows.
+  Node* CloneCharacterData(const Node* node);
   Node* CreateComment(std::string_view text);
   Node* CreateDoctype(std::string_view name, std::string_view publicId, std::string_view systemId);
   // Adds `node` (detached) as the last child of `parent`.

@@ -4,7 +4,10 @@
 #include <sys/resource.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -60,7 +63,11 @@ TEST(GetContent, PagesYieldTheirVisibleText) {
       {"NUL in body text is dropped", std::string("<p>a\0b</p>", 10), "ab"},
       {"text after the closing tags lands in the body", "<body>a</body></html>\nb", "a\nb"},
       {"script in SVG is removed too", "<svg><script>alert(1)</script><text>t</text></svg>", "t"},
-      {"template contents are not part of the page", "<template>hidden</template>x", "x"},
+      {"template contents are page text, without their scripts",
+       "<body><template>in<script>s()</script><noscript>n</noscript><template><p>deeper</p></"
+       "template>"
+       "</template>x<table><template><tr><td>cell</template></table>",
+       "indeeperxcell"},
   };
   for (const Case& c : cases) EXPECT_EQ(getContent(c.page, c.dom), c.want) << c.what;
 }
@@ -74,6 +81,8 @@ TEST(GetContent, SelectorsPickElementsByName) {
        " h1 ,p "},
       {"an element name in any namespace", "<svg><title>t</title></svg><p>x</p>", "t", "title"},
       {"no match falls back to the body", "<p>x</p>", "x", "article"},
+      {"elements inside template contents are found", "<template><article>a</article></template>b",
+       "a", "article"},
       {"a match without text falls back to the body", "<article></article><p>x</p>", "x",
        "article"},
       {"a selector that does not parse matches nothing", "<div>a</div><p>x</p>", "ax", "div p["},
@@ -82,29 +91,58 @@ TEST(GetContent, SelectorsPickElementsByName) {
   for (const Case& c : cases) EXPECT_EQ(getContent(c.page, c.dom), c.want) << c.what;
 }
 
-// Pages the fuzzer found, each run in a child process limited to 1 GB of
-// address space, so that a page that makes the parser grow without bound
-// fails the test instead of exhausting the machine.
+// Pages the fuzzer found, each run in a child process limited in address
+// space, so that a page that makes the parser grow without bound fails the
+// test instead of exhausting the machine.
 #if !defined(NEWSBRIEF_ASAN)
-[[noreturn]] void ExtractWithin1Gb(const Case& c) {
+[[noreturn]] void ExtractWithin(const Case& c, rlim_t bytes) {
   rlimit limit;
-  limit.rlim_cur = limit.rlim_max = 1UL << 30;
+  limit.rlim_cur = limit.rlim_max = bytes;
   setrlimit(RLIMIT_AS, &limit);
-  (void)getContent(c.page, c.dom);
-  std::_Exit(0);
+  const std::string text = getContent(c.page, c.dom);
+  std::_Exit(text == c.want ? 0 : 3);
 }
 #endif
+
+std::string Repeat(std::string_view piece, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+std::string ReadFixture(const std::string& name) {
+  std::ifstream in(std::string(NEWSBRIEF_HTML_FIXTURES) + "/" + name, std::ios::binary);
+  EXPECT_TRUE(in.good()) << name;
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 TEST(GetContentDeathTest, FuzzFindingsFinishInBoundedMemory) {
 #if defined(NEWSBRIEF_ASAN)
   GTEST_SKIP() << "an address-space limit does not fit AddressSanitizer's shadow memory";
 #else
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const Case findings[] = {
-      {"selectedcontent inside the option it copies", "<select><option>a<selectedcontent>b", ""},
+  // Small forms, with the text they must give.
+  const Case small[] = {
+      {"selectedcontent inside the option it copies", "<select><option>a<selectedcontent>b", "ab"},
+      {"a row and a cell inside a template at the depth bound",
+       Repeat("<x>", 507) + "<template><tr><td><a></tr>x", "x"},
+      {"a table opened on a full stack", Repeat("<div>", 510) + "<table><tr><td>x</table>y", "xy"},
+      {"a template opened on a full stack", Repeat("<div>", 510) + "<template>x</template>y", "xy"},
   };
-  for (const Case& c : findings) {
-    EXPECT_EXIT(ExtractWithin1Gb(c), ::testing::ExitedWithCode(0), "") << c.what;
+  for (const Case& c : small) {
+    EXPECT_EXIT(ExtractWithin(c, 1UL << 30), ::testing::ExitedWithCode(0), "") << c.what;
+  }
+  // The fuzzer's own inputs, which before took 1.6 GB and more; only that
+  // they finish within 256 MB of address space matters here.
+  const char* files[] = {
+      "depth-bound-in-table-1.html",   "depth-bound-in-table-2.html",
+      "depth-bound-in-table-3.html",   "nested-selectedcontent-1.html",
+      "nested-selectedcontent-2.html", "nested-selectedcontent-3.html",
+  };
+  for (const char* file : files) {
+    Case c{file, ReadFixture(file), ""};
+    c.want = getContent(c.page, c.dom);  // the same text in the child
+    EXPECT_EXIT(ExtractWithin(c, 256UL << 20), ::testing::ExitedWithCode(0), "") << file;
   }
 #endif
 }
