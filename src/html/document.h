@@ -87,38 +87,50 @@ class Node {
   Node* templateContent() const { return templateContent_; }
 
   // Text and comment nodes: their text.
-  std::string_view data() const { return {text_, textSize_}; }
+  std::string_view data() const {
+    return isCharacterData() ? std::string_view(chars_, size_) : std::string_view();
+  }
 
   // Doctype nodes: name() above, and the identifiers ("" when missing).
   std::string_view publicId() const { return isDoctype() ? attrs_[0].value : std::string_view(); }
   std::string_view systemId() const { return isDoctype() ? attrs_[1].value : std::string_view(); }
-  std::string_view name() const { return name_; }
+  std::string_view name() const {
+    return isCharacterData() ? std::string_view() : std::string_view(chars_, size_);
+  }
 
  private:
   friend class Document;
   friend class ActiveFormatting;
   friend class OpenElements;
 
+  bool isDoctype() const { return kind_ == NodeKind::kDoctype && attrs_ != nullptr; }
+  bool isCharacterData() const { return kind_ == NodeKind::kText || kind_ == NodeKind::kComment; }
+  void SetName(std::string_view name) {
+    chars_ = name.data();
+    size_ = static_cast<std::uint32_t>(name.size());
+  }
+
+  // Packed into 80 bytes: a page can make tens of millions of nodes.
   NodeKind kind_ = NodeKind::kElement;
   Namespace ns_ = Namespace::kHtml;
   Tag tag_ = Tag::kUnknown;
-  bool inFormattingList_ = false;  // kept by ActiveFormatting for fast lookups
-  bool open_ = false;              // on the stack of open elements; kept by OpenElements
+  bool inFormattingList_ : 1 = false;  // kept by ActiveFormatting for fast lookups
+  bool open_ : 1 = false;              // on the stack of open elements; kept by OpenElements
   std::uint32_t attrCount_ = 0;
-  std::uint32_t textSize_ = 0;
-  std::uint32_t textCapacity_ = 0;
+  std::uint32_t size_ = 0;          // of the name, or of the text
+  std::uint32_t textCapacity_ = 0;  // text nodes: what chars_ can hold
   Node* parent_ = nullptr;
   Node* firstChild_ = nullptr;
   Node* lastChild_ = nullptr;
   Node* prev_ = nullptr;
   Node* next_ = nullptr;
-  Node* templateContent_ = nullptr;
-  bool isDoctype() const { return kind_ == NodeKind::kDoctype && attrs_ != nullptr; }
-
-  std::string_view name_;
+  // The name of an element or doctype, or the text of a text or comment.
+  const char* chars_ = nullptr;
   Attr* attrs_ = nullptr;  // a doctype keeps its two identifiers here, uncounted
-  char* text_ = nullptr;
+  Node* templateContent_ = nullptr;
 };
+
+static_assert(sizeof(void*) != 8 || sizeof(Node) == 80);
 
 // The node after `node` in document order within the subtree of `root`, or
 // nullptr at its end.
