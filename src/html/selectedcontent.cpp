@@ -72,6 +72,8 @@ void TreeBuilder::CloneSelectedOption(Node* option) {
   for (const Node* n = target; n != nullptr; n = n->parent()) {
     if (n == option) return;
   }
+  // Out of budget, the last copy stays.
+  if (copyBudget_ == 0) return;
   while (Node* child = target->firstChild()) doc_.Remove(child);
   CloneChildren(doc_, option, target, copyBudget_);
 }

@@ -126,6 +126,20 @@ TEST(TreeBuilder, SelectedOptionIsCopiedIntoSelectedcontent) {
   }
 }
 
+// Selects nested in the options of selects: each option is copied into its
+// select's selectedcontent, copies of copies, doubling per level until the
+// copy budget stops them.
+TEST(TreeBuilder, CopiesIntoSelectedcontentStayWithinTheBudget) {
+  const std::string page =
+      Repeat("<select><button><selectedcontent></button><option>x<table><td>", 40);
+  html::Document doc = html::Parse(page, {});
+  Shape s = Measure(doc, "selectedcontent");
+  EXPECT_GE(s.named, 40);
+  long bound =
+      static_cast<long>(2 * page.size() + html::kMinCopyBudget + html::kMinReconstructionBudget);
+  EXPECT_LE(s.elements, bound);
+}
+
 // Up to the bound, nesting is kept exactly: the deepest div holds the text at
 // the depth the page asks for.
 TEST(TreeBuilder, PagesNestedBelowTheBoundKeepTheirStructure) {
