@@ -91,19 +91,6 @@ TEST(GetContent, SelectorsPickElementsByName) {
   for (const Case& c : cases) EXPECT_EQ(getContent(c.page, c.dom), c.want) << c.what;
 }
 
-// Pages the fuzzer found, each run in a child process limited in address
-// space, so that a page that makes the parser grow without bound fails the
-// test instead of exhausting the machine.
-#if !defined(NEWSBRIEF_ASAN)
-[[noreturn]] void ExtractWithin(const Case& c, rlim_t bytes) {
-  rlimit limit;
-  limit.rlim_cur = limit.rlim_max = bytes;
-  setrlimit(RLIMIT_AS, &limit);
-  const std::string text = getContent(c.page, c.dom);
-  std::_Exit(text == c.want ? 0 : 3);
-}
-#endif
-
 std::string Repeat(std::string_view piece, std::size_t times) {
   std::string out;
   for (std::size_t i = 0; i < times; ++i) out += piece;
@@ -116,11 +103,36 @@ std::string ReadFixture(const std::string& name) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-TEST(GetContentDeathTest, FuzzFindingsFinishInBoundedMemory) {
+#if !defined(NEWSBRIEF_ASAN)
+[[noreturn]] void ExtractInLimitedChild(const Case& c, bool checkText, rlim_t bytes) {
+  rlimit limit;
+  limit.rlim_cur = limit.rlim_max = bytes;
+  setrlimit(RLIMIT_AS, &limit);
+  const std::string text = getContent(c.page, c.dom);
+  std::_Exit(!checkText || text == c.want ? 0 : 3);
+}
+#endif
+
+// Pages the fuzzer found run in a child process limited to `bytes` of
+// address space, so that a page that makes the parser grow without bound
+// fails the test instead of exhausting the machine. Under AddressSanitizer,
+// whose shadow memory does not fit such a limit, they run directly, which
+// checks every step of them.
+void ExpectExtractsWithin(const Case& c, bool checkText, rlim_t bytes) {
 #if defined(NEWSBRIEF_ASAN)
-  GTEST_SKIP() << "an address-space limit does not fit AddressSanitizer's shadow memory";
+  (void)bytes;
+  const std::string text = getContent(c.page, c.dom);
+  if (checkText) {
+    EXPECT_EQ(text, c.want) << c.what;
+  }
 #else
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(ExtractInLimitedChild(c, checkText, bytes), ::testing::ExitedWithCode(0), "")
+      << c.what;
+#endif
+}
+
+TEST(GetContentDeathTest, FuzzFindingsFinishInBoundedMemory) {
   // Small forms, with the text they must give.
   const Case small[] = {
       {"selectedcontent inside the option it copies", "<select><option>a<selectedcontent>b", "ab"},
@@ -129,22 +141,17 @@ TEST(GetContentDeathTest, FuzzFindingsFinishInBoundedMemory) {
       {"a table opened on a full stack", Repeat("<div>", 510) + "<table><tr><td>x</table>y", "xy"},
       {"a template opened on a full stack", Repeat("<div>", 510) + "<template>x</template>y", "xy"},
   };
-  for (const Case& c : small) {
-    EXPECT_EXIT(ExtractWithin(c, 1UL << 30), ::testing::ExitedWithCode(0), "") << c.what;
-  }
-  // The fuzzer's own inputs, which before took 1.6 GB and more; only that
-  // they finish within 256 MB of address space matters here.
+  for (const Case& c : small) ExpectExtractsWithin(c, true, 1UL << 30);
+  // The fuzzer's own inputs (null reads where the depth bound met tables,
+  // and nested selects that took 1.6 GB and more): they finish within
+  // 256 MB of address space.
   const char* files[] = {
       "depth-bound-in-table-1.html",   "depth-bound-in-table-2.html",
       "depth-bound-in-table-3.html",   "nested-selectedcontent-1.html",
       "nested-selectedcontent-2.html", "nested-selectedcontent-3.html",
   };
-  for (const char* file : files) {
-    Case c{file, ReadFixture(file), ""};
-    c.want = getContent(c.page, c.dom);  // the same text in the child
-    EXPECT_EXIT(ExtractWithin(c, 256UL << 20), ::testing::ExitedWithCode(0), "") << file;
-  }
-#endif
+  for (const char* file : files)
+    ExpectExtractsWithin({file, ReadFixture(file), ""}, false, 256UL << 20);
 }
 
 }  // namespace
