@@ -182,19 +182,21 @@ void Document::Remove(Node* node) {
   node->parent_ = node->prev_ = node->next_ = nullptr;
 }
 
-Node* Document::NewNode() {
+Node* Document::NewNode(bool withTemplateContent) {
   const Node* blank = &kBlankNode;
 #if defined(__GNUC__)
   // Hides that the blank node is all zeros, which would turn the copy back
   // into that slow zeroing.
   asm("" : "+r"(blank));
 #endif
-  return new (Allocate(sizeof(Node), alignof(Node))) Node(*blank);
-}
-
-void Document::AddTemplateContent(Node* element) {
-  element->templateContent_ = NewNode();
-  element->templateContent_->kind_ = NodeKind::kTemplateContent;
+  std::size_t count = withTemplateContent ? 2 : 1;
+  auto* nodes = static_cast<Node*>(Allocate(sizeof(Node) * count, alignof(Node)));
+  Node* node = new (nodes) Node(*blank);
+  if (withTemplateContent) {
+    Node* content = new (nodes + 1) Node(*blank);
+    content->kind_ = NodeKind::kTemplateContent;
+  }
+  return node;
 }
 
 namespace {
@@ -233,7 +235,7 @@ std::size_t TextSize(std::span<const A> attrs) {
 
 Node* Document::CreateElement(Namespace ns, Tag tag, std::string_view name,
                               std::span<const Attr> attrs) {
-  Node* node = NewNode();
+  Node* node = NewNode(ns == Namespace::kHtml && tag == Tag::kTemplate);
   node->ns_ = ns;
   node->tag_ = tag;
   std::string_view known = TagName(tag);
@@ -243,13 +245,12 @@ Node* Document::CreateElement(Namespace ns, Tag tag, std::string_view name,
     CopyAttributes(attrs, node->attrs_, static_cast<char*>(Allocate(TextSize(attrs), 1)));
     node->attrCount_ = static_cast<std::uint32_t>(attrs.size());
   }
-  if (ns == Namespace::kHtml && tag == Tag::kTemplate) AddTemplateContent(node);
   return node;
 }
 
 Node* Document::CreateHtmlElement(Tag tag, std::string_view name,
                                   std::span<const Attribute> attrs) {
-  Node* node = NewNode();
+  Node* node = NewNode(tag == Tag::kTemplate);
   node->tag_ = tag;
   node->SetName(tag != Tag::kUnknown ? TagName(tag) : Save(name));
   if (!attrs.empty()) {
@@ -257,21 +258,19 @@ Node* Document::CreateHtmlElement(Tag tag, std::string_view name,
     CopyAttributes(attrs, node->attrs_, static_cast<char*>(Allocate(TextSize(attrs), 1)));
     node->attrCount_ = static_cast<std::uint32_t>(attrs.size());
   }
-  if (tag == Tag::kTemplate) AddTemplateContent(node);
   return node;
 }
 
 Node* Document::CloneElement(const Node* element) {
   // Names and attributes of this document's nodes never change in place
   // (AddAttribute makes a new array), so the clone shares them.
-  Node* node = NewNode();
+  Node* node = NewNode(element->is(Tag::kTemplate));
   node->ns_ = element->ns_;
   node->tag_ = element->tag_;
   node->chars_ = element->chars_;
   node->size_ = element->size_;
   node->attrs_ = element->attrs_;
   node->attrCount_ = element->attrCount_;
-  if (node->ns_ == Namespace::kHtml && node->tag_ == Tag::kTemplate) AddTemplateContent(node);
   return node;
 }
 

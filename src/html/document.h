@@ -84,7 +84,10 @@ class Node {
   // The value of the attribute without namespace named `name`, or nullptr.
   const std::string_view* attribute(std::string_view name) const;
   // A template element's contents; nullptr for other nodes.
-  Node* templateContent() const { return templateContent_; }
+  Node* templateContent() const {
+    // Made together with the template, it is the node right after it.
+    return is(Tag::kTemplate) ? const_cast<Node*>(this + 1) : nullptr;
+  }
 
   // Text and comment nodes: their text.
   std::string_view data() const {
@@ -110,7 +113,7 @@ class Node {
     size_ = static_cast<std::uint32_t>(name.size());
   }
 
-  // Packed into 80 bytes: a page can make tens of millions of nodes.
+  // Packed into 72 bytes: a page can make tens of millions of nodes.
   NodeKind kind_ = NodeKind::kElement;
   Namespace ns_ = Namespace::kHtml;
   Tag tag_ = Tag::kUnknown;
@@ -127,10 +130,9 @@ class Node {
   // The name of an element or doctype, or the text of a text or comment.
   const char* chars_ = nullptr;
   Attr* attrs_ = nullptr;  // a doctype keeps its two identifiers here, uncounted
-  Node* templateContent_ = nullptr;
 };
 
-static_assert(sizeof(void*) != 8 || sizeof(Node) == 80);
+static_assert(sizeof(void*) != 8 || sizeof(Node) == 72);
 
 // The node after `node` in document order within the subtree of `root`, or
 // nullptr at its end.
@@ -194,8 +196,8 @@ class Document {
  private:
   struct Arena;
   void* Allocate(std::size_t size, std::size_t align);
-  Node* NewNode();
-  void AddTemplateContent(Node* element);
+  // A blank node; for a template element, followed by its contents node.
+  Node* NewNode(bool withTemplateContent = false);
 
   std::unique_ptr<Arena> arena_;
   Node* root_ = nullptr;
