@@ -9,6 +9,8 @@ newsbrief_add_test(get_content_test
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/get_content_test.cpp
   LIBS newsbrief_job
   LABELS unit)
+target_compile_definitions(get_content_test
+  PRIVATE NEWSBRIEF_HTML_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures")
 
 # The committed named character reference table is what its generator writes.
 find_program(NEWSBRIEF_PYTHON3 python3)
