@@ -147,23 +147,13 @@ long OpenElements::TopBoundary(Scope scope) const {
 bool OpenElements::HasInScope(Tag tag, Scope scope) const {
   const auto& p = positions_[Index(tag)];
   if (p.empty()) return false;
-  if (scope != Scope::kSelect) return static_cast<long>(p.back()) >= TopBoundary(scope);
-  for (std::size_t i = stack_.size(); i-- > 0;) {
-    const Node* node = stack_[i];
-    if (node->is(tag)) return true;
-    if (IsScopeBoundary(node, scope)) return false;
-  }
-  return false;
+  return static_cast<long>(p.back()) >= TopBoundary(scope);
 }
 
 bool OpenElements::HasInScope(const Node* element, Scope scope) const {
   std::size_t i = IndexOf(element);
   if (i == kNotFound) return false;
-  if (scope != Scope::kSelect) return static_cast<long>(i) >= TopBoundary(scope);
-  for (std::size_t j = stack_.size(); j-- > i + 1;) {
-    if (IsScopeBoundary(stack_[j], scope)) return false;
-  }
-  return true;
+  return static_cast<long>(i) >= TopBoundary(scope);
 }
 
 bool OpenElements::HasHeadingInScope() const {

@@ -42,26 +42,6 @@ bool IsHiddenInput(std::span<const Attribute> attributes) {
   return false;
 }
 
-bool IsScopeBoundary(const Node* e, Scope scope) {
-  if (e->ns() != Namespace::kHtml) {
-    return scope != Scope::kTable && (scope == Scope::kSelect || IsForeignBoundary(e));
-  }
-  std::uint16_t bits = Bits(e->tag());
-  switch (scope) {
-    case Scope::kDefault:
-      return bits & kDefaultScope;
-    case Scope::kListItem:
-      return bits & (kDefaultScope | kListItemScope);
-    case Scope::kButton:
-      return bits & (kDefaultScope | kButtonScope);
-    case Scope::kTable:
-      return bits & kTableScope;
-    case Scope::kSelect:
-      return e->tag() != Tag::kOptgroup && e->tag() != Tag::kOption;
-  }
-  return false;
-}
-
 std::uint8_t tag_sets_internal::ForeignStackRoles(const Node* e) {
   if (IsForeignBoundary(e)) {
     return kDefaultBit | kListItemBit | kButtonBit | kRoleSpecial | kRoleListItemStop | kRoleByName;

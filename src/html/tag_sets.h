@@ -16,7 +16,7 @@
 
 namespace html {
 
-enum class Scope : std::uint8_t { kDefault, kListItem, kButton, kTable, kSelect };
+enum class Scope : std::uint8_t { kDefault, kListItem, kButton, kTable };
 
 // What the stack of open elements notes about an element, in one look-up:
 // bit N (N < 4) is set when `element` is a boundary of Scope(N) (default,
@@ -122,8 +122,6 @@ bool IsSpecial(const Node* element);
 inline bool IsFormattingTag(Tag tag) {
   return tag_sets_internal::Bits(tag) & tag_sets_internal::kFormatting;
 }
-// Whether `element` ends the search of a "has an element in scope" walk.
-bool IsScopeBoundary(const Node* element, Scope scope);
 inline std::uint8_t StackRoles(const Node* element) {
   using namespace tag_sets_internal;
   if (element->ns() != Namespace::kHtml) return ForeignStackRoles(element);
