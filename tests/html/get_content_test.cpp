@@ -12,13 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define NEWSBRIEF_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define NEWSBRIEF_ASAN 1
-#endif
-#endif
+#include "base/sanitizer.h"
 
 namespace {
 
@@ -151,7 +145,6 @@ TEST(GetContent, PagesInLegacyEncodingsYieldUtf8Text) {
   }
 }
 
-#if !defined(NEWSBRIEF_ASAN)
 [[noreturn]] void ExtractInLimitedChild(const Case& c, bool checkText, rlim_t bytes) {
   rlimit limit;
   limit.rlim_cur = limit.rlim_max = bytes;
@@ -159,7 +152,6 @@ TEST(GetContent, PagesInLegacyEncodingsYieldUtf8Text) {
   const std::string text = getContent(c.page, c.dom);
   std::_Exit(!checkText || text == c.want ? 0 : 3);
 }
-#endif
 
 // Pages the fuzzer found run in a child process limited to `bytes` of
 // address space, so that a page that makes the parser grow without bound
@@ -167,17 +159,16 @@ TEST(GetContent, PagesInLegacyEncodingsYieldUtf8Text) {
 // whose shadow memory does not fit such a limit, they run directly, which
 // checks every step of them.
 void ExpectExtractsWithin(const Case& c, bool checkText, rlim_t bytes) {
-#if defined(NEWSBRIEF_ASAN)
-  (void)bytes;
-  const std::string text = getContent(c.page, c.dom);
-  if (checkText) {
-    EXPECT_EQ(text, c.want) << c.what;
+  if (base::kAddressSanitizer) {
+    const std::string text = getContent(c.page, c.dom);
+    if (checkText) {
+      EXPECT_EQ(text, c.want) << c.what;
+    }
+    return;
   }
-#else
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(ExtractInLimitedChild(c, checkText, bytes), ::testing::ExitedWithCode(0), "")
       << c.what;
-#endif
 }
 
 TEST(GetContentDeathTest, FuzzFindingsFinishInBoundedMemory) {
