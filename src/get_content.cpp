@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/ascii.h"
 #include "html/decode.h"
 #include "html/document.h"
 #include "html/parser.h"
@@ -22,9 +23,7 @@ struct TypeSelector {
   html::Tag tag;
 };
 
-bool IsCssWhitespace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
+constexpr std::string_view kCssWhitespace = " \t\n\r\f";
 
 bool IsNameStart(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' ||
@@ -32,12 +31,6 @@ bool IsNameStart(char c) {
 }
 
 bool IsNameChar(char c) { return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-'; }
-
-std::string_view TrimCss(std::string_view s) {
-  while (!s.empty() && IsCssWhitespace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsCssWhitespace(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 // An identifier: "-"? (name-start | "-") name-char*, without escapes.
 bool IsIdentifier(std::string_view s) {
@@ -56,12 +49,9 @@ std::optional<std::vector<TypeSelector>> ParseTypeSelectors(std::string_view sel
   std::vector<TypeSelector> names;
   while (true) {
     const size_t comma = selector.find(',');
-    const std::string_view part = TrimCss(selector.substr(0, comma));
+    const std::string_view part = base::Trim(selector.substr(0, comma), kCssWhitespace);
     if (!IsIdentifier(part)) return std::nullopt;
-    std::string name(part);
-    for (char& c : name) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c | 0x20);
-    }
+    std::string name = base::AsciiLower(part);
     const html::Tag tag = html::LookupTag(name);
     names.push_back(TypeSelector{std::move(name), tag});
     if (comma == std::string_view::npos) return names;
