@@ -1,29 +1,24 @@
-// ASCII helpers for the tree builder: case-insensitive comparisons and the
-// HTML notion of white space.
+// ASCII helpers for the parser: the base ones it uses, case-insensitive
+// prefixes and the HTML notion of white space.
 #ifndef NEWSBRIEF_HTML_ASCII_H_
 #define NEWSBRIEF_HTML_ASCII_H_
 
 #include <cstddef>
 #include <string_view>
 
+#include "base/ascii.h"
+
 namespace html {
 
-inline char ToAsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+using base::AsciiLower;
+using base::EqualsIgnoringAsciiCase;
 
-inline bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view lowerB) {
-  if (a.size() != lowerB.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (ToAsciiLower(a[i]) != lowerB[i]) return false;
-  }
-  return true;
-}
-
-inline bool StartsWithIgnoringAsciiCase(std::string_view a, std::string_view lowerPrefix) {
-  return a.size() >= lowerPrefix.size() &&
-         EqualsIgnoringAsciiCase(a.substr(0, lowerPrefix.size()), lowerPrefix);
+inline bool StartsWithIgnoringAsciiCase(std::string_view a, std::string_view prefix) {
+  return a.size() >= prefix.size() && EqualsIgnoringAsciiCase(a.substr(0, prefix.size()), prefix);
 }
 
 // Tab, LF, FF, CR and space.
+inline constexpr std::string_view kHtmlWhitespace = "\t\n\f\r ";
 inline bool IsHtmlWhitespace(char c) {
   return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
 }

@@ -12,8 +12,6 @@
 namespace html {
 namespace {
 
-constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
-
 // Bytes 0x80-0xFF become U+F780-U+F7FF, ASCII stays.
 std::string DecodeUserDefined(std::string_view bytes) {
   std::string out;
@@ -97,7 +95,7 @@ std::optional<std::string> DecodeToUtf8(std::string_view bytes, Encoding encodin
       out.Grow();
       continue;
     }
-    out.Append(kReplacementCharacter);
+    out.Append(base::kReplacementCharacter);
     if (errno == EINVAL) break;  // a sequence cut off by the end
     const size_t skip = std::min(unit, in_left);
     in += skip;

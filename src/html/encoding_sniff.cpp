@@ -4,30 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "html/ascii.h"
+
 namespace html {
 namespace {
 
-bool IsAsciiWhitespace(char c) {
-  return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
-}
-
 bool IsAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-char ToLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c; }
-
-bool StartsWithLower(std::string_view s, std::string_view lower_prefix) {
-  if (s.size() < lower_prefix.size()) return false;
-  for (size_t i = 0; i < lower_prefix.size(); ++i) {
-    if (ToLower(s[i]) != lower_prefix[i]) return false;
-  }
-  return true;
-}
-
-std::string_view TrimAsciiWhitespace(std::string_view s) {
-  while (!s.empty() && IsAsciiWhitespace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsAsciiWhitespace(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 // --- Content-Type -----------------------------------------------------------
 
@@ -36,7 +18,7 @@ std::optional<std::string> CharsetParameter(std::string_view content_type) {
   size_t i = content_type.find(';');
   while (i != std::string_view::npos && i < content_type.size()) {
     ++i;  // past ';'
-    while (i < content_type.size() && IsAsciiWhitespace(content_type[i])) ++i;
+    while (i < content_type.size() && IsHtmlWhitespace(content_type[i])) ++i;
     const size_t name_start = i;
     while (i < content_type.size() && content_type[i] != ';' && content_type[i] != '=') ++i;
     const std::string_view name = content_type.substr(name_start, i - name_start);
@@ -52,10 +34,10 @@ std::optional<std::string> CharsetParameter(std::string_view content_type) {
       i = content_type.find(';', i);
     } else {
       const size_t end = std::min(content_type.find(';', i), content_type.size());
-      value = TrimAsciiWhitespace(content_type.substr(i, end - i));
+      value = base::Trim(content_type.substr(i, end - i), kHtmlWhitespace);
       i = end;
     }
-    if (name.size() == 7 && StartsWithLower(name, "charset")) return value;
+    if (name.size() == 7 && StartsWithIgnoringAsciiCase(name, "charset")) return value;
   }
   return std::nullopt;
 }
@@ -79,13 +61,13 @@ class Scanner {
   // Moves to the next byte that is `c`, or to the end.
   void SkipTo(char c) { pos_ = std::min(bytes_.find(c, pos_), bytes_.size()); }
   void SkipPastWhitespace() {
-    while (!AtEnd() && IsAsciiWhitespace(Peek())) Advance();
+    while (!AtEnd() && IsHtmlWhitespace(Peek())) Advance();
   }
 
   // "Get an attribute": nothing when the tag ends (at '>') or the bytes end
   // inside it.
   std::optional<Attribute> GetAttribute() {
-    while (!AtEnd() && (IsAsciiWhitespace(Peek()) || Peek() == '/')) Advance();
+    while (!AtEnd() && (IsHtmlWhitespace(Peek()) || Peek() == '/')) Advance();
     if (AtEnd() || Peek() == '>') return std::nullopt;
     Attribute attribute;
     // The name.
@@ -96,9 +78,9 @@ class Scanner {
         Advance();
         return Value(std::move(attribute));
       }
-      if (IsAsciiWhitespace(c)) break;
+      if (IsHtmlWhitespace(c)) break;
       if (c == '/' || c == '>') return attribute;
-      attribute.name.push_back(ToLower(c));
+      attribute.name.push_back(AsciiLower(c));
       Advance();
     }
     SkipPastWhitespace();
@@ -119,15 +101,15 @@ class Scanner {
           Advance();
           return attribute;
         }
-        attribute.value.push_back(ToLower(Peek()));
+        attribute.value.push_back(AsciiLower(Peek()));
       }
       return std::nullopt;
     }
     if (first == '>') return attribute;
     for (; !AtEnd(); Advance()) {
       const char c = Peek();
-      if (IsAsciiWhitespace(c) || c == '>') return attribute;
-      attribute.value.push_back(ToLower(c));
+      if (IsHtmlWhitespace(c) || c == '>') return attribute;
+      attribute.value.push_back(AsciiLower(c));
     }
     return std::nullopt;
   }
@@ -144,11 +126,11 @@ std::optional<Encoding> EncodingFromMetaContent(std::string_view s) {
     const size_t found = s.find("charset", pos);
     if (found == std::string_view::npos) return std::nullopt;
     pos = found + 7;
-    while (pos < s.size() && IsAsciiWhitespace(s[pos])) ++pos;
+    while (pos < s.size() && IsHtmlWhitespace(s[pos])) ++pos;
     if (pos < s.size() && s[pos] == '=') break;
   }
   ++pos;
-  while (pos < s.size() && IsAsciiWhitespace(s[pos])) ++pos;
+  while (pos < s.size() && IsHtmlWhitespace(s[pos])) ++pos;
   if (pos == s.size()) return std::nullopt;
   if (s[pos] == '"' || s[pos] == '\'') {
     const size_t close = s.find(s[pos], pos + 1);
@@ -156,7 +138,7 @@ std::optional<Encoding> EncodingFromMetaContent(std::string_view s) {
     return EncodingForLabel(s.substr(pos + 1, close - pos - 1));
   }
   size_t end = pos;
-  while (end < s.size() && !IsAsciiWhitespace(s[end]) && s[end] != ';') ++end;
+  while (end < s.size() && !IsHtmlWhitespace(s[end]) && s[end] != ';') ++end;
   return EncodingForLabel(s.substr(pos, end - pos));
 }
 
@@ -197,9 +179,8 @@ std::optional<Encoding> MetaDeclaration(Scanner& scanner) {
 }  // namespace
 
 std::optional<Encoding> EncodingForLabel(std::string_view label) {
-  label = TrimAsciiWhitespace(label);
-  std::string lower(label);
-  for (char& c : lower) c = ToLower(c);
+  label = base::Trim(label, kHtmlWhitespace);
+  const std::string lower = AsciiLower(label);
   const EncodingLabel* end = kEncodingLabels + kEncodingLabelCount;
   const EncodingLabel* found = std::lower_bound(
       kEncodingLabels, end, lower,
@@ -238,8 +219,8 @@ std::optional<Encoding> PrescanEncoding(std::string_view bytes) {
       // To the '>' of the first "-->"; its dashes may be those of "<!--".
       const size_t end = rest.find("-->", 2);
       scanner.Advance(end == std::string_view::npos ? rest.size() : end + 2);
-    } else if (StartsWithLower(rest, "<meta") && rest.size() > 5 &&
-               (IsAsciiWhitespace(rest[5]) || rest[5] == '/')) {
+    } else if (StartsWithIgnoringAsciiCase(rest, "<meta") && rest.size() > 5 &&
+               (IsHtmlWhitespace(rest[5]) || rest[5] == '/')) {
       scanner.Advance(6);
       if (std::optional<Encoding> encoding = MetaDeclaration(scanner)) return encoding;
     } else if (rest.size() > 1 && rest[0] == '<' &&
@@ -248,7 +229,7 @@ std::optional<Encoding> PrescanEncoding(std::string_view bytes) {
       // Another tag: step over its attributes, so that their values are not
       // read as markup.
       scanner.Advance(1);
-      while (!scanner.AtEnd() && !IsAsciiWhitespace(scanner.Peek()) && scanner.Peek() != '>') {
+      while (!scanner.AtEnd() && !IsHtmlWhitespace(scanner.Peek()) && scanner.Peek() != '>') {
         scanner.Advance();
       }
       while (scanner.GetAttribute()) {

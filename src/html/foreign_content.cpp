@@ -1,4 +1,5 @@
 // Tokens inside SVG and MathML elements.
+#include "base/utf8.h"
 #include "html/ascii.h"
 #include "html/foreign.h"
 #include "html/tag_sets.h"
@@ -24,7 +25,7 @@ bool TreeBuilder::InForeignContent(TreeToken& t) {
       std::string text;
       for (char c : t.data) {
         if (c == '\0') {
-          text += "\xEF\xBF\xBD";
+          text += base::kReplacementCharacter;
         } else {
           text += c;
         }

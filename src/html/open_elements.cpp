@@ -9,7 +9,7 @@ namespace {
 
 std::uint64_t LowerNameHash(std::string_view name) {
   std::uint64_t h = 1469598103934665603ULL;
-  for (char c : name) h = (h ^ static_cast<unsigned char>(ToAsciiLower(c))) * 1099511628211ULL;
+  for (char c : name) h = (h ^ static_cast<unsigned char>(AsciiLower(c))) * 1099511628211ULL;
   return h;
 }
 
