@@ -57,62 +57,74 @@ void AppendUtf8(std::string& out, unsigned code_point) {
   }
 }
 
-// The text between a JSON string's quotes, already checked, decoded.
+// Appends one escape, already checked, from the start of `raw`; returns
+// the bytes it took.
+std::size_t DecodeEscape(std::string_view raw, std::string& out) {
+  switch (raw[1]) {
+    case 'b':
+      out += '\b';
+      return 2;
+    case 'f':
+      out += '\f';
+      return 2;
+    case 'n':
+      out += '\n';
+      return 2;
+    case 'r':
+      out += '\r';
+      return 2;
+    case 't':
+      out += '\t';
+      return 2;
+    case 'u':
+      break;
+    default:  // " \ /
+      out += raw[1];
+      return 2;
+  }
+  const unsigned unit = *EscapedUnit(raw);
+  if (IsHighSurrogate(unit)) {
+    std::optional<unsigned> low = EscapedUnit(raw.substr(6));
+    if (low && IsLowSurrogate(*low)) {
+      AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (*low - 0xDC00));
+      return 12;
+    }
+  }
+  if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
+    out += kReplacementCharacter;  // half a pair
+  } else {
+    AppendUtf8(out, unit);
+  }
+  return 6;
+}
+
+// The text between a JSON string's quotes, already checked, decoded. Runs
+// of valid UTF-8 are copied whole.
 void Decode(std::string_view raw, std::string& out) {
-  while (!raw.empty()) {
-    const char c = raw.front();
+  std::size_t run = 0;  // where the bytes not yet copied begin
+  std::size_t i = 0;
+  while (i < raw.size()) {
+    const auto c = static_cast<unsigned char>(raw[i]);
+    if (c < 0x80 && c != '\\') {
+      ++i;
+      continue;
+    }
     if (c != '\\') {
-      const auto byte = static_cast<unsigned char>(c);
-      std::size_t length = byte < 0x80 ? 1 : ValidSequenceLength(raw);
-      if (length == 0) {
-        out += kReplacementCharacter;
-        length = 1;
-      } else {
-        out.append(raw.substr(0, length));
-      }
-      raw.remove_prefix(length);
-      continue;
-    }
-    const char escaped = raw[1];
-    if (escaped != 'u') {
-      switch (escaped) {
-        case 'b':
-          out += '\b';
-          break;
-        case 'f':
-          out += '\f';
-          break;
-        case 'n':
-          out += '\n';
-          break;
-        case 'r':
-          out += '\r';
-          break;
-        case 't':
-          out += '\t';
-          break;
-        default:  // " \ /
-          out += escaped;
-      }
-      raw.remove_prefix(2);
-      continue;
-    }
-    const unsigned unit = *EscapedUnit(raw);
-    raw.remove_prefix(6);
-    if (IsHighSurrogate(unit)) {
-      std::optional<unsigned> low = EscapedUnit(raw);
-      if (low && IsLowSurrogate(*low)) {
-        AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (*low - 0xDC00));
-        raw.remove_prefix(6);
+      if (std::size_t length = ValidSequenceLength(raw.substr(i))) {
+        i += length;
         continue;
       }
     }
-    if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
-      out += kReplacementCharacter;  // half a pair
+    out.append(raw.substr(run, i - run));
+    if (c == '\\') {
+      i += DecodeEscape(raw.substr(i), out);
     } else {
-      AppendUtf8(out, unit);
+      out += kReplacementCharacter;
+      ++i;
     }
+    run = i;
   }
+  out.append(raw.substr(run));
 }
 
 // The character at the start of `text`, quoted for a description.
@@ -135,15 +147,14 @@ std::string QuotedCharacter(std::string_view text) {
   return std::string{'\'', '\\', 'x', kHex[c >> 4], kHex[c & 0xF], '\''};
 }
 
-// Whether the text between quotes, from its start, needs the bytes checked
-// one by one: an escape, a byte below 0x20, or one that is not ASCII.
+// The bytes that end a run of plain text between quotes: the closing quote,
+// an escape, or a byte below 0x20 (not allowed there).
 struct TextByteClass {
   bool special[256] = {};
   constexpr TextByteClass() {
     for (int c = 0; c < 0x20; ++c) special[c] = true;
     special[static_cast<unsigned char>('"')] = true;
     special[static_cast<unsigned char>('\\')] = true;
-    for (int c = 0x80; c < 0x100; ++c) special[c] = true;
   }
 };
 constexpr TextByteClass kTextBytes;
@@ -305,20 +316,19 @@ bool JsonReader::ScanNumber() {
 bool JsonReader::ScanText() {
   const std::size_t start = ++at_;  // past the opening quote
   const std::size_t size = input_.size();
-  bool plain = true;
+  bool escaped_any = false;
+  unsigned char high = 0;  // any byte from 0x80 up sets the top bit
   for (;;) {
-    while (at_ < size && !kTextBytes.special[static_cast<unsigned char>(input_[at_])]) ++at_;
+    while (at_ < size && !kTextBytes.special[static_cast<unsigned char>(input_[at_])]) {
+      high |= static_cast<unsigned char>(input_[at_]);
+      ++at_;
+    }
     if (at_ >= size) return FailAtEnd(), false;
     const auto c = static_cast<unsigned char>(input_[at_]);
     if (c == '"') break;
-    if (c >= 0x80) {
-      plain = false;  // checked when decoded: invalid bytes read as U+FFFD
-      ++at_;
-      continue;
-    }
     if (c < 0x20) return FailAt(at_), false;
     // An escape.
-    plain = false;
+    escaped_any = true;
     if (at_ + 1 >= size) return FailAtEnd(), false;
     const char escaped = input_[at_ + 1];
     if (escaped == 'u') {
@@ -344,7 +354,8 @@ bool JsonReader::ScanText() {
     return FailAt(at_ + 1), false;
   }
   token_ = input_.substr(start, at_ - start);
-  plain_text_ = plain;
+  // Bytes that are not ASCII are checked when the text is decoded.
+  plain_text_ = !escaped_any && (high & 0x80) == 0;
   ++at_;  // past the closing quote
   return true;
 }
