@@ -1,6 +1,7 @@
 #include "openai/reply_reader.h"
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -67,8 +68,9 @@ struct Mismatch {
   }
 };
 
-// What reading one value found wrong in it, if anything.
-using Outcome = std::optional<Mismatch>;
+// What reading one value found wrong in it, if anything. Held by pointer:
+// outcomes are made for every value and almost always stay empty.
+using Outcome = std::unique_ptr<Mismatch>;
 
 // The outcomes of an object's known members in the order they are checked;
 // each member's last value sets its own.
@@ -81,7 +83,7 @@ struct Checks {
     for (Outcome& outcome : outcomes) {
       if (outcome) return std::move(outcome);
     }
-    return std::nullopt;
+    return nullptr;
   }
 };
 
@@ -149,7 +151,7 @@ class ReplyWalker {
       if (!DescribeNumber(in_.Digits())) return out_of_range_ = true, false;
       mismatch.digits = std::string(in_.Digits());
     }
-    out = std::move(mismatch);
+    out = std::make_unique<Mismatch>(std::move(mismatch));
     return SkipValue(in_, first);
   }
 
