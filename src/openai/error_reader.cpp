@@ -123,7 +123,11 @@ std::string ReadErrorMessage(std::string_view body, std::string_view secret) {
     if (!SkipValue(in, first)) return in.Failure();
     return "cannot read the error reply: the JSON value is " + kind + ", not an object";
   }
-  return "no error object in the reply: " + Excerpt(body, SecretMask(secret));
+  // The line is masked again: an escape written for a control byte can end
+  // in a digit or letter that, with the echoed bytes after it, spells a
+  // piece of the secret.
+  const SecretMask mask(secret);
+  return "no error object in the reply: " + mask.Apply(Excerpt(body, mask));
 }
 
 }  // namespace openai
