@@ -52,7 +52,7 @@ SendChain::Step SendChain::First() {
   if (!first) return Failure(first.error(), false);
   first_ = *first;
   current_ = *first;
-  body_ = request_.body;
+  body_ = std::move(request_.body);  // only the headers are looked at again
   fields_ = request_.headers;
   proxies_ = ProcessProxySelector();
   return Prepare();
