@@ -4,6 +4,7 @@
 
 #include "net/client_settings.h"
 #include "net/error_text.h"
+#include "net/redact.h"
 #include "net/redirect.h"
 #include "net/request_headers.h"
 
@@ -96,8 +97,8 @@ SendChain::Step SendChain::Next(Exchange hop) {
   base::Result<std::string> resolved = ResolveReference(current.text, location_text);
   if (!resolved) {
     return Failure(UrlError(operation_, current.text,
-                            "failed to parse Location header " + Quote(location_text) + ": " +
-                                resolved.error().text),
+                            "failed to parse Location header " + Quote(RedactUrl(location_text)) +
+                                ": " + resolved.error().text),
                    true);
   }
   if (sent_ >= kMaxRequestsPerSend) {
