@@ -14,8 +14,10 @@ namespace net {
 struct Limits {
   std::chrono::milliseconds connect{30000};        // opening the TCP connection
   std::chrono::milliseconds tls_handshake{10000};  // after the TCP connection is open
-  // Response header block. libcurl itself stops at 300 KiB (its own cap,
-  // which no option raises), so that is the bound in effect.
+  // Response header block: the client's own bound, kept as a backstop. With
+  // this default libcurl's cap of 300 KiB (which no option raises) is met
+  // first; this one applies when set below it, or with a libcurl that has no
+  // cap.
   size_t max_header_bytes = 10 << 20;
   size_t max_body_bytes = 64 << 20;  // decoded body
 };

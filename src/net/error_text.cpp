@@ -1,30 +1,14 @@
 #include "net/error_text.h"
 
-#include <cctype>
 #include <cstdint>
 #include <cstdio>
 
+#include "base/ascii.h"
+#include "base/utf8.h"
 #include "net/redact.h"
 
 namespace net {
 namespace {
-
-// The length of the UTF-8 sequence at the start of `s` and its code point, or
-// 0 when the bytes there are not well-formed UTF-8.
-size_t DecodeUtf8(std::string_view s, uint32_t& code) {
-  auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
-  unsigned char lead = byte(0);
-  size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-  if (length == 0 || lead > 0xF4 || s.size() < length) return 0;
-  code = lead & (0x7F >> length);
-  for (size_t i = 1; i < length; ++i) {
-    if ((byte(i) & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (byte(i) & 0x3F);
-  }
-  static constexpr uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  return length;
-}
 
 // Code points that print as nothing or move the text: shown escaped.
 bool IsInvisible(uint32_t code) {
@@ -83,8 +67,8 @@ std::string Quote(std::string_view text) {
       ++i;
       continue;
     }
-    uint32_t code = 0;
-    size_t length = DecodeUtf8(text.substr(i), code);
+    const size_t length = base::Utf8SequenceLength(text.substr(i));
+    const uint32_t code = length == 0 ? 0 : base::Utf8CodePoint(text.substr(i, length));
     if (length == 0) {
       AppendHex(out, "\\x%02x", c);
       ++i;
@@ -103,9 +87,7 @@ std::string Quote(std::string_view text) {
 std::string OperationWord(std::string_view method) {
   if (method.empty()) return "Get";
   std::string word(1, method[0]);
-  for (char c : method.substr(1))
-    word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return word;
+  return word + base::AsciiLower(method.substr(1));
 }
 
 base::Error UrlError(std::string_view operation, std::string_view url, std::string_view cause) {

@@ -3,11 +3,11 @@
 #include <arpa/inet.h>
 #include <curl/curl.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 
+#include "base/ascii.h"
 #include "net/error_text.h"
 #include "net/redact.h"
 
@@ -23,18 +23,6 @@ std::string FirstNonEmpty(const Environment& environment, const char* upper, con
     if (found != environment.end() && !found->second.empty()) return found->second;
   }
   return "";
-}
-
-std::string Trim(const std::string& s) {
-  size_t begin = s.find_first_not_of(" \t\r\n\v\f");
-  if (begin == std::string::npos) return "";
-  size_t end = s.find_last_not_of(" \t\r\n\v\f");
-  return s.substr(begin, end - begin + 1);
-}
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
 }
 
 // Splits "host:port", "[v6]:port" into its parts; nullopt when the text has no
@@ -61,7 +49,7 @@ std::string Shown(const std::string& value) { return Quote(RedactUrl(value, true
 bool HasProxyScheme(const std::string& value) {
   size_t colon = value.find(':');
   if (colon == std::string::npos) return false;
-  std::string scheme = Lower(value.substr(0, colon));
+  std::string scheme = base::AsciiLower(std::string_view(value).substr(0, colon));
   return scheme == "http" || scheme == "https" || scheme == "socks5";
 }
 
@@ -133,7 +121,8 @@ ProxySelector::ProxySelector(const Environment& environment)
   while (start <= list.size()) {
     size_t comma = list.find(',', start);
     if (comma == std::string::npos) comma = list.size();
-    std::string entry = Lower(Trim(list.substr(start, comma - start)));
+    std::string entry = base::AsciiLower(
+        base::Trim(std::string_view(list).substr(start, comma - start), base::kAsciiWhitespace));
     start = comma + 1;
     if (entry.empty()) continue;
     if (entry == "*") {

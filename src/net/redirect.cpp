@@ -1,6 +1,6 @@
 #include "net/redirect.h"
 
-#include <strings.h>
+#include "base/ascii.h"
 
 namespace net {
 
@@ -15,11 +15,8 @@ void ApplyRedirectMethod(int status, std::string& method, std::optional<std::str
 }
 
 bool IsCredentialField(std::string_view name) {
-  for (const char* field : {"Authorization", "Www-Authenticate", "Cookie", "Cookie2"}) {
-    if (name.size() == std::char_traits<char>::length(field) &&
-        strncasecmp(name.data(), field, name.size()) == 0) {
-      return true;
-    }
+  for (std::string_view field : {"Authorization", "Www-Authenticate", "Cookie", "Cookie2"}) {
+    if (base::EqualsIgnoringAsciiCase(name, field)) return true;
   }
   return false;
 }
@@ -36,12 +33,10 @@ std::string RefererFor(const UrlParts& previous, const UrlParts& next) {
   if (previous.scheme == "https" && next.scheme == "http") return "";
   std::string referer = previous.text;
   if (!previous.has_user) return referer;
-  size_t start = referer.find("://");
-  if (start == std::string::npos) return referer;
-  start += 3;
-  size_t end = referer.find_first_of("/?#", start);
-  size_t at = referer.rfind('@', end == std::string::npos ? std::string::npos : end);
-  if (at != std::string::npos && at >= start) referer.erase(start, at + 1 - start);
+  const std::optional<std::string_view> authority = AuthorityIn(referer, "://");
+  if (!authority) return referer;
+  const size_t at = authority->rfind('@');
+  if (at != std::string_view::npos) referer.erase(authority->data() - referer.data(), at + 1);
   return referer;
 }
 

@@ -1,10 +1,10 @@
 #include "net/request_headers.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+
+#include "base/ascii.h"
 
 namespace net {
 namespace {
@@ -13,7 +13,10 @@ bool IsTokenCharacter(unsigned char c) {
   return std::isalnum(c) || std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
 }
 
-bool SameName(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
+// Compared up to a NUL, as libcurl reads the line.
+bool SameName(const std::string& a, std::string_view b) {
+  return base::EqualsIgnoringAsciiCase(std::string_view(a.c_str()), b);
+}
 
 // A line as libcurl takes it; "Name;" sends a field with an empty value,
 // where "Name:" would only suppress one.
@@ -57,8 +60,7 @@ std::string CanonicalFieldName(const std::string& name) {
   std::string out = name;
   bool upper = true;
   for (char& c : out) {
-    c = static_cast<char>(upper ? std::toupper(static_cast<unsigned char>(c))
-                                : std::tolower(static_cast<unsigned char>(c)));
+    c = upper ? base::AsciiUpper(c) : base::AsciiLower(c);
     upper = c == '-';
   }
   return out;

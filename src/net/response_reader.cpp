@@ -1,30 +1,23 @@
 #include "net/response_reader.h"
 
-#include <strings.h>
-
 #include <cstdlib>
 #include <string>
 
+#include "base/ascii.h"
 #include "net/redirect.h"
 
 namespace net {
 namespace {
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-
+// A field value without the blanks before it, nor the blanks and the line
+// end after it.
 std::string_view TrimSpace(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() &&
-         (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
-    s.remove_suffix(1);
-  }
-  return s;
+  return base::TrimEnd(base::TrimStart(s, " \t"), " \t\r\n");
 }
 
 void RemoveField(std::vector<Header>& headers, std::string_view name) {
-  std::erase_if(headers, [&](const Header& h) { return EqualsNoCase(h.name, name); });
+  std::erase_if(headers,
+                [&](const Header& h) { return base::EqualsIgnoringAsciiCase(h.name, name); });
 }
 
 }  // namespace
@@ -78,7 +71,7 @@ bool ResponseReader::OnHeaderBlockEnd() {
     return true;
   }
   std::optional<std::string_view> coding = response_.Field("Content-Encoding");
-  if (options_.decode_gzip && coding && EqualsNoCase(*coding, "gzip")) {
+  if (options_.decode_gzip && coding && base::EqualsIgnoringAsciiCase(*coding, "gzip")) {
     gzip_ = std::make_unique<GzipDecoder>();
     RemoveField(response_.headers, "Content-Encoding");
     RemoveField(response_.headers, "Content-Length");

@@ -1,7 +1,6 @@
 #include "net/send_chain.h"
 
-#include <strings.h>
-
+#include "base/ascii.h"
 #include "net/client_settings.h"
 #include "net/error_text.h"
 #include "net/redact.h"
@@ -11,10 +10,6 @@
 namespace net {
 namespace {
 
-bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-
 // The fields of a request after redirects: the first request's fields, the
 // credential fields only where they may go, and the Referer.
 std::vector<Header> RedirectedFields(const Request& first_request, const UrlParts& first,
@@ -23,7 +18,7 @@ std::vector<Header> RedirectedFields(const Request& first_request, const UrlPart
   std::vector<Header> fields;
   for (const Header& field : first_request.headers) {
     if (IsCredentialField(field.name) && !credentials) continue;
-    if (!referer.empty() && SameName(field.name, "Referer")) continue;
+    if (!referer.empty() && base::EqualsIgnoringAsciiCase(field.name, "Referer")) continue;
     fields.push_back(field);
   }
   if (!referer.empty()) fields.push_back({"Referer", referer});

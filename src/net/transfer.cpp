@@ -192,6 +192,14 @@ base::Error ConnectTimeout(const TransferSpec& spec) {
 
 base::Error TlsTimeout() { return base::Error{"net/http: TLS handshake timeout"}; }
 
+// Whether libcurl stopped at its own cap on the response header block
+// (300 KiB, which no option raises; ResponseReader's bound is above it). It
+// ends the transfer with CURLE_RECV_ERROR, the code of any failed read, so
+// only its message tells the two apart: this is the one place that reads it.
+bool HitLibcurlHeaderCap(CURLcode code, std::string_view message) {
+  return code == CURLE_RECV_ERROR && message.starts_with("Too large response headers");
+}
+
 // The cause of a transfer that libcurl ended with `code`.
 base::Error CurlCause(CURLcode code, const State& state, const TransferSpec& spec) {
   const char* message = state.message;
@@ -202,8 +210,7 @@ base::Error CurlCause(CURLcode code, const State& state, const TransferSpec& spe
     return state.connected_at ? TlsTimeout() : ConnectTimeout(spec);
   }
   if (code == CURLE_PARTIAL_FILE) return base::Error{"unexpected EOF"};
-  // libcurl has a cap of its own on the header block, below ours.
-  if (std::strncmp(message, "Too large response headers", 26) == 0) {
+  if (HitLibcurlHeaderCap(code, message)) {
     return base::Error{std::string("net/http: server response headers exceeded libcurl's limit; "
                                    "aborted (") +
                        message + ")"};

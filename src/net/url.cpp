@@ -2,12 +2,12 @@
 
 #include <curl/curl.h>
 
-#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <memory>
 #include <optional>
 
+#include "base/ascii.h"
 #include "net/error_text.h"
 
 namespace net {
@@ -21,12 +21,6 @@ struct UrlHandleFree {
 };
 using UrlHandle = std::unique_ptr<CURLU, UrlHandleFree>;
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 // The part `which`, or "" when the URL has none.
 std::string GetPart(CURLU* handle, CURLUPart which, unsigned flags = 0) {
   char* value = nullptr;
@@ -34,13 +28,6 @@ std::string GetPart(CURLU* handle, CURLUPart which, unsigned flags = 0) {
   std::string out = value ? value : "";
   curl_free(value);
   return out;
-}
-
-bool HasControlCharacter(std::string_view s) {
-  return std::any_of(s.begin(), s.end(), [](char c) {
-    unsigned char u = static_cast<unsigned char>(c);
-    return u < 0x20 || u == 0x7F;
-  });
 }
 
 // The scheme before the first ":", or "" when the text does not begin with
@@ -55,7 +42,7 @@ base::Result<std::string> FindScheme(std::string_view text) {
     }
     if (c == ':') {
       if (i == 0) return base::Error{"missing protocol scheme"};
-      return Lower(text.substr(0, i));
+      return base::AsciiLower(text.substr(0, i));
     }
     return std::string();
   }
@@ -65,12 +52,9 @@ base::Result<std::string> FindScheme(std::string_view text) {
 // The host and port of the authority as written, user information removed and
 // an empty port (a trailing ":") dropped.
 std::string AuthorityOf(std::string_view text) {
-  size_t start = text.find("//");
-  if (start == std::string_view::npos) return "";
-  start += 2;
-  size_t end = text.find_first_of("/?#", start);
-  std::string_view authority =
-      text.substr(start, end == std::string_view::npos ? end : end - start);
+  std::optional<std::string_view> found = AuthorityIn(text, "//");
+  if (!found) return "";
+  std::string_view authority = *found;
   size_t at = authority.rfind('@');
   if (at != std::string_view::npos) authority.remove_prefix(at + 1);
   if (!authority.empty() && authority.back() == ':') authority.remove_suffix(1);
@@ -111,8 +95,18 @@ std::optional<char> BadHostCharacter(std::string_view authority) {
 
 }  // namespace
 
+std::optional<std::string_view> AuthorityIn(std::string_view url, std::string_view marker) {
+  size_t start = url.find(marker);
+  if (start == std::string_view::npos) return std::nullopt;
+  start += marker.size();
+  const size_t end = url.find_first_of("/?#", start);
+  return url.substr(start, end == std::string_view::npos ? end : end - start);
+}
+
 base::Result<UrlParts> SplitUrl(std::string_view text) {
-  if (HasControlCharacter(text)) return base::Error{"net/url: invalid control character in URL"};
+  if (base::HasControlCharacters(text)) {
+    return base::Error{"net/url: invalid control character in URL"};
+  }
   base::Result<std::string> scheme = FindScheme(text);
   if (!scheme) return scheme.error();
   UrlParts parts;
@@ -143,7 +137,7 @@ base::Result<UrlParts> SplitUrl(std::string_view text) {
     curl_free(user);
     parts.password = GetPart(handle.get(), CURLUPART_PASSWORD, CURLU_URLDECODE);
   }
-  parts.host = Lower(GetPart(handle.get(), CURLUPART_HOST));
+  parts.host = base::AsciiLower(GetPart(handle.get(), CURLUPART_HOST));
   if (parts.host.size() >= 2 && parts.host.front() == '[') {
     parts.host = parts.host.substr(1, parts.host.size() - 2);
   }
@@ -176,7 +170,7 @@ base::Result<UrlParts> ParseRequestUrl(std::string_view text, std::string_view o
 }
 
 base::Result<std::string> ResolveReference(std::string_view base, std::string_view reference) {
-  if (HasControlCharacter(reference)) {
+  if (base::HasControlCharacters(reference)) {
     return base::Error{"net/url: invalid control character in URL"};
   }
   UrlHandle handle(curl_url());

@@ -6,6 +6,7 @@
 #ifndef NEWSBRIEF_NET_URL_H_
 #define NEWSBRIEF_NET_URL_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,12 @@ struct UrlParts {
   std::string authority;  // host and port as written, for the Host field
   std::string curl_url;   // the URL without user information, for libcurl
 };
+
+// The authority of a URL text as written, user information included: from
+// just after the first `marker` ("//", or "://" to need a scheme before it)
+// to the first "/", "?" or "#" after that, or the end. A view into `url`;
+// nullopt when `url` holds no `marker`.
+std::optional<std::string_view> AuthorityIn(std::string_view url, std::string_view marker);
 
 // Splits `text` into its parts. The error holds the parser's reason only.
 base::Result<UrlParts> SplitUrl(std::string_view text);
