@@ -2,10 +2,10 @@
 
 #include <optional>
 
+#include "base/utf8.h"
 #include "openai/json_input.h"
 #include "openai/json_walk.h"
 #include "openai/secret_mask.h"
-#include "openai/utf8.h"
 
 namespace openai {
 
@@ -75,8 +75,8 @@ std::string Excerpt(std::string_view body, const SecretMask& mask) {
     } else if (c < 0x80) {
       piece += static_cast<char>(c);
       length = 1;
-    } else if ((length = ValidSequenceLength(body.substr(i))) == 0) {
-      piece += kReplacementCharacter;
+    } else if ((length = base::Utf8SequenceLength(body.substr(i))) == 0) {
+      piece += base::kReplacementCharacter;
       length = 1;
     } else {
       piece += body.substr(i, length);

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "openai/utf8.h"
+#include "base/utf8.h"
 
 namespace openai {
 
@@ -91,7 +91,7 @@ std::size_t DecodeEscape(std::string_view raw, std::string& out) {
     }
   }
   if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
-    out += kReplacementCharacter;  // half a pair
+    out += base::kReplacementCharacter;  // half a pair
   } else {
     AppendUtf8(out, unit);
   }
@@ -110,7 +110,7 @@ void Decode(std::string_view raw, std::string& out) {
       continue;
     }
     if (c != '\\') {
-      if (std::size_t length = ValidSequenceLength(raw.substr(i))) {
+      if (std::size_t length = base::Utf8SequenceLength(raw.substr(i))) {
         i += length;
         continue;
       }
@@ -119,7 +119,7 @@ void Decode(std::string_view raw, std::string& out) {
     if (c == '\\') {
       i += DecodeEscape(raw.substr(i), out);
     } else {
-      out += kReplacementCharacter;
+      out += base::kReplacementCharacter;
       ++i;
     }
     run = i;
@@ -142,7 +142,7 @@ std::string QuotedCharacter(std::string_view text) {
       return "'\\t'";
   }
   if (c >= 0x20 && c < 0x7F) return std::string{'\'', static_cast<char>(c), '\''};
-  std::size_t length = c >= 0x80 ? ValidSequenceLength(text) : 0;
+  std::size_t length = c >= 0x80 ? base::Utf8SequenceLength(text) : 0;
   if (length > 0) return "'" + std::string(text.substr(0, length)) + "'";
   return std::string{'\'', '\\', 'x', kHex[c >> 4], kHex[c & 0xF], '\''};
 }

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "openai/utf8.h"
+#include "base/utf8.h"
 
 namespace openai {
 
@@ -57,7 +57,7 @@ void AppendJsonString(std::string& out, std::string_view text) {
       text.remove_prefix(1);
       continue;
     }
-    std::size_t length = ValidSequenceLength(text);
+    std::size_t length = base::Utf8SequenceLength(text);
     if (length == 0) {
       out += "\\ufffd";
       text.remove_prefix(1);

@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include "openai/utf8.h"
-
 namespace base {
 namespace {
 
@@ -53,8 +51,9 @@ TEST(IsValidUtf8, FindsTheBadByteAtEveryOffset) {
   }
 }
 
-// Agrees with the per-sequence check the chat request uses, on random mixes
-// of ASCII, valid sequences and broken ones.
+// The whole-text check, with its word-at-a-time and three-byte short paths,
+// agrees with stepping sequence by sequence, on random mixes of ASCII, valid
+// sequences and broken ones.
 TEST(IsValidUtf8, AgreesWithTheSequenceCheck) {
   std::mt19937 rng(20261220);
   const std::string pieces[] = {
@@ -68,7 +67,7 @@ TEST(IsValidUtf8, AgreesWithTheSequenceCheck) {
       const size_t pick = rng() % 8 == 0 ? rng() % std::size(pieces) : rng() % 5;
       text += pieces[pick];
     }
-    EXPECT_EQ(IsValidUtf8(text), openai::ReplaceInvalidUtf8(text) == text) << text;
+    EXPECT_EQ(IsValidUtf8(text), ReplaceInvalidUtf8(text) == text) << text;
   }
 }
 

@@ -13,13 +13,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "openai/utf8.h"
+#include "base/utf8.h"
 
 namespace dom_reader {
 
-using openai::kReplacementCharacter;
-using openai::ReplaceInvalidUtf8;
-using openai::ValidSequenceLength;
+using base::kReplacementCharacter;
+using base::ReplaceInvalidUtf8;
 constexpr std::size_t kErrorExcerptBytes = 200;
 
 base::Result<nlohmann::json> ReadFirstJsonValue(std::string_view body);
@@ -42,7 +41,7 @@ class ViewBuffer : public std::streambuf {
 std::size_t OriginalOffset(std::string_view original, std::size_t offset) {
   std::size_t from = 0, to = 0;
   while (from < original.size()) {
-    std::size_t length = ValidSequenceLength(original.substr(from));
+    std::size_t length = base::Utf8SequenceLength(original.substr(from));
     std::size_t written = length == 0 ? kReplacementCharacter.size() : length;
     if (to + written > offset) break;
     from += length == 0 ? 1 : length;
@@ -66,14 +65,14 @@ std::string QuotedCharacter(std::string_view text) {
       return "'\\t'";
   }
   if (c >= 0x20 && c < 0x7F) return std::string{'\'', static_cast<char>(c), '\''};
-  std::size_t length = c >= 0x80 ? ValidSequenceLength(text) : 0;
+  std::size_t length = c >= 0x80 ? base::Utf8SequenceLength(text) : 0;
   if (length > 0) return "'" + std::string(text.substr(0, length)) + "'";
   return std::string{'\'', '\\', 'x', kHex[c >> 4], kHex[c & 0xF], '\''};
 }
 
 bool IsValidUtf8(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
-    std::size_t length = ValidSequenceLength(text.substr(i));
+    std::size_t length = base::Utf8SequenceLength(text.substr(i));
     if (length == 0) return false;
     i += length;
   }
@@ -398,7 +397,7 @@ std::string Excerpt(std::string_view body) {
       piece += {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
     } else if (c < 0x80) {
       piece += static_cast<char>(c);
-    } else if ((length = ValidSequenceLength(body.substr(i))) == 0) {
+    } else if ((length = base::Utf8SequenceLength(body.substr(i))) == 0) {
       piece += kReplacementCharacter;
       length = 1;
     } else {
