@@ -1,6 +1,9 @@
 // URL handling and the texts of the client's errors.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string_view>
+
 #include "net/error_text.h"
 #include "net/redact.h"
 #include "net/url.h"
@@ -37,6 +40,26 @@ TEST(OperationWordTest, CapitalisesTheMethod) {
   EXPECT_EQ(OperationWord("GET"), "Get");
   EXPECT_EQ(OperationWord("POST"), "Post");
   EXPECT_EQ(OperationWord(""), "Get");
+}
+
+TEST(AuthorityInTest, EndsAtTheFirstPathQueryOrFragment) {
+  const struct {
+    const char* url;
+    const char* marker;
+    std::optional<std::string_view> authority;
+  } cases[] = {
+      {"http://u:p@host:8080/a@b", "://", "u:p@host:8080"},
+      {"http://host?q=/x", "://", "host"},
+      {"http://host#f", "://", "host"},
+      {"http://host", "://", "host"},
+      {"http://", "://", ""},
+      {"//host/x", "//", "host"},
+      {"//host/x", "://", std::nullopt},
+      {"mailto:a@b", "//", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(AuthorityIn(c.url, c.marker), c.authority) << c.url << " " << c.marker;
+  }
 }
 
 TEST(ParseRequestUrlTest, HostFieldKeepsThePortAsWrittenAndDropsAnEmptyOne) {
