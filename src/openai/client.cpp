@@ -63,9 +63,9 @@ ChatResult Client::CreateChatCompletion(const ChatCompletionRequest& request) co
 net::Request Client::BuildRequest(const ChatCompletionRequest& request) const {
   net::Request http;
   http.method = "POST";
-  http.url = config_.baseUrl + std::string(kChatCompletionsPath);
-  if (!config_.apiKey.empty()) {
-    http.headers.push_back(net::Header{"Authorization", "Bearer " + config_.apiKey});
+  http.url = config_.base_url + std::string(kChatCompletionsPath);
+  if (!config_.api_key.empty()) {
+    http.headers.push_back(net::Header{"Authorization", "Bearer " + config_.api_key});
   }
   http.headers.push_back(net::Header{"Accept", "application/json"});
   http.headers.push_back(net::Header{"Content-Type", "application/json"});
@@ -77,10 +77,10 @@ net::Request Client::BuildRequest(const ChatCompletionRequest& request) const {
 
 ChatResult Client::ReadAnswer(net::Exchange exchange) const {
   auto failure = [this](std::string text, FailureKind kind, int status, bool may_pass) {
-    return ChatFailure{Hide(text, config_.apiKey), kind, status, may_pass, std::nullopt};
+    return ChatFailure{Hide(text, config_.api_key), kind, status, may_pass, std::nullopt};
   };
   if (!exchange.response) {
-    std::string url = config_.baseUrl + std::string(kChatCompletionsPath);
+    std::string url = config_.base_url + std::string(kChatCompletionsPath);
     return failure(exchange.error.value_or(net::UrlError("Post", url, "no answer")).text,
                    FailureKind::kService, 0, !exchange.answer_started);
   }
@@ -102,7 +102,7 @@ ChatResult Client::ReadAnswer(net::Exchange exchange) const {
     return std::move(*reply);
   }
   std::string message =
-      exchange.error ? exchange.error->text : ReadErrorMessage(response.body, config_.apiKey);
+      exchange.error ? exchange.error->text : ReadErrorMessage(response.body, config_.api_key);
   ChatFailure refused =
       failure("error, status code: " + std::to_string(response.status) + ", message: " + message,
               IsAboutTheService(response.status) ? FailureKind::kService : FailureKind::kRequest,

@@ -34,8 +34,8 @@ namespace openai {
 inline constexpr std::size_t kMaxReplyBytes = 1 << 20;
 
 struct ClientConfig {
-  std::string apiKey;   // sent as "Bearer " + key, and only when not empty
-  std::string baseUrl;  // "/chat/completions" is appended directly
+  std::string api_key;   // sent as "Bearer " + key, and only when not empty
+  std::string base_url;  // "/chat/completions" is appended directly
   // Bound on one whole exchange; zero means none beyond the HTTP client's
   // connect and handshake limits.
   std::chrono::milliseconds timeout{0};
