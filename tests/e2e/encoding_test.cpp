@@ -2,30 +2,17 @@
 // GBK gets its article summarized and stored as UTF-8, whether the charset
 // comes in the Content-Type field or in a meta element; a UTF-8 page that
 // declares GBK is taken as it is.
-#include <iconv.h>
 
 #include <mutex>
 #include <vector>
 
 #include "e2e/job_fixture.h"
+#include "support/encode.h"
 
 namespace e2e {
 namespace {
 
-// `utf8` in `encoding`, made with iconv.
-std::string Encode(const std::string& utf8, const char* encoding) {
-  const iconv_t converter = iconv_open(encoding, "UTF-8");
-  EXPECT_NE(converter, reinterpret_cast<iconv_t>(-1)) << encoding;
-  std::string out(utf8.size() * 4 + 8, '\0');
-  char* in = const_cast<char*>(utf8.data());
-  size_t in_left = utf8.size();
-  char* cursor = out.data();
-  size_t room = out.size();
-  EXPECT_NE(iconv(converter, &in, &in_left, &cursor, &room), static_cast<size_t>(-1)) << encoding;
-  iconv_close(converter);
-  out.resize(out.size() - room);
-  return out;
-}
+using testsupport::Encode;
 
 // An article of well over 300 bytes, in characters that GBK has.
 std::string Article(const std::string& tag) {

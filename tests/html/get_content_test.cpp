@@ -1,7 +1,6 @@
 // The text extractor on small pages, through the real parser.
 #include "get_content.h"
 
-#include <iconv.h>
 #include <sys/resource.h>
 
 #include <cstdlib>
@@ -13,8 +12,11 @@
 #include <gtest/gtest.h>
 
 #include "base/sanitizer.h"
+#include "support/encode.h"
 
 namespace {
+
+using testsupport::Encode;
 
 struct Case {
   const char* what;
@@ -96,21 +98,6 @@ std::string ReadFixture(const std::string& name) {
   std::ifstream in(std::string(NEWSBRIEF_HTML_FIXTURES) + "/" + name, std::ios::binary);
   EXPECT_TRUE(in.good()) << name;
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// `utf8` in `encoding`, made with iconv.
-std::string Encode(std::string_view utf8, const char* encoding) {
-  const iconv_t converter = iconv_open(encoding, "UTF-8");
-  EXPECT_NE(converter, reinterpret_cast<iconv_t>(-1)) << encoding;
-  std::string out(utf8.size() * 4 + 8, '\0');
-  char* in = const_cast<char*>(utf8.data());
-  size_t in_left = utf8.size();
-  char* cursor = out.data();
-  size_t room = out.size();
-  EXPECT_NE(iconv(converter, &in, &in_left, &cursor, &room), static_cast<size_t>(-1)) << encoding;
-  iconv_close(converter);
-  out.resize(out.size() - room);
-  return out;
 }
 
 TEST(GetContent, PagesInLegacyEncodingsYieldUtf8Text) {
