@@ -11,6 +11,8 @@
 struct Settings {
   db::ConnectionSettings database;
   ChatSettings chat;
+  // Records in progress at once (NEWSBRIEF_CONCURRENCY), 1 to 64.
+  int concurrency = 1;
 };
 
 // Looks up one environment variable; null when it is not set.
@@ -18,9 +20,9 @@ using EnvironmentLookup = std::function<const char*(const char*)>;
 
 // Reads NEWSBRIEF_DB_HOST, NEWSBRIEF_DB_PORT, NEWSBRIEF_DB_USER,
 // NEWSBRIEF_DB_PASSWORD, NEWSBRIEF_DB_NAME, NEWSBRIEF_DB_CHARSET,
-// OPENAI_API_KEY and OPENAI_BASE_URL. A variable that is unset or empty takes
-// its default; a value that cannot be used is an error naming the variable
-// (never quoting a secret).
+// OPENAI_API_KEY, OPENAI_BASE_URL and NEWSBRIEF_CONCURRENCY. A variable that is unset or empty
+// takes its default; a value that cannot be used is an error naming the variable (never quoting a
+// secret).
 base::Result<Settings> ReadSettings(const EnvironmentLookup& lookup);
 
 #endif  // NEWSBRIEF_SETTINGS_H_

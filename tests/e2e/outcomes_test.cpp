@@ -68,7 +68,11 @@ TEST_F(JobTest, EveryKindOfRecordEndsRight) {
 
   testsupport::ProcessResult run = Run();
   EXPECT_EQ(run.exitStatus, 0) << run.err;
-  EXPECT_EQ(run.err, "");
+  // Standard error has the operator's summary line only.
+  EXPECT_TRUE(std::regex_match(
+      run.err, std::regex("newsbrief: 13 records: 7 activated, 6 deactivated, 0 left pending, "
+                          "0 not saved, [0-9]+\\.[0-9] s\n")))
+      << run.err;
   ExpectLines(
       run.out,
       {
