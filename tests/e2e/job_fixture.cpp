@@ -40,6 +40,12 @@ testsupport::HttpReply Site(const testsupport::HttpRequest& request) {
   if (path.rfind("/long/", 0) == 0) {
     return testsupport::HttpReply::Text(200, Page(LongText(path.substr(6))));
   }
+  if (path.rfind("/slow/", 0) == 0) {
+    // "/slow/MS/TAG": the long page of TAG, after MS milliseconds.
+    size_t slash = path.find('/', 6);
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(path.substr(6, slash - 6))));
+    return testsupport::HttpReply::Text(200, Page(LongText(path.substr(slash + 1))));
+  }
   if (path == "/short") return testsupport::HttpReply::Text(200, Page("tiny"));
   if (path.rfind("/r/", 0) == 0) {
     int left = std::stoi(path.substr(3));
