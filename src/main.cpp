@@ -47,10 +47,12 @@ struct Tally {
   size_t records = 0;
   int activated = 0, deactivated = 0, pending = 0, notSaved = 0;
 
-  void count(const model::TNew& saved) {
-    if (saved.Status == model::kStatusActivated) ++activated;
-    if (saved.Status == model::kStatusDeactivated) ++deactivated;
-    if (saved.Status == model::kStatusPending) ++pending;
+  // `stored`: the status the save left in the row, nothing when none took effect.
+  void count(const std::optional<std::string>& stored) {
+    if (!stored) ++notSaved;
+    if (stored == model::kStatusActivated) ++activated;
+    if (stored == model::kStatusDeactivated) ++deactivated;
+    if (stored == model::kStatusPending) ++pending;
   }
 };
 
@@ -72,7 +74,7 @@ class RealSteps final : public PassSteps {
   db::Selected selectPending(int64_t limit, std::source_location where) override {
     return db::SelectPending(limit, where);
   }
-  base::MaybeError save(model::TNew& record, std::source_location where) override {
+  db::MaybeSaveError save(model::TNew& record, std::source_location where) override {
     return db::Save(record, where);
   }
   void startFetch(const std::string& url, Done<util::Page> done) override {
@@ -135,6 +137,23 @@ class RealSteps final : public PassSteps {
 
 }  // namespace
 
+std::optional<std::string> saveRecord(PassSteps& steps, model::TNew& working,
+                                      const model::TNew& asRead, std::source_location where) {
+  db::MaybeSaveError error = steps.save(working, where);
+  if (!error) return working.Status;
+  printLine("save", error->text);
+  if (!db::IsDataError(*error)) return std::nullopt;
+
+  model::TNew deactivated = asRead;
+  deactivated.Brief.clear();
+  deactivated.Status = model::kStatusDeactivated;
+  if (db::MaybeSaveError again = steps.save(deactivated, where)) {
+    printLine("save", again->text);
+    return std::nullopt;
+  }
+  return deactivated.Status;
+}
+
 void loopMaxId(PassSteps& steps, const PassSettings& settings) {
   const Clock::time_point started = Clock::now();
   Tally tally;
@@ -168,13 +187,8 @@ void loopMaxId(PassSteps& steps, const PassSettings& settings) {
 
     // Saves go in batch order, one transaction each, on the one connection.
     while (saved_count < started_count && runs[saved_count]->ready()) {
-      model::TNew& record = runs[saved_count]->record();
-      if (base::MaybeError error = steps.save(record, std::source_location::current())) {
-        printLine("save", error->text);
-        ++tally.notSaved;
-      } else {
-        tally.count(record);
-      }
+      RecordRun& run = *runs[saved_count];
+      tally.count(saveRecord(steps, run.record(), run.asRead(), std::source_location::current()));
       runs[saved_count].reset();
       if (++saved_count < runs.size()) runs[saved_count]->takeTurn();
     }

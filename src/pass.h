@@ -35,7 +35,7 @@ class PassSteps {
 
   virtual ~PassSteps() = default;
   virtual db::Selected selectPending(int64_t limit, std::source_location where) = 0;
-  virtual base::MaybeError save(model::TNew& record, std::source_location where) = 0;
+  virtual db::MaybeSaveError save(model::TNew& record, std::source_location where) = 0;
 
   // Each start hands its outcome to `done` exactly once, from a later drive().
   virtual void startFetch(const std::string& url, Done<util::Page> done) = 0;
@@ -63,6 +63,24 @@ struct PassSettings {
   RetryPolicy retryWait;  // unset: nothing is sent again
   uint64_t jitterSeed = 0;
 };
+
+// Saves the working record of one turn of the pass and prints a "save" line
+// for each failure; `asRead` is the record as the select delivered it.
+//
+// A save that fails on the data itself (db::IsDataError: a text too long for
+// its column under a strict SQL mode, a text the column's character set
+// refuses, ...) would fail the same way on every later run, and the record,
+// still "Pending", would keep its place at the head of the queue for good.
+// So after its "save" line the record is saved once more, in a transaction of
+// its own, as "Deactivated" with an empty brief and `url` and `content` as
+// read. If that fails too, its "save" line follows and the record stays
+// "Pending". Any other failure (a lost connection, a lock wait) leaves the
+// record "Pending" for a later run. Log entries of the store are attributed
+// to `where`, the caller's line. Returns the status the row now has, or
+// nothing when no save took effect.
+std::optional<std::string> saveRecord(PassSteps& steps, model::TNew& working,
+                                      const model::TNew& asRead,
+                                      std::source_location where = std::source_location::current());
 
 // Runs the pass on `steps`. At its end one summary line goes to standard
 // error: "newsbrief: N records: A activated, D deactivated, P left pending,

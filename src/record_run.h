@@ -41,7 +41,7 @@ class RecordRun {
  public:
   using Clock = std::chrono::steady_clock;
 
-  explicit RecordRun(model::TNew record) : record_(std::move(record)) {}
+  explicit RecordRun(model::TNew record) : asRead_(record), record_(std::move(record)) {}
   RecordRun(const RecordRun&) = delete;
   RecordRun& operator=(const RecordRun&) = delete;
 
@@ -60,7 +60,9 @@ class RecordRun {
   // prints from now on go out at once.
   void takeTurn();
 
+  // The record as its steps left it, and as the select delivered it.
   model::TNew& record() { return record_; }
+  const model::TNew& asRead() const { return asRead_; }
 
  private:
   enum class Stage { kWaiting, kFetching, kExtracting, kAsking, kWaitingToAsk, kReady };
@@ -75,6 +77,7 @@ class RecordRun {
   void finish(std::string brief, bool pending);
   void print(int fd, std::string text);
 
+  const model::TNew asRead_;
   model::TNew record_;
   Stage stage_ = Stage::kWaiting;
 

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "db/db.h"
+
 namespace db {
 
 FailureKind KindOf(unsigned code) {
@@ -37,6 +39,13 @@ base::Error ErrorText(unsigned code, std::string_view sqlstate, std::string_view
 
 bool IsBadConnection(const base::MaybeError& error) {
   return error && error->text == kBadConnection;
+}
+
+bool IsDataError(const SaveError& error) {
+  constexpr unsigned kIncorrectValueForColumn = 1366;  // ER_TRUNCATED_WRONG_VALUE_FOR_FIELD
+  const std::string& state = error.cause.sqlstate;
+  return (state.size() == 5 && state.starts_with("22")) ||
+         error.cause.code == kIncorrectValueForColumn;
 }
 
 base::Error Joined(const base::Error& first, const base::Error& second) {

@@ -6,9 +6,11 @@
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "db/client_error.h"
+#include "db/connect_failure.h"
 #include "db/diagnostics.h"
 
 namespace db {
@@ -17,6 +19,9 @@ namespace {
 // The handshake announces utf8mb4, whose default collation in the client is
 // utf8mb4_general_ci (id 45); "SET NAMES" then sets the session's own.
 constexpr const char* kHandshakeCharset = "utf8mb4";
+// How long the look at why a connect failed waits for an answer (connection
+// attempts themselves have no time limit).
+constexpr std::chrono::seconds kConnectCheckBound{5};
 constexpr const char* kAllowedAuth = "mysql_native_password,caching_sha2_password,sha256_password";
 
 std::string_view Trimmed(std::string_view s) {
@@ -69,8 +74,13 @@ base::Result<std::unique_ptr<Connection>> Connection::Open(const ConnectionSetti
     unsigned code = mysql_errno(mysql);
     base::Error error = connection->LastFailure();
     if (code == CR_CONNECTION_ERROR || code == CR_CONN_HOST_ERROR || code == CR_UNKNOWN_HOST) {
-      error.text =
-          "dial tcp " + settings.host + ":" + std::to_string(settings.port) + ": " + error.text;
+      if (std::optional<std::string> cause =
+              ConnectFailure(settings.host, settings.port, kConnectCheckBound)) {
+        error.text = *cause;
+      } else {
+        error.text =
+            "dial tcp " + settings.host + ":" + std::to_string(settings.port) + ": " + error.text;
+      }
     }
     return error;
   }
@@ -153,6 +163,7 @@ std::optional<std::string> Connection::IdleProblem() const {
 
 base::Error Connection::Failure(unsigned code, const char* sqlstate, const char* message,
                                 std::source_location where) {
+  cause_ = {};
   switch (KindOf(code)) {
     case FailureKind::kAnswerLost:
       broken_ = true;
@@ -163,6 +174,8 @@ base::Error Connection::Failure(unsigned code, const char* sqlstate, const char*
       WriteDiagnostic(message, where);
       return base::Error{std::string(kBadConnection)};
     case FailureKind::kServer:
+      cause_ = {code, sqlstate ? sqlstate : ""};
+      break;
     case FailureKind::kClient:
       break;
   }

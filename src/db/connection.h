@@ -60,6 +60,13 @@ class Connection {
   // The error every call returns once the connection is broken.
   static base::Error Broken();
 
+  // The server's error number and SQLSTATE of the last failure on this
+  // connection or its statements since ForgetCause(); empty (0, "") when
+  // that failure was the client's own or a lost connection, or when there
+  // was none. Read before the next request (a rollback) replaces it.
+  const ServerCause& last_cause() const { return cause_; }
+  void ForgetCause() { cause_ = {}; }
+
   st_mysql* raw() { return mysql_; }
 
  private:
@@ -68,6 +75,7 @@ class Connection {
 
   st_mysql* mysql_;
   bool broken_ = false;
+  ServerCause cause_;
 };
 
 }  // namespace db

@@ -37,10 +37,23 @@ struct FinishedStatement {
 // when the statement took longer than kSlowStatement, else nothing.
 void LogStatement(const FinishedStatement& statement, const base::MaybeError& error);
 
+// The most of a text value a logged statement shows.
+inline constexpr size_t kShownValueBytes = 1024;
+
 // The statement as the log shows it: each "?" in turn replaced by its value,
-// a text in single quotes (quotes inside doubled), an integer in decimal. A
-// "?" with no value left stays as it is.
+// an integer in decimal, a text in single quotes (quotes inside doubled). A
+// "?" with no value left stays as it is. A text longer than kShownValueBytes
+// shows its start, cut at a character boundary, then "…" inside the quotes
+// and its full length after them: 'lorem ipsum…' (60000000 bytes).
+//
+// Nothing of a value reaches the terminal or journal raw: C0 controls (line
+// feed included), DEL, the C1 controls U+0080 to U+009F and bytes that are
+// not well-formed UTF-8 are written as \xHH, one per byte. Backslashes are
+// not doubled, so "\x1b" may also be those four characters themselves.
 std::string ShowStatement(std::string_view sql, std::span<const Value> values);
+
+// An error's text as the log shows it: escaped as the values are, not cut.
+std::string ShowText(std::string_view text);
 
 }  // namespace db
 

@@ -28,8 +28,8 @@ Selected SelectPending(int64_t limit, std::source_location where) {
   return TheHandle()->SelectPending(limit, where);
 }
 
-base::MaybeError Save(model::TNew& record, std::source_location where) {
-  if (!TheHandle()) return NotOpen();
+MaybeSaveError Save(model::TNew& record, std::source_location where) {
+  if (!TheHandle()) return SaveError(NotOpen());
   return TheHandle()->Save(record, where);
 }
 

@@ -9,8 +9,10 @@
 #define NEWSBRIEF_DB_DB_H_
 
 #include <cstdint>
+#include <optional>
 #include <source_location>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/error.h"
@@ -24,7 +26,10 @@ struct ConnectionSettings {
   std::string user = "root";
   std::string password;  // a secret: never printed
   std::string database = "rental";
-  std::string charset = "utf8";  // may list several, separated by commas
+  // May list several, separated by commas, tried in turn. utf8mb4 first, so
+  // that characters of four bytes (many emoji) survive; utf8 (three bytes at
+  // most) for servers without it.
+  std::string charset = "utf8mb4,utf8";
 };
 
 // Opens the process-wide handle. On failure logs the opening-failure entry and
@@ -39,10 +44,38 @@ struct Selected {
 };
 Selected SelectPending(int64_t limit, std::source_location where = std::source_location::current());
 
+// What the server sent with a failure: its error number and SQLSTATE. Both
+// are empty (0, "") for a failure of the client itself or of the connection.
+struct ServerCause {
+  unsigned code = 0;
+  std::string sqlstate;
+};
+
+// A failed save: the text the "save" line prints, and what the server sent
+// when the update or the insert-or-update itself failed (also when a failed
+// rollback is joined to its text); empty when the transaction's start or
+// commit failed.
+struct SaveError {
+  SaveError(base::Error error, ServerCause why = {})  // NOLINT: implicit by design
+      : text(std::move(error.text)), cause(std::move(why)) {}
+  operator base::Error() const { return base::Error{text}; }  // NOLINT: implicit by design
+
+  std::string text;
+  ServerCause cause;
+};
+using MaybeSaveError = std::optional<SaveError>;
+
+// Whether the save failed on the data itself, so that saving the same values
+// again can only fail the same way: SQLSTATE class 22 (data too long, a text
+// the column's character set refuses, a value out of range, ...), or error
+// 1366 (incorrect value for a column), which MySQL sends as HY000. Decided by
+// what the server sent, never by the wording of its message.
+bool IsDataError(const SaveError& error);
+
 // Writes url, brief, status and content back to the row with the record's id,
 // in a transaction of its own. Returns the error, none on success.
-base::MaybeError Save(model::TNew& record,
-                      std::source_location where = std::source_location::current());
+MaybeSaveError Save(model::TNew& record,
+                    std::source_location where = std::source_location::current());
 
 }  // namespace db
 

@@ -28,13 +28,14 @@ class Handle {
   base::MaybeError Open(std::source_location where);
 
   Selected SelectPending(int64_t limit, std::source_location where);
-  base::MaybeError Save(model::TNew& record, std::source_location where);
+  MaybeSaveError Save(model::TNew& record, std::source_location where);
 
   const std::string& server_version() const { return version_; }
 
  private:
   struct WriteOutcome {
     base::MaybeError error;
+    ServerCause cause;  // of the statement's failure, when that was the error
     int64_t rows = 0;
   };
   // One write in a transaction of its own, logged. When `returned_id` is

@@ -57,12 +57,14 @@ Handle::WriteOutcome Handle::WriteInTransaction(std::string_view sql, std::span<
   const auto start = std::chrono::steady_clock::now();
   base::Result<Transaction> transaction = Transaction::Begin(pool_);
   // A transaction that cannot start is returned at once, unlogged.
-  if (!transaction) return {transaction.error(), 0};
+  if (!transaction) return {transaction.error(), {}, 0};
 
   WriteOutcome outcome;
+  transaction->connection().ForgetCause();
   base::Result<int64_t> ran = Run(transaction->connection(), sql, values, returned_id);
   if (!ran) {
     outcome.error = ran.error();
+    outcome.cause = transaction->connection().last_cause();  // before the rollback's
     if (base::MaybeError rollback = transaction->Rollback()) {
       outcome.error = Joined(*outcome.error, *rollback);
     }
@@ -75,22 +77,24 @@ Handle::WriteOutcome Handle::WriteInTransaction(std::string_view sql, std::span<
   return outcome;
 }
 
-base::MaybeError Handle::Save(model::TNew& record, std::source_location where) {
+MaybeSaveError Handle::Save(model::TNew& record, std::source_location where) {
   // A record read with id 0 is saved like any other: its row is updated, so
   // that it leaves "Pending" instead of being copied on every run.
   const Value values[] = {std::string_view(record.Url), std::string_view(record.Brief),
                           std::string_view(record.Status), std::string_view(record.Content),
                           record.ID};
   WriteOutcome update = WriteInTransaction(kUpdate, values, where, nullptr);
-  if (update.error || update.rows > 0) return update.error;
+  if (update.error) return SaveError(*update.error, update.cause);
+  if (update.rows > 0) return std::nullopt;
 
   // No row changed: the row is gone, or already holds these values.
   int64_t returned_id = record.ID;
   WriteOutcome upsert =
       can_return_ ? WriteInTransaction(InsertOrUpdateReturning(), values, where, &returned_id)
                   : WriteInTransaction(kInsertOrUpdate, values, where, nullptr);
-  if (!upsert.error) record.ID = returned_id;
-  return upsert.error;
+  if (upsert.error) return SaveError(*upsert.error, upsert.cause);
+  record.ID = returned_id;
+  return std::nullopt;
 }
 
 }  // namespace db

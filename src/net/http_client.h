@@ -8,8 +8,12 @@
 // SSL_CERT_FILE / SSL_CERT_DIR), no cookies kept. The bounds and the proxy
 // environment are in net/client_settings.h, with the hooks tests use.
 //
-// Send() may be called from several threads; sends then take turns, since
-// the pool serves one transfer at a time (the job has one thread anyway).
+// Several sends may be in progress at once (StartSend), each with its own
+// transfer on the pool's one multi handle, all moved along by the thread that
+// calls DriveSends(); only one thread at a time should drive. Send() is a
+// StartSend() driven to its end; it may be called from any thread (callers
+// take turns on the pool's mutex) and leaves other sends' outcomes to the
+// next DriveSends().
 #ifndef NEWSBRIEF_NET_HTTP_CLIENT_H_
 #define NEWSBRIEF_NET_HTTP_CLIENT_H_
 

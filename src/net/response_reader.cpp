@@ -39,6 +39,7 @@ bool ResponseReader::OnHeaderLine(std::string_view line) {
   }
   if (!in_block_ && line.starts_with("HTTP/")) {
     in_block_ = true;
+    answer_started_ = true;
     response_.headers.clear();
     size_t space = line.find(' ');
     response_.status = space == std::string_view::npos

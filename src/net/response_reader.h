@@ -31,6 +31,8 @@ class ResponseReader {
 
   // The final header block has arrived.
   bool header_done() const { return header_done_; }
+  // Some status line arrived (an interim one counts): the peer answered.
+  bool answer_started() const { return answer_started_; }
   // Stopped on purpose: a redirect body too large to be worth reading.
   bool stopped_quietly() const { return stopped_quietly_; }
   // Why reading stopped, if it stopped early.
@@ -46,6 +48,7 @@ class ResponseReader {
   Options options_;
   Response response_;
   bool in_block_ = false;  // between a status line and its empty line
+  bool answer_started_ = false;
   bool header_done_ = false;
   size_t header_bytes_ = 0;
   bool draining_ = false;  // a followed redirect: its body is only drained

@@ -1,17 +1,29 @@
-// One request and its response over libcurl, on the process-wide pool.
+// One request and its response over libcurl, as one transfer among several
+// on the process-wide multi handle (the pool).
 //
-// Redirects are not followed here; the client does that. libcurl's own
+// Redirects are not followed here; the send chain does that. libcurl's own
 // content decoding, cookie engine, proxy environment and redirect handling
 // are all off: the client decides those.
+//
+// Every callback of a transfer finds its own state: through the pointer set
+// for that easy handle, through the TLS context the transfer's connection
+// was made with, or through the table of sockets by descriptor (a pooled
+// connection is closed during some later transfer, with the callback
+// argument of the one that opened it). All of it runs on the thread that
+// drives the multi handle.
 #ifndef NEWSBRIEF_NET_TRANSFER_H_
 #define NEWSBRIEF_NET_TRANSFER_H_
 
+#include <curl/curl.h>
+
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "base/error.h"
+#include "net/client_settings.h"
 #include "net/http_client.h"
 
 namespace net {
@@ -30,9 +42,45 @@ struct TransferSpec {
   std::optional<std::chrono::steady_clock::time_point> deadline;  // whole exchange
 };
 
-// No response: `error` holds the cause of the failure (without the URL).
-// A response with an error: the read error of its body.
-Exchange RunTransfer(const TransferSpec& spec);
+class Transfer {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // Sets up the transfer and adds it to `multi`; it moves on as the multi
+  // handle is driven.
+  Transfer(const TransferSpec& spec, CURLM* multi);
+  ~Transfer();
+  Transfer(const Transfer&) = delete;
+  Transfer& operator=(const Transfer&) = delete;
+
+  CURL* easy() const;
+
+  // Looks at the bounds (TCP connect, TLS handshake after it, the whole
+  // exchange) at `now`; true when this code stops the transfer: a bound has
+  // passed or a callback asked to stop. Finish(nullopt) then gives the outcome.
+  bool Stopped(Clock::time_point now);
+
+  // When the bounds next need a look (at most a short while ahead while the
+  // connection opens, since only the socket tells when TCP is done).
+  Clock::time_point NextCheck(Clock::time_point now) const;
+
+  // Takes the transfer off the multi handle and gives its outcome: `code`
+  // when libcurl ended it, nullopt when Stopped() did. No response: `error`
+  // holds the cause (without the URL). A response with an error: the read
+  // error of its body. `answer_started`: a status line arrived.
+  Exchange Finish(std::optional<CURLcode> code);
+
+  struct State;
+
+ private:
+  void Detach();
+
+  TransferSpec spec_;
+  Limits limits_;
+  CURLM* multi_;
+  std::unique_ptr<State> state_;
+  bool attached_ = false;
+};
 
 }  // namespace net
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "store_fixture.h"
+#include "support/free_port.h"
 
 namespace store_test {
 namespace {
@@ -154,35 +155,35 @@ TEST_F(OpenTest, RefusesAuthenticationMethodsOtherThanTheThreeKnown) {
   EXPECT_THAT(console.out(), Not(HasSubstr("Ed-secret-1")));
 }
 
-TEST(OpenWithoutServerTest, LogsTheFailureAtTheLineThatOpens) {
-  // A port on which nothing listens: taken from the kernel, then freed.
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  const uint16_t port = ntohs(address.sin_port);
-  ::close(fd);
-
-  db::ConnectionSettings settings;
-  settings.port = port;
-  settings.password = "Nobody-hears-this";
-  Console console;
-  base::MaybeError error = db::Open(settings);
-  console.Stop();
-  ASSERT_TRUE(error);
-  // The client's own text ends with an errno of its non-blocking connect.
-  const std::string text = error->text;
-  EXPECT_TRUE(FullMatch(text, "dial tcp 127\\.0\\.0\\.1:" + std::to_string(port) +
-                                  ": Can't connect to server on '127\\.0\\.0\\.1' \\([0-9]+\\)"))
-      << text;
-  // The location is the line in the store's own code that opens the handle.
-  const std::regex kDbLine(R"(\x1b\[35m[^\n]*/src/db/db\.cpp:[0-9]+\n)");
-  EXPECT_EQ(std::regex_replace(Masked(console.out()), kDbLine, "\x1b[35m<db.cpp line>\n"),
-            OpeningFailureEntry("<db.cpp line>", text));
-  EXPECT_THAT(console.out() + console.err(), Not(HasSubstr("Nobody-hears-this")));
+TEST(OpenWithoutServerTest, LogsTheCauseAtTheLineThatOpens) {
+  // A port on which nothing listens, and a name that does not resolve.
+  const uint16_t port = testsupport::FreePort();
+  ASSERT_NE(port, 0);
+  struct Case {
+    std::string host;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"127.0.0.1", "dial tcp 127.0.0.1:" + std::to_string(port) + ": connect: connection refused"},
+      {"nosuch.invalid", "dial tcp: lookup nosuch.invalid: no such host"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.host);
+    db::ConnectionSettings settings;
+    settings.host = c.host;
+    settings.port = port;
+    settings.password = "Nobody-hears-this";
+    Console console;
+    base::MaybeError error = db::Open(settings);
+    console.Stop();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->text, c.text);
+    // The location is the line in the store's own code that opens the handle.
+    const std::regex kDbLine(R"(\x1b\[35m[^\n]*/src/db/db\.cpp:[0-9]+\n)");
+    EXPECT_EQ(std::regex_replace(Masked(console.out()), kDbLine, "\x1b[35m<db.cpp line>\n"),
+              OpeningFailureEntry("<db.cpp line>", c.text));
+    EXPECT_THAT(console.out() + console.err(), Not(HasSubstr("Nobody-hears-this")));
+  }
 }
 
 using PoolTest = StoreTest;

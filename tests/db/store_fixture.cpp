@@ -1,7 +1,9 @@
 #include "store_fixture.h"
 
+#include <chrono>
 #include <csignal>
 #include <regex>
+#include <thread>
 
 namespace store_test {
 
@@ -53,16 +55,31 @@ std::unique_ptr<db::Handle> StoreTest::OpenHandle() {
 }
 
 std::vector<std::string> StoreTest::Sent() {
-  std::vector<std::string> lines;
-  for (const auto& row :
-       server_->Query("SELECT command_type, CONVERT(argument USING utf8mb4) FROM mysql.general_log"
-                      " WHERE user_host LIKE 'app[app]%'")) {
-    lines.push_back(row[0].value_or("") + " " + row[1].value_or(""));
+  auto read = [] {
+    std::vector<std::string> lines;
+    for (const auto& row : server_->Query(
+             "SELECT command_type, CONVERT(argument USING utf8mb4) FROM mysql.general_log"
+             " WHERE user_host LIKE 'app[app]%'")) {
+      lines.push_back(row[0].value_or("") + " " + row[1].value_or(""));
+    }
+    return lines;
+  };
+  // Requests without an answer (closing a statement, quitting) may still be
+  // on their way into the log: read until it stays the same for a moment.
+  std::vector<std::string> lines = read();
+  for (int i = 0; i < 50; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::vector<std::string> again = read();
+    if (again == lines) break;
+    lines = std::move(again);
   }
   return lines;
 }
 
-void StoreTest::ForgetSent() { server_->Execute("TRUNCATE TABLE mysql.general_log"); }
+void StoreTest::ForgetSent() {
+  Sent();  // lets what is still on its way arrive first
+  server_->Execute("TRUNCATE TABLE mysql.general_log");
+}
 
 Console::Console() {
   ::testing::internal::CaptureStdout();

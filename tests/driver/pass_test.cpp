@@ -51,6 +51,8 @@ class FakeSteps : public PassSteps {
   std::map<std::string, std::deque<Brief>> answers;  // content -> one answer per request
   std::map<std::string, int> latency;                // URL or content -> drives
   std::map<int64_t, std::string> saveErrors;         // by ID
+  // By ID, in turn: the failures of its first, second, ... save.
+  std::map<int64_t, std::vector<db::SaveError>> saveFailures;
 
   std::vector<TNew> saved;
   std::vector<std::string> fetched;
@@ -65,9 +67,14 @@ class FakeSteps : public PassSteps {
     requestedLimit = limit;
     return {batch, std::nullopt};
   }
-  base::MaybeError save(TNew& record, std::source_location) override {
+  db::MaybeSaveError save(TNew& record, std::source_location) override {
     events.push_back("save " + std::to_string(record.ID));
     saved.push_back(record);
+    if (auto it = saveFailures.find(record.ID); it != saveFailures.end() && !it->second.empty()) {
+      db::SaveError failure = it->second.front();
+      it->second.erase(it->second.begin());
+      return failure;
+    }
     if (auto it = saveErrors.find(record.ID); it != saveErrors.end()) {
       return base::Error{it->second};
     }
@@ -291,6 +298,59 @@ TEST(PassTest, FailedSaveIsPrintedAndThePassGoesOn) {
             "save Error 1054 (42S22): Unknown column 'content' in 'field list'\n"
             "finish 2 b Activated\n");
   EXPECT_EQ(steps.saved.size(), 2u);
+}
+
+// A save that failed on the data itself is followed by one more save of the
+// record as read, "Deactivated" without a brief; other failures are not.
+TEST(PassTest, DataErrorDeactivatesTheRecordAsRead) {
+  const db::SaveError tooLong(base::Error{"Error 1406 (22001): Data too long for column 'brief'"},
+                              {1406, "22001"});
+  const db::SaveError badText(base::Error{"Error 1366 (HY000): Incorrect string value"},
+                              {1366, "HY000"});
+  const db::SaveError lost(base::Error{"invalid connection; invalid connection"});
+  const db::SaveError lockWait(base::Error{"Error 1205 (HY000): Lock wait timeout exceeded"},
+                               {1205, "HY000"});
+  // A message that speaks of data does not make a data error; the SQLSTATE does.
+  const db::SaveError signalled(base::Error{"Error 1644 (45000): Data too long for column"},
+                                {1644, "45000"});
+  struct Case {
+    std::vector<db::SaveError> failures;
+    size_t saves;  // of the record
+    std::string saveLines;
+  };
+  const Case cases[] = {
+      {{tooLong}, 2, "save " + tooLong.text + "\n"},
+      {{badText}, 2, "save " + badText.text + "\n"},
+      {{tooLong, lost}, 2, "save " + tooLong.text + "\nsave " + lost.text + "\n"},
+      {{lost}, 1, "save " + lost.text + "\n"},
+      {{lockWait}, 1, "save " + lockWait.text + "\n"},
+      {{signalled}, 1, "save " + signalled.text + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.saveLines);
+    FakeSteps steps;
+    // The page's text replaces the stored one in the working record only.
+    steps.batch = {TNew{7, "http://site/7", "old brief", "Pending", "stored"},
+                   TNew{8, "", "", "Pending", Bytes(300)}};
+    steps.pages["http://site/7"] = {"<page>", std::nullopt};
+    steps.texts["<page>"] = Bytes(300, 'p');
+    steps.briefs[Bytes(300, 'p')] = "a brief";
+    steps.briefs[Bytes(300)] = "next";
+    steps.saveFailures[7] = c.failures;
+    EXPECT_EQ(RunPass(steps),
+              "finish 7 a brief Activated\n" + c.saveLines + "finish 8 next Activated\n");
+    ASSERT_EQ(steps.saved.size(), c.saves + 1);
+    EXPECT_EQ(steps.saved[0].Content, Bytes(300, 'p'));
+    if (c.saves == 2) {
+      const TNew& again = steps.saved[1];
+      EXPECT_EQ(again.ID, 7);
+      EXPECT_EQ(again.Url, "http://site/7");
+      EXPECT_EQ(again.Brief, "");
+      EXPECT_EQ(again.Status, "Deactivated");
+      EXPECT_EQ(again.Content, "stored");
+    }
+    EXPECT_EQ(steps.saved.back().ID, 8);
+  }
 }
 
 TEST(PassTest, NothingCarriesOverBetweenRecords) {
@@ -574,14 +634,17 @@ TEST(PassTest, SummaryLineCountsWhatBecameOfTheRecords) {
   const std::string a = Bytes(300, 'a'), p = Bytes(300, 'p'), f = Bytes(300, 'f');
   steps.batch = {TNew{1, "", "", "Pending", a}, TNew{2, "", "", "Pending", "short"},
                  TNew{3, "", "", "Pending", p}, TNew{4, "", "", "Pending", f},
-                 TNew{5, "", "", "Pending", a}};
+                 TNew{5, "", "", "Pending", a}, TNew{6, "", "", "Pending", a}};
   steps.briefs[a] = "yes";
   steps.briefs[f] = "yes";
   steps.answers[p] = {Brief{"", ServiceFailure(500, "down")}};
   steps.saveErrors[4] = "invalid connection";
+  // Refused for its data, then saved as read, Deactivated.
+  steps.saveFailures[6] = {
+      db::SaveError(base::Error{"Error 1406 (22001): Data too long"}, {1406, "22001"})};
   Captured run = RunPassCapturing(steps);
   EXPECT_TRUE(std::regex_match(
-      run.err, std::regex("newsbrief: 5 records: 2 activated, 1 deactivated, 1 left pending, 1 "
+      run.err, std::regex("newsbrief: 6 records: 2 activated, 2 deactivated, 1 left pending, 1 "
                           "not saved, [0-9]+\\.[0-9] s\n")))
       << run.err;
 

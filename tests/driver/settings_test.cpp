@@ -22,7 +22,7 @@ TEST(SettingsTest, Defaults) {
   EXPECT_EQ(settings->database.user, "root");
   EXPECT_EQ(settings->database.password, "");
   EXPECT_EQ(settings->database.database, "rental");
-  EXPECT_EQ(settings->database.charset, "utf8");
+  EXPECT_EQ(settings->database.charset, "utf8mb4,utf8");
   EXPECT_EQ(settings->chat.apiKey, "");
   EXPECT_EQ(settings->chat.baseUrl, "https://api.openai.com/v1");
 }
@@ -33,7 +33,7 @@ TEST(SettingsTest, ReadsEveryVariable) {
                         {"NEWSBRIEF_DB_USER", "brief"},
                         {"NEWSBRIEF_DB_PASSWORD", "s3cret"},
                         {"NEWSBRIEF_DB_NAME", "news"},
-                        {"NEWSBRIEF_DB_CHARSET", "utf8mb4,utf8"},
+                        {"NEWSBRIEF_DB_CHARSET", "utf8"},
                         {"OPENAI_API_KEY", "sk-test"},
                         {"OPENAI_BASE_URL", "http://127.0.0.1:8080/v1"}});
   ASSERT_TRUE(settings);
@@ -42,7 +42,7 @@ TEST(SettingsTest, ReadsEveryVariable) {
   EXPECT_EQ(settings->database.user, "brief");
   EXPECT_EQ(settings->database.password, "s3cret");
   EXPECT_EQ(settings->database.database, "news");
-  EXPECT_EQ(settings->database.charset, "utf8mb4,utf8");
+  EXPECT_EQ(settings->database.charset, "utf8");
   EXPECT_EQ(settings->chat.apiKey, "sk-test");
   EXPECT_EQ(settings->chat.baseUrl, "http://127.0.0.1:8080/v1");
 }

@@ -121,7 +121,7 @@ TEST_F(JobTest, WrongPasswordTouchesNothing) {
 
 TEST_F(JobTest, NoDatabaseServer) {
   testsupport::ProcessResult run = Run({{"NEWSBRIEF_DB_PORT", "1"}});
-  ExpectStartUpFailure(run, "127.0.0.1");
+  ExpectStartUpFailure(run, "dial tcp 127.0.0.1:1: connect: connection refused");
 }
 
 TEST_F(JobTest, UnusableSettingIsAStartUpError) {

@@ -144,6 +144,34 @@ TEST_F(HttpsTest, HandshakeBoundStopsAServerThatNeverAnswersTheHello) {
   EXPECT_EQ(silent.Connections(), 1);
 }
 
+TEST_F(HttpsTest, SendsInFlightAtOnceKeepTheirOwnTlsOutcomes) {
+  HttpServer silent([](const HttpRequest&) { return HttpReply::Stall(); }, /*silent=*/true);
+  std::string plain = "https://127.0.0.1:" + std::to_string(site_->plain_port()) + "/";
+  std::string never = "https://127.0.0.1:" + std::to_string(silent.port()) + "/";
+  const std::vector<std::string> urls = {site_->Url("/echo"), plain,
+                                         site_->Url("/gzip"), never,
+                                         site_->Url("/echo"), site_->Url("/to?u=/echo")};
+  std::vector<std::optional<Exchange>> outcomes(urls.size());
+  for (size_t i = 0; i < urls.size(); ++i) {
+    Request request;
+    request.url = urls[i];
+    StartSend(request, [&outcomes, i](Exchange exchange) { outcomes[i] = std::move(exchange); });
+  }
+  auto give_up = std::chrono::steady_clock::now() + 20s;
+  while (DriveSends(100ms) > 0 && std::chrono::steady_clock::now() < give_up) {
+  }
+  for (size_t i = 0; i < urls.size(); ++i) ASSERT_TRUE(outcomes[i]) << urls[i];
+
+  for (size_t i : {0, 4, 5}) {
+    EXPECT_EQ(Echoed(Body(*outcomes[i]), "proto"), "HTTP/2.0") << urls[i];
+  }
+  EXPECT_EQ(Body(*outcomes[2]), std::string(2000, 'z'));
+  EXPECT_EQ(ErrorText(*outcomes[1]),
+            "Get \"" + plain + "\": http: server gave HTTP response to HTTPS client");
+  EXPECT_EQ(ErrorText(*outcomes[3]), "Get \"" + never + "\": net/http: TLS handshake timeout");
+  EXPECT_FALSE(outcomes[3]->answer_started);
+}
+
 TEST_F(HttpsTest, HttpsGoesThroughAConnectTunnelUnlessExcepted) {
   int site_port = site_->tls_port();
   HttpServer proxy([site_port](const HttpRequest& request) {

@@ -1,0 +1,180 @@
+// Saves that fail, on a real MariaDB. A failure on the data itself (SQLSTATE
+// class 22) would fail again on every later run, so the record leaves the
+// queue as "Deactivated" with what was read and the records behind it are
+// reached; any other failure leaves it "Pending" for a later run.
+#include <chrono>
+#include <regex>
+#include <thread>
+
+#include "e2e/job_fixture.h"
+
+namespace e2e {
+namespace {
+
+// Standard output without the database layer's entries (failed and slow
+// statements): the progress lines alone.
+std::string ProgressLines(const std::string& out) {
+  static const std::regex entry("\r\n\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d [^\n]*\n[^\n]*\n");
+  return std::regex_replace(out, entry, "");
+}
+
+// Pages by path, for the texts the shared news site does not serve.
+testsupport::HttpServer& Pages() {
+  static testsupport::HttpServer* pages =
+      new testsupport::HttpServer([](const testsupport::HttpRequest& request) {
+        if (request.target == "/gbk") {
+          // "中文" in GBK: not UTF-8, and page bytes are never converted.
+          return testsupport::HttpReply::Text(200, "<body><p>\xd6\xd0\xce\xc4 news</p></body>");
+        }
+        if (request.target == "/emoji") {
+          return testsupport::HttpReply::Text(200, "<body><p>smile \xf0\x9f\x98\x80</p></body>");
+        }
+        return testsupport::HttpReply::Text(404, "");
+      });
+  return *pages;
+}
+
+class SaveErrorsTest : public JobTest {
+ protected:
+  void TearDown() override { ASSERT_EQ(db_->Execute("SET GLOBAL sql_mode=DEFAULT"), ""); }
+};
+
+TEST_F(SaveErrorsTest, TooLongBriefInStrictModeDeactivatesTheRecordAsRead) {
+  ASSERT_EQ(db_->Execute("SET GLOBAL sql_mode='STRICT_TRANS_TABLES'; "
+                         "ALTER TABLE rental.t_news MODIFY brief VARCHAR(16) NULL"),
+            "");
+  // The page's text replaces "short stored" during the run; the row keeps it.
+  const std::string url = SiteUrl("/long/one");
+  Insert(1, url, "Pending", "short stored", "old brief");
+  Insert(2, "", "Pending", LongText("two"));
+  answer_ = [](const std::string& article) {
+    return ChatReply(article.rfind("one", 0) == 0 ? "a brief of far more than sixteen bytes"
+                                                  : "ok");
+  };
+  testsupport::ProcessResult run = Run();
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(ProgressLines(run.out),
+            "finish 1 a brief of far more than sixteen bytes Activated\n"
+            "save Error 1406 (22001): Data too long for column 'brief' at row 1\n"
+            "finish 2 ok Activated\n");
+
+  Row first = RowOf(1);
+  EXPECT_EQ(first.status, "Deactivated");
+  EXPECT_EQ(first.brief, "");
+  EXPECT_FALSE(first.briefIsNull);
+  EXPECT_EQ(first.content, "short stored");
+  EXPECT_EQ(first.url, url);
+  EXPECT_EQ(RowOf(2).status, "Activated");
+
+  // The next run finds nothing left to do.
+  chatRequests_ = 0;
+  testsupport::ProcessResult again = Run();
+  EXPECT_EQ(again.exitStatus, 0);
+  EXPECT_EQ(again.out, "");
+  EXPECT_EQ(chatRequests_.load(), 0);
+  EXPECT_EQ(RowOf(1).status, "Deactivated");
+}
+
+TEST_F(SaveErrorsTest, TextTheColumnRefusesDeactivatesTheRecordAsRead) {
+  struct Case {
+    const char* charset;  // "" for the default
+    const char* path;
+  };
+  // Four-byte characters on a connection that speaks utf8 (three bytes at
+  // most), as its user asked; bytes that are not UTF-8 on the default one.
+  for (const Case& c : {Case{"utf8", "/emoji"}, Case{"", "/gbk"}}) {
+    SCOPED_TRACE(c.path);
+    ASSERT_EQ(db_->Execute("DELETE FROM rental.t_news"), "");
+    Insert(1, Pages().Url(c.path), "Pending", "short stored");
+    Insert(2, "", "Pending", LongText("two"));
+    answer_ = [](const std::string&) { return ChatReply("ok"); };
+    std::map<std::string, std::string> settings;
+    if (*c.charset) settings["NEWSBRIEF_DB_CHARSET"] = c.charset;
+    testsupport::ProcessResult run = Run(settings);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_TRUE(std::regex_match(
+        ProgressLines(run.out),
+        std::regex("skip 1\nfinish 1  Deactivated\n"
+                   "save Error 1366 \\(22007\\): Incorrect string value: [^\n]+ for column "
+                   "`rental`\\.`t_news`\\.`content` at row 1\n"
+                   "finish 2 ok Activated\n")))
+        << run.out;
+    Row first = RowOf(1);
+    EXPECT_EQ(first.status, "Deactivated");
+    EXPECT_EQ(first.content, "short stored");
+    EXPECT_EQ(RowOf(2).status, "Activated");
+  }
+}
+
+// A trigger refuses every update of row 5 with the SQLSTATE and message given.
+TEST_F(SaveErrorsTest, TheSqlstateDecidesNotTheMessage) {
+  struct Case {
+    const char* sqlstate;
+    const char* message;
+    int saveLines;  // the second is the deactivation, refused as well
+  };
+  const Case cases[] = {{"22023", "refused by the table", 2},
+                        {"45000", "Data too long for column 'brief' at row 1", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sqlstate);
+    ASSERT_EQ(db_->Execute("DELETE FROM rental.t_news; DROP TRIGGER IF EXISTS rental.refuse; "
+                           "CREATE TRIGGER rental.refuse BEFORE UPDATE ON rental.t_news FOR EACH "
+                           "ROW BEGIN IF OLD.id = 5 THEN SIGNAL SQLSTATE '" +
+                           std::string(c.sqlstate) + "' SET MESSAGE_TEXT = \"" + c.message +
+                           "\"; END IF; END"),
+              "");
+    Insert(5, "", "Pending", LongText("five"));
+    Insert(6, "", "Pending", LongText("six"));
+    answer_ = [](const std::string&) { return ChatReply("ok"); };
+    testsupport::ProcessResult run = Run();
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    std::string saveLine = "save Error 1644 (" + std::string(c.sqlstate) + "): " + c.message + "\n";
+    std::string expected = "finish 5 ok Activated\n" + saveLine;
+    if (c.saveLines == 2) expected += saveLine;
+    EXPECT_EQ(ProgressLines(run.out), expected + "finish 6 ok Activated\n");
+    EXPECT_EQ(RowOf(5).status, "Pending");
+    EXPECT_TRUE(RowOf(5).briefIsNull);
+    EXPECT_EQ(RowOf(6).status, "Activated");
+  }
+}
+
+TEST_F(SaveErrorsTest, ConnectionLostMidSaveLeavesTheRecordPending) {
+  Insert(1, "", "Pending", LongText("one"));
+  Insert(2, "", "Pending", LongText("two"));
+  answer_ = [](const std::string&) { return ChatReply("ok"); };
+  // The save of record 1 waits for the row that this session holds; then its
+  // connection is killed on the server.
+  testsupport::MariaDbSession locker(*db_);
+  ASSERT_TRUE(locker.ok()) << locker.error();
+  ASSERT_EQ(locker.Execute("BEGIN; SELECT * FROM rental.t_news WHERE id=1 FOR UPDATE"), "");
+  std::thread killer([] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::string id = db_->QueryValue(
+          "SELECT id FROM information_schema.processlist WHERE user='newsbrief' AND info LIKE "
+          "'UPDATE%'");
+      if (!id.empty()) {
+        EXPECT_EQ(db_->Execute("KILL " + id), "");
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ADD_FAILURE() << "the save never waited for the row";
+  });
+  testsupport::ProcessResult run = Run();
+  killer.join();
+  ASSERT_EQ(locker.Execute("ROLLBACK"), "");
+
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(ProgressLines(run.out),
+            "finish 1 ok Activated\n"
+            "save invalid connection; invalid connection\n"
+            "finish 2 ok Activated\n");
+  Row first = RowOf(1);
+  EXPECT_EQ(first.status, "Pending");
+  EXPECT_TRUE(first.briefIsNull);
+  EXPECT_EQ(RowOf(2).status, "Activated");
+}
+
+}  // namespace
+}  // namespace e2e
