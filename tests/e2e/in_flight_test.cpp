@@ -82,7 +82,12 @@ TEST_F(InFlightTest, EightAtOnceGiveTheOneByOneOutputAndRows) {
   InsertMixedBatch();
   testsupport::ProcessResult together = Run({{"NEWSBRIEF_CONCURRENCY", "8"}});
   ASSERT_EQ(together.exitStatus, 0) << together.err;
-  EXPECT_EQ(WithoutSlowEntries(together.out), WithoutSlowEntries(alone.out));
+  // The one thing that may differ: the time a refused connect took.
+  auto untimedCause = [](const std::string& out) {
+    return std::regex_replace(WithoutSlowEntries(out), std::regex(" after [0-9]+ ms: "),
+                              " after some ms: ");
+  };
+  EXPECT_EQ(untimedCause(together.out), untimedCause(alone.out));
   // Apart from the time taken, the summary is the same too.
   auto untimed = [](const std::string& err) {
     return std::regex_replace(err, std::regex("[0-9.]+ s\n"), "");
