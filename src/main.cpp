@@ -185,15 +185,18 @@ void loopMaxId(PassSteps& steps, const PassSettings& settings) {
     const Clock::time_point now = Clock::now();
     for (size_t i = saved_count; i < started_count; ++i) runs[i]->advance(steps, turns, now);
 
-    // Saves go in batch order, one transaction each, on the one connection.
-    while (saved_count < started_count && runs[saved_count]->ready()) {
+    // Saves go in batch order, one transaction each, on the one connection:
+    // one per round, so that the records started in the slots it freed get
+    // their requests out before the next save.
+    if (saved_count < started_count && runs[saved_count]->ready()) {
       RecordRun& run = *runs[saved_count];
       tally.count(saveRecord(steps, run.record(), run.asRead(), std::source_location::current()));
       runs[saved_count].reset();
-      if (++saved_count < runs.size()) runs[saved_count]->takeTurn();
+      if (++saved_count == runs.size()) break;
+      runs[saved_count]->takeTurn();
+      if (inProgress() > 0) steps.drive(std::chrono::milliseconds(0));
+      continue;
     }
-    if (saved_count == runs.size()) break;
-    if (inProgress() < limit && started_count < runs.size()) continue;
 
     // Wait for whatever comes first: a step that ends, or a wait to ask again.
     std::chrono::milliseconds wait(1000);
