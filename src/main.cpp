@@ -22,6 +22,7 @@
 #include "get_content.h"
 #include "model/t_news.h"
 #include "openai/retry.h"
+#include "page_text.h"
 #include "pass.h"
 #include "quorbel.h"
 #include "record_run.h"
@@ -81,10 +82,13 @@ class RealSteps final : public PassSteps {
     util::StartGetHtml(url, std::move(done));
   }
   void startPageText(util::Page page, Done<base::Result<std::string>> done) override {
-    base::Result<std::unique_ptr<base::ChildTask>> task = base::ChildTask::Start(
-        [&page] { return ::getContent(page.body, kContainerSelector); }, base::ChildLimits{});
+    base::Result<std::unique_ptr<base::ChildTask>> task =
+        StartPageText(page.body, kContainerSelector);
     if (!task) {
-      failedStarts_.push_back({std::move(done), task.error()});
+      // No process to be had: the text is taken here, as PageText() does.
+      base::WriteStderr("newsbrief: page text in the job's own process: " + task.error().text +
+                        "\n");
+      inProcess_.push_back({std::move(done), ::getContent(page.body, kContainerSelector)});
       return;
     }
     children_.push_back(Child{std::move(*task), std::move(done)});
@@ -98,9 +102,9 @@ class RealSteps final : public PassSteps {
     });
   }
   void drive(std::chrono::milliseconds wait) override {
-    for (auto& [done, error] : failedStarts_) done(error);
-    if (!failedStarts_.empty()) wait = std::chrono::milliseconds(0);
-    failedStarts_.clear();
+    for (auto& [done, text] : inProcess_) done(std::move(text));
+    if (!inProcess_.empty()) wait = std::chrono::milliseconds(0);
+    inProcess_.clear();
 
     std::vector<net::WatchedFd> watched;
     const Clock::time_point now = Clock::now();
@@ -132,7 +136,7 @@ class RealSteps final : public PassSteps {
     Done<base::Result<std::string>> done;
   };
   std::vector<Child> children_;
-  std::vector<std::pair<Done<base::Result<std::string>>, base::Error>> failedStarts_;
+  std::vector<std::pair<Done<base::Result<std::string>>, std::string>> inProcess_;
 };
 
 }  // namespace
@@ -238,6 +242,7 @@ int main() {
     panic(error->text, "start-up: opening the database");
   }
   configureQuorbel(settings->chat);
+  configurePageText(settings->pageText);
 
   PassSettings pass;
   pass.concurrency = settings->concurrency;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "base/output.h"
+#include "page_text.h"
 
 namespace {
 
@@ -47,8 +48,7 @@ void RecordRun::advance(PassSteps& steps, ChatTurns& turns, Clock::time_point no
       text_.reset();
       if (!text) {
         // Handled as a page with no text; the stored content stays.
-        print(STDERR_FILENO, "newsbrief: record " + std::to_string(record_.ID) +
-                                 ": no text from its page: " + text.error().text + "\n");
+        print(STDERR_FILENO, PageTextFailureLine(record_.ID, text.error()));
       } else {
         // Whatever the page gave replaces the stored text, an empty text too.
         record_.Content = std::move(*text);

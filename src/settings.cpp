@@ -1,6 +1,8 @@
 #include "settings.h"
 
 #include <charconv>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace {
@@ -21,6 +23,47 @@ bool HasControlCharacters(const std::string& value) {
     if (c < 0x20 || c == 0x7f) return true;
   }
   return false;
+}
+
+// A whole number from `low` to `high`, written in plain decimal digits.
+std::optional<uint64_t> WholeNumber(const std::string& value, uint64_t low, uint64_t high) {
+  uint64_t n = 0;
+  auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+  if (ec != std::errc() || end != value.data() + value.size() || n < low || n > high) {
+    return std::nullopt;
+  }
+  return n;
+}
+
+base::MaybeError ReadPageTextLimits(const EnvironmentLookup& lookup, base::ChildLimits& limits) {
+  limits.memory_bytes = size_t{1024} << 20;
+  limits.cpu = std::chrono::seconds(20);
+  limits.max_output_bytes = size_t{64} << 20;
+  if (auto mib = Lookup(lookup, "NEWSBRIEF_PAGE_TEXT_MEMORY_MIB")) {
+    auto n = WholeNumber(*mib, 1, 1 << 20);
+    if (!n)
+      return Unusable("NEWSBRIEF_PAGE_TEXT_MEMORY_MIB", *mib,
+                      "not a whole number of MiB from 1 to 1048576");
+    limits.memory_bytes = static_cast<size_t>(*n) << 20;
+  }
+  if (auto seconds = Lookup(lookup, "NEWSBRIEF_PAGE_TEXT_CPU_SECONDS")) {
+    auto n = WholeNumber(*seconds, 1, 3600);
+    if (!n)
+      return Unusable("NEWSBRIEF_PAGE_TEXT_CPU_SECONDS", *seconds,
+                      "not a whole number of seconds from 1 to 3600");
+    limits.cpu = std::chrono::seconds(*n);
+  }
+  // By default the wall bound leaves room for a busy machine: three times the
+  // processor time.
+  limits.wall = 3 * limits.cpu;
+  if (auto seconds = Lookup(lookup, "NEWSBRIEF_PAGE_TEXT_WALL_SECONDS")) {
+    auto n = WholeNumber(*seconds, 1, 10800);
+    if (!n)
+      return Unusable("NEWSBRIEF_PAGE_TEXT_WALL_SECONDS", *seconds,
+                      "not a whole number of seconds from 1 to 10800");
+    limits.wall = std::chrono::seconds(*n);
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -81,5 +124,6 @@ base::Result<Settings> ReadSettings(const EnvironmentLookup& lookup) {
     }
     settings.concurrency = value;
   }
+  if (base::MaybeError error = ReadPageTextLimits(lookup, settings.pageText)) return *error;
   return settings;
 }

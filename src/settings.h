@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "base/child_task.h"
 #include "base/error.h"
 #include "db/db.h"
 #include "quorbel.h"
@@ -13,6 +14,8 @@ struct Settings {
   ChatSettings chat;
   // Records in progress at once (NEWSBRIEF_CONCURRENCY), 1 to 64.
   int concurrency = 1;
+  // What one page's text extraction may take in its child process.
+  base::ChildLimits pageText;
 };
 
 // Looks up one environment variable; null when it is not set.
@@ -20,9 +23,11 @@ using EnvironmentLookup = std::function<const char*(const char*)>;
 
 // Reads NEWSBRIEF_DB_HOST, NEWSBRIEF_DB_PORT, NEWSBRIEF_DB_USER,
 // NEWSBRIEF_DB_PASSWORD, NEWSBRIEF_DB_NAME, NEWSBRIEF_DB_CHARSET,
-// OPENAI_API_KEY, OPENAI_BASE_URL and NEWSBRIEF_CONCURRENCY. A variable that is unset or empty
-// takes its default; a value that cannot be used is an error naming the variable (never quoting a
-// secret).
+// OPENAI_API_KEY, OPENAI_BASE_URL, NEWSBRIEF_PAGE_TEXT_MEMORY_MIB,
+// NEWSBRIEF_PAGE_TEXT_CPU_SECONDS, NEWSBRIEF_PAGE_TEXT_WALL_SECONDS and
+// NEWSBRIEF_CONCURRENCY. A variable that is unset or empty takes its default;
+// a value that cannot be used is an error naming the variable (never quoting
+// a secret).
 base::Result<Settings> ReadSettings(const EnvironmentLookup& lookup);
 
 #endif  // NEWSBRIEF_SETTINGS_H_

@@ -46,7 +46,7 @@ class FakeSteps : public PassSteps {
   std::vector<TNew> batch;
   std::map<std::string, util::Page> pages;           // by URL; missing = fetch error
   std::map<std::string, std::string> texts;          // page body -> extracted text
-  std::set<std::string> textFailures;                // page bodies whose extraction fails
+  std::map<std::string, std::string> textFailures;   // page body -> why it gave no text
   std::map<std::string, std::string> briefs;         // content -> brief; missing = ""
   std::map<std::string, std::deque<Brief>> answers;  // content -> one answer per request
   std::map<std::string, int> latency;                // URL or content -> drives
@@ -89,8 +89,9 @@ class FakeSteps : public PassSteps {
   }
   void startPageText(util::Page page, Done<base::Result<std::string>> done) override {
     events.push_back("text " + page.body);
-    if (textFailures.count(page.body) != 0) {
-      later(page.body, [done] { done(base::Error{"killed by signal 9"}); });
+    if (auto failed = textFailures.find(page.body); failed != textFailures.end()) {
+      base::Error why{failed->second};
+      later(page.body, [done, why] { done(why); });
       return;
     }
     auto it = texts.find(page.body);
@@ -263,6 +264,31 @@ TEST(PassTest, ExtractedTextThresholdAndReplacement) {
     // Whatever the page gave replaces the stored text, an empty text too.
     EXPECT_EQ(steps.saved[0].Content, c.extracted);
   }
+}
+
+// A page whose extraction failed is a page without text, except that the
+// record keeps the content it had, and standard error says what went wrong.
+TEST(PassTest, FailedPageTextKeepsTheStoredContent) {
+  FakeSteps steps;
+  steps.batch = {TNew{42, "bad", "old", "Pending", "stored"}, TNew{43, "good", "", "Pending", ""}};
+  steps.pages["bad"] = {"<crash>", std::nullopt};
+  steps.pages["good"] = {"<ok>", std::nullopt};
+  steps.textFailures["<crash>"] = "killed by signal 11 (Segmentation fault)";
+  steps.texts["<ok>"] = Bytes(300, 't');
+  steps.briefs[Bytes(300, 't')] = "b";
+  const Captured run = RunPassCapturing(steps);
+  const std::string& out = run.out;
+  // The line, then the pass's summary.
+  EXPECT_TRUE(run.err.starts_with(
+      "newsbrief: record 42: page text failed: killed by signal 11 (Segmentation fault)\n"
+      "newsbrief: 2 records: "))
+      << run.err;
+  EXPECT_EQ(out, "skip 42\nfinish 42  Deactivated\nfinish 43 b Activated\n");
+  ASSERT_EQ(steps.saved.size(), 2u);
+  EXPECT_EQ(steps.saved[0].Content, "stored");
+  EXPECT_EQ(steps.saved[0].Brief, "");
+  EXPECT_EQ(steps.saved[0].Status, "Deactivated");
+  EXPECT_EQ(steps.asked, std::vector<std::string>{Bytes(300, 't')});
 }
 
 TEST(PassTest, BriefIsPrintedAndSavedByteForByte) {
@@ -506,14 +532,13 @@ TEST(PassTest, FailedPageTextIsAPageWithoutText) {
   FakeSteps steps;
   steps.batch = {TNew{4, "u", "", "Pending", "stored"}, TNew{5, "", "", "Pending", Bytes(300)}};
   steps.pages["u"] = {"<hostile>", std::nullopt};
-  steps.textFailures.insert("<hostile>");
+  steps.textFailures["<hostile>"] = "killed by signal 9";
   steps.briefs[Bytes(300)] = "ok";
   PassSettings settings;
   settings.concurrency = 2;
   Captured run = RunPassCapturing(steps, settings);
   EXPECT_EQ(run.out, "skip 4\nfinish 4  Deactivated\nfinish 5 ok Activated\n");
-  EXPECT_TRUE(
-      run.err.starts_with("newsbrief: record 4: no text from its page: killed by signal 9\n"))
+  EXPECT_TRUE(run.err.starts_with("newsbrief: record 4: page text failed: killed by signal 9\n"))
       << run.err;
   ASSERT_EQ(steps.saved.size(), 2u);
   EXPECT_EQ(steps.saved[0].Content, "stored");

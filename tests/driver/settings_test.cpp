@@ -57,11 +57,47 @@ TEST(SettingsTest, UnusableValuesAreErrorsNamingTheVariable) {
       {"NEWSBRIEF_DB_HOST", "a b"},
       {"NEWSBRIEF_DB_CHARSET", "utf8;DROP"},
       {"OPENAI_BASE_URL", "api.openai.com/v1"},
+      {"NEWSBRIEF_PAGE_TEXT_MEMORY_MIB", "0"},
+      {"NEWSBRIEF_PAGE_TEXT_MEMORY_MIB", "1048577"},
+      {"NEWSBRIEF_PAGE_TEXT_MEMORY_MIB", "1.5"},
+      {"NEWSBRIEF_PAGE_TEXT_MEMORY_MIB", "1G"},
+      {"NEWSBRIEF_PAGE_TEXT_CPU_SECONDS", "0"},
+      {"NEWSBRIEF_PAGE_TEXT_CPU_SECONDS", "3601"},
+      {"NEWSBRIEF_PAGE_TEXT_CPU_SECONDS", "-5"},
+      {"NEWSBRIEF_PAGE_TEXT_WALL_SECONDS", "0"},
+      {"NEWSBRIEF_PAGE_TEXT_WALL_SECONDS", "18446744073709551617"},
   };
   for (const auto& [name, value] : bad) {
     auto settings = Read({{name, value}});
     ASSERT_FALSE(settings) << name << "=" << value;
     EXPECT_NE(settings.error().text.find(name), std::string::npos) << settings.error().text;
+  }
+}
+
+TEST(SettingsTest, PageTextLimits) {
+  struct Case {
+    std::map<std::string, std::string> env;
+    size_t memory_mib;
+    int64_t cpu_seconds, wall_seconds;
+  };
+  const std::vector<Case> cases = {
+      {{}, 1024, 20, 60},
+      {{{"NEWSBRIEF_PAGE_TEXT_MEMORY_MIB", "16"}, {"NEWSBRIEF_PAGE_TEXT_CPU_SECONDS", "2"}},
+       16,
+       2,
+       6},
+      {{{"NEWSBRIEF_PAGE_TEXT_CPU_SECONDS", "30"}, {"NEWSBRIEF_PAGE_TEXT_WALL_SECONDS", "45"}},
+       1024,
+       30,
+       45},
+  };
+  for (const Case& c : cases) {
+    auto settings = Read(c.env);
+    ASSERT_TRUE(settings) << settings.error().text;
+    EXPECT_EQ(settings->pageText.memory_bytes, c.memory_mib << 20);
+    EXPECT_EQ(settings->pageText.cpu.count(), c.cpu_seconds);
+    EXPECT_EQ(settings->pageText.wall, std::chrono::seconds(c.wall_seconds));
+    EXPECT_EQ(settings->pageText.max_output_bytes, size_t{64} << 20);
   }
 }
 

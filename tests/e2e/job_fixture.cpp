@@ -249,6 +249,13 @@ Row JobTest::RowOf(int64_t id) {
 std::string JobTest::SiteUrl(const std::string& path) { return site_->Url(path); }
 std::string JobTest::ChatUrl() { return chat_->Url("/v1"); }
 
+std::string WithoutSummary(const std::string& err) {
+  static const std::regex summary(
+      "newsbrief: \\d+ records: \\d+ activated, \\d+ deactivated, \\d+ left pending, \\d+ not "
+      "saved, \\d+\\.\\d s\n$");
+  return std::regex_replace(err, summary, "");
+}
+
 std::string WithoutSlowEntries(const std::string& out) {
   static const std::regex slow(
       "\r\n\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d \x1b\\[32m[^ \n]* \x1b\\[33mSLOW SQL >= "

@@ -1,0 +1,34 @@
+#include "page_text.h"
+
+#include "base/output.h"
+#include "get_content.h"
+
+namespace {
+
+base::ChildLimits g_limits;
+
+}  // namespace
+
+void configurePageText(const base::ChildLimits& limits) { g_limits = limits; }
+const base::ChildLimits& pageTextLimits() { return g_limits; }
+
+base::Result<std::unique_ptr<base::ChildTask>> StartPageText(std::string_view body,
+                                                             std::string_view dom) {
+  return base::ChildTask::Start([body, dom] { return getContent(body, dom); }, g_limits);
+}
+
+base::Result<std::string> PageText(std::string_view body, std::string_view dom) {
+  auto work = [body, dom] { return getContent(body, dom); };
+  base::Result<std::unique_ptr<base::ChildTask>> task = base::ChildTask::Start(work, g_limits);
+  if (!task) {
+    // No process to be had (the system's process or memory limits): the text
+    // is extracted here rather than the record losing it for a passing cause.
+    base::WriteStderr("newsbrief: page text in the job's own process: " + task.error().text + "\n");
+    return work();
+  }
+  return (*task)->Wait();
+}
+
+std::string PageTextFailureLine(int64_t id, const base::Error& error) {
+  return "newsbrief: record " + std::to_string(id) + ": page text failed: " + error.text + "\n";
+}

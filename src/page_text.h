@@ -1,0 +1,34 @@
+// Page text in a child process of its own: a page that crashes the parser,
+// takes too much memory or keeps it busy too long costs only its own record,
+// never the run.
+#ifndef NEWSBRIEF_PAGE_TEXT_H_
+#define NEWSBRIEF_PAGE_TEXT_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "base/child_task.h"
+#include "base/error.h"
+
+// The limits every page's extraction runs under. Set once at start-up,
+// before the pass; until then the defaults of base::ChildLimits hold.
+void configurePageText(const base::ChildLimits& limits);
+const base::ChildLimits& pageTextLimits();
+
+// Starts getContent(body, dom) in a child: its Finish() gives the text, or
+// the reason there is none. `body` and `dom` need only live until this
+// returns: the child has its own copy of them. Fails only when no process
+// can be made; PageText() then calls getContent itself.
+base::Result<std::unique_ptr<base::ChildTask>> StartPageText(std::string_view body,
+                                                             std::string_view dom);
+
+// The same, waiting for the result.
+base::Result<std::string> PageText(std::string_view body, std::string_view dom);
+
+// The line on standard error for a record whose page gave no text:
+// "newsbrief: record 42: page text failed: killed by signal 11 (...)\n".
+std::string PageTextFailureLine(int64_t id, const base::Error& error);
+
+#endif  // NEWSBRIEF_PAGE_TEXT_H_
