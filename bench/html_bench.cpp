@@ -7,12 +7,15 @@
 // block scripts, styles, attributes, references and mostly Chinese text.
 #include <benchmark/benchmark.h>
 #include <gumbo.h>
+#include <iconv.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "base/utf8.h"
 #include "get_content.h"
+#include "html/decode.h"
 #include "util/str.h"
 
 namespace {
@@ -118,6 +121,31 @@ const std::string& Page(size_t size) {
   return pages.back().second;
 }
 
+// The same page as a Chinese site in GBK serves it (encoded as GB18030, the
+// superset GBK pages are decoded with).
+const std::string& GbkPage(size_t size) {
+  static std::vector<std::pair<size_t, std::string>> pages;
+  for (const auto& [s, page] : pages) {
+    if (s == size) return page;
+  }
+  std::string utf8 = Page(size);
+  const std::string declared = "<meta charset=\"utf-8\">";
+  utf8.replace(utf8.find(declared), declared.size(), "<meta charset=\"gbk\">");
+  std::string gbk(utf8.size(), '\0');
+  const iconv_t converter = iconv_open("GB18030", "UTF-8");
+  char* in = utf8.data();
+  size_t in_left = utf8.size();
+  char* out = gbk.data();
+  size_t room = gbk.size();
+  iconv(converter, &in, &in_left, &out, &room);
+  iconv_close(converter);
+  gbk.resize(gbk.size() - room);
+  pages.emplace_back(size, std::move(gbk));
+  return pages.back().second;
+}
+
+constexpr char kGbkType[] = "text/html; charset=GBK";
+
 // The peer: gumbo's tree, walked without recursion, skipping script and
 // noscript subtrees (the same as removing them first).
 std::string GumboContent(const std::string& page) {
@@ -181,11 +209,48 @@ void BM_Gumbo(benchmark::State& state) {
   state.counters["text_bytes"] = static_cast<double>(text);
 }
 
+// The UTF-8 check alone: all that a UTF-8 page pays for the decoding step.
+void BM_ValidUtf8(benchmark::State& state) {
+  const std::string& page = Page(static_cast<size_t>(state.range(0)));
+  bool valid = false;
+  for (auto _ : state) {
+    valid = base::IsValidUtf8(page);
+    benchmark::DoNotOptimize(valid);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
+  state.counters["valid"] = valid;
+}
+
+// The page text of a GBK page: decoding, then the same work as above.
+void BM_GetContentGbk(benchmark::State& state) {
+  const std::string& page = GbkPage(static_cast<size_t>(state.range(0)));
+  size_t text = 0;
+  for (auto _ : state) text = getContent(page, "body", kGbkType).size();
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
+  state.counters["text_bytes"] = static_cast<double>(text);
+}
+
+// Decoding a GBK page to UTF-8 alone (sniffing included).
+void BM_DecodeGbk(benchmark::State& state) {
+  const std::string& page = GbkPage(static_cast<size_t>(state.range(0)));
+  size_t decoded = 0;
+  for (auto _ : state) decoded = html::PageToUtf8(page, kGbkType)->size();
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
+  state.counters["utf8_bytes"] = static_cast<double>(decoded);
+}
+
 BENCHMARK(BM_GetContent)
     ->Arg(50 << 10)
     ->Arg(500 << 10)
     ->Arg(5 << 20)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ValidUtf8)->Arg(50 << 10)->Arg(500 << 10)->Arg(5 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetContentGbk)
+    ->Arg(50 << 10)
+    ->Arg(500 << 10)
+    ->Arg(5 << 20)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeGbk)->Arg(50 << 10)->Arg(500 << 10)->Arg(5 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Gumbo)->Arg(50 << 10)->Arg(500 << 10)->Arg(5 << 20)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "html/decode.h"
 #include "html/document.h"
 #include "html/parser.h"
 #include "html/tag.h"
@@ -140,7 +141,9 @@ std::string SelectionText(const html::Document& doc, const std::vector<TypeSelec
 
 }  // namespace
 
-std::string getContent(std::string_view body, std::string_view dom) {
+std::string getContent(std::string_view body, std::string_view dom, std::string_view content_type) {
+  const std::optional<std::string> decoded = html::PageToUtf8(body, content_type);
+  if (decoded) body = *decoded;
   std::string text;
   {
     html::ParseOptions options;

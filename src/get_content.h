@@ -9,6 +9,12 @@
 // noscript elements, and returns the cleaned text of the elements that the
 // type selector `dom` matches ("body" when empty), falling back to the body's
 // text when that is empty. Never fails.
-std::string getContent(std::string_view body, std::string_view dom);
+//
+// A page that is not valid UTF-8 and declares a legacy encoding (by a
+// byte-order mark, the charset parameter of `content_type`, the response's
+// Content-Type field value, or a meta element) is decoded to UTF-8 first;
+// every other page is parsed as its bytes are.
+std::string getContent(std::string_view body, std::string_view dom,
+                       std::string_view content_type = {});
 
 #endif  // NEWSBRIEF_GET_CONTENT_H_

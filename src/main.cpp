@@ -83,12 +83,13 @@ class RealSteps final : public PassSteps {
   }
   void startPageText(util::Page page, Done<base::Result<std::string>> done) override {
     base::Result<std::unique_ptr<base::ChildTask>> task =
-        StartPageText(page.body, kContainerSelector);
+        StartPageText(page.body, kContainerSelector, page.contentType);
     if (!task) {
       // No process to be had: the text is taken here, as PageText() does.
       base::WriteStderr("newsbrief: page text in the job's own process: " + task.error().text +
                         "\n");
-      inProcess_.push_back({std::move(done), ::getContent(page.body, kContainerSelector)});
+      inProcess_.push_back(
+          {std::move(done), ::getContent(page.body, kContainerSelector, page.contentType)});
       return;
     }
     children_.push_back(Child{std::move(*task), std::move(done)});

@@ -13,12 +13,15 @@ void configurePageText(const base::ChildLimits& limits) { g_limits = limits; }
 const base::ChildLimits& pageTextLimits() { return g_limits; }
 
 base::Result<std::unique_ptr<base::ChildTask>> StartPageText(std::string_view body,
-                                                             std::string_view dom) {
-  return base::ChildTask::Start([body, dom] { return getContent(body, dom); }, g_limits);
+                                                             std::string_view dom,
+                                                             std::string_view content_type) {
+  return base::ChildTask::Start(
+      [body, dom, content_type] { return getContent(body, dom, content_type); }, g_limits);
 }
 
-base::Result<std::string> PageText(std::string_view body, std::string_view dom) {
-  auto work = [body, dom] { return getContent(body, dom); };
+base::Result<std::string> PageText(std::string_view body, std::string_view dom,
+                                   std::string_view content_type) {
+  auto work = [body, dom, content_type] { return getContent(body, dom, content_type); };
   base::Result<std::unique_ptr<base::ChildTask>> task = base::ChildTask::Start(work, g_limits);
   if (!task) {
     // No process to be had (the system's process or memory limits): the text

@@ -39,7 +39,9 @@ class PassSteps {
 
   // Each start hands its outcome to `done` exactly once, from a later drive().
   virtual void startFetch(const std::string& url, Done<util::Page> done) = 0;
-  // The text of a fetched page, or why there is none (the extraction failed).
+  // The text of a fetched page, or why there is none (the extraction crashed
+  // or went over its limits). The page's Content-Type field may name the
+  // legacy encoding to decode from.
   virtual void startPageText(util::Page page, Done<base::Result<std::string>> done) = 0;
   // One chat request for a brief of `content`, bounded by `bound` as a whole.
   virtual void startBrief(const std::string& content, std::chrono::milliseconds bound,

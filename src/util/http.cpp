@@ -1,6 +1,8 @@
 #include "util/http.h"
 
 #include <chrono>
+#include <optional>
+#include <string_view>
 
 #include "net/http_client.h"
 
@@ -29,7 +31,12 @@ net::Request pageRequest(const std::string& url) {
 
 Page pageOf(net::Exchange exchange) {
   Page page;
-  if (exchange.response) page.body = std::move(exchange.response->body);
+  if (exchange.response) {
+    if (std::optional<std::string_view> type = exchange.response->Field("Content-Type")) {
+      page.contentType = *type;
+    }
+    page.body = std::move(exchange.response->body);
+  }
   page.error = std::move(exchange.error);
   return page;
 }

@@ -59,7 +59,8 @@ class FakeSteps : public PassSteps {
   std::vector<std::string> asked;
   std::vector<Clock::time_point> askedAt;
   std::vector<std::chrono::milliseconds> bounds;
-  std::vector<std::string> events;  // "fetch URL", "text BODY", "ask CONTENT", "save ID"
+  std::vector<std::string> events;        // "fetch URL", "text BODY", "ask CONTENT", "save ID"
+  std::vector<std::string> contentTypes;  // of the pages given to startPageText
   int64_t requestedLimit = 0;
   size_t mostInFlight = 0;
 
@@ -89,6 +90,7 @@ class FakeSteps : public PassSteps {
   }
   void startPageText(util::Page page, Done<base::Result<std::string>> done) override {
     events.push_back("text " + page.body);
+    contentTypes.push_back(page.contentType);
     if (auto failed = textFailures.find(page.body); failed != textFailures.end()) {
       base::Error why{failed->second};
       later(page.body, [done, why] { done(why); });
@@ -680,6 +682,15 @@ TEST(PassTest, SummaryLineCountsWhatBecameOfTheRecords) {
       none.err, std::regex("newsbrief: 0 records: 0 activated, 0 deactivated, 0 left pending, 0 "
                            "not saved, [0-9]+\\.[0-9] s\n")))
       << none.err;
+}
+
+// The page's Content-Type goes with it to the page text, which may decode it.
+TEST(PassTest, PageTextGetsThePagesContentType) {
+  FakeSteps steps;
+  steps.batch = {TNew{1, "u", "", "Pending", ""}};
+  steps.pages["u"] = {"<p>", std::nullopt, "text/html; charset=gb2312"};
+  RunPass(steps);
+  EXPECT_EQ(steps.contentTypes, std::vector<std::string>{"text/html; charset=gb2312"});
 }
 
 }  // namespace

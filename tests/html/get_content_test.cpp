@@ -1,6 +1,7 @@
 // The text extractor on small pages, through the real parser.
 #include "get_content.h"
 
+#include <iconv.h>
 #include <sys/resource.h>
 
 #include <cstdlib>
@@ -80,6 +81,53 @@ TEST(GetContent, SelectorsPickElementsByName) {
       {"an empty part of a group does not parse", "<div>a</div><p>x</p>", "ax", "p,"},
   };
   for (const Case& c : cases) EXPECT_EQ(getContent(c.page, c.dom), c.want) << c.what;
+}
+
+// `utf8` in `encoding`, made with iconv.
+std::string Encode(std::string_view utf8, const char* encoding) {
+  const iconv_t converter = iconv_open(encoding, "UTF-8");
+  EXPECT_NE(converter, reinterpret_cast<iconv_t>(-1)) << encoding;
+  std::string out(utf8.size() * 4 + 8, '\0');
+  char* in = const_cast<char*>(utf8.data());
+  size_t in_left = utf8.size();
+  char* cursor = out.data();
+  size_t room = out.size();
+  EXPECT_NE(iconv(converter, &in, &in_left, &cursor, &room), static_cast<size_t>(-1)) << encoding;
+  iconv_close(converter);
+  out.resize(out.size() - room);
+  return out;
+}
+
+TEST(GetContent, PagesInLegacyEncodingsYieldUtf8Text) {
+  const std::string article = "<p>北京报道：今日天气晴朗。</p>";
+  const std::string traditional = "<p>台北報導：今日天氣晴朗。</p>";
+  const std::string latin = "<p>Café crème “quoted” €5</p>";
+  struct EncodedCase {
+    const char* what;
+    std::string page, contentType, want;
+  } cases[] = {
+      {"GBK by the header", Encode(article, "GBK"), "text/html; charset=GBK",
+       "北京报道：今日天气晴朗。"},
+      {"GB2312 by meta", Encode("<meta charset=gb2312>" + article, "GBK"), "text/html",
+       "北京报道：今日天气晴朗。"},
+      {"Big5 by http-equiv",
+       Encode("<meta http-equiv=Content-Type content='text/html; charset=big5'>" + traditional,
+              "BIG5"),
+       "", "台北報導：今日天氣晴朗。"},
+      {"windows-1252 by its latin1 label", Encode("<meta charset=latin1>" + latin, "CP1252"), "",
+       "Café crème “quoted” €5"},
+      {"UTF-16LE with its byte-order mark, which does not open the body early",
+       "\xFF\xFE" + Encode("<title>T</title>" + article, "UTF-16LE"), "",
+       "北京报道：今日天气晴朗。"},
+      {"UTF-8 that declares GBK stays as it is", "<meta charset=gbk>" + article,
+       "text/html; charset=gbk", "北京报道：今日天气晴朗。"},
+      {"an unknown label keeps the bytes", "<meta charset=klingon><p>caf\xE9</p>", "", "caf\xE9"},
+      {"a declared UTF-8 keeps invalid bytes", "<p>caf\xE9</p>", "text/html; charset=utf-8",
+       "caf\xE9"},
+  };
+  for (const EncodedCase& c : cases) {
+    EXPECT_EQ(getContent(c.page, "body", c.contentType), c.want) << c.what;
+  }
 }
 
 // Pages the fuzzer found, each run in a child process limited to 1 GB of

@@ -65,6 +65,29 @@ TEST(GetHtmlTest, ReturnsThePageWhateverTheStatus) {
   }
 }
 
+// The charset of the page is the final response's: not that of a redirect on
+// the way, and none when the final response has no Content-Type.
+TEST(GetHtmlTest, KeepsTheFinalResponsesContentType) {
+  HttpServer server([](const HttpRequest& request) {
+    if (request.target == "/old") {
+      HttpReply reply = HttpReply::Redirect(302, "/new");
+      reply.headers[0].value = "text/html; charset=big5";
+      return reply;
+    }
+    HttpReply reply = HttpReply::Text(200, "page");
+    if (request.target == "/new") {
+      reply.headers[0].value = "text/html; charset=GBK";
+    } else {
+      reply.headers.clear();
+    }
+    return reply;
+  });
+  EXPECT_EQ(GetHtml(server.Url("/old")).contentType, "text/html; charset=GBK");
+  const Page bare = GetHtml(server.Url("/bare"));
+  EXPECT_EQ(bare.body, "page");
+  EXPECT_EQ(bare.contentType, "");
+}
+
 TEST(GetHtmlTest, ConsecutiveFetchesShareOneConnection) {
   HttpServer server([](const HttpRequest&) { return HttpReply::Text(200, "page"); });
   EXPECT_EQ(GetHtml(server.Url("/1")).body, "page");

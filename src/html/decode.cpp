@@ -1,0 +1,142 @@
+#include "html/decode.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "base/utf8.h"
+#include "html/encoding_sniff.h"
+
+namespace html {
+namespace {
+
+constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
+
+// Bytes 0x80-0xFF become U+F780-U+F7FF, ASCII stays.
+std::string DecodeUserDefined(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() * 3);
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      out.push_back(c);
+      continue;
+    }
+    const unsigned code = 0xF700u + byte;
+    out.push_back(static_cast<char>(0xE0 | (code >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+  }
+  return out;
+}
+
+// An output buffer that iconv writes into and that grows when it is full.
+class Output {
+ public:
+  explicit Output(size_t expected) {
+    buffer_.resize(expected + 16);
+    Sync(0);
+  }
+
+  char** cursor() { return &cursor_; }
+  size_t* room() { return &room_; }
+
+  void Grow() {
+    const size_t used = Used();
+    buffer_.resize(buffer_.size() * 2);
+    Sync(used);
+  }
+
+  void Append(std::string_view s) {
+    while (room_ < s.size()) Grow();
+    std::memcpy(cursor_, s.data(), s.size());
+    cursor_ += s.size();
+    room_ -= s.size();
+  }
+
+  std::string Take() {
+    buffer_.resize(Used());
+    return std::move(buffer_);
+  }
+
+ private:
+  size_t Used() const { return buffer_.size() - room_; }
+  void Sync(size_t used) {
+    cursor_ = buffer_.data() + used;
+    room_ = buffer_.size() - used;
+  }
+
+  std::string buffer_;
+  char* cursor_ = nullptr;
+  size_t room_ = 0;
+};
+
+}  // namespace
+
+std::optional<std::string> DecodeToUtf8(std::string_view bytes, Encoding encoding) {
+  if (encoding == Encoding::kXUserDefined) return DecodeUserDefined(bytes);
+  const char* name = kEncodingInfo[static_cast<size_t>(encoding)].iconvName;
+  if (name == nullptr) return std::nullopt;
+  const iconv_t converter = iconv_open("UTF-8", name);
+  if (converter == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  // A rejected sequence is stepped over by one byte, or by one code unit in
+  // UTF-16 so that the rest stays aligned.
+  const size_t unit = encoding == Encoding::kUtf16Be || encoding == Encoding::kUtf16Le ? 2 : 1;
+
+  // Most legacy pages are two-byte CJK text (three bytes in UTF-8) and ASCII.
+  Output out(bytes.size() + bytes.size() / 2);
+  char* in = const_cast<char*>(bytes.data());
+  size_t in_left = bytes.size();
+  while (in_left > 0) {
+    if (iconv(converter, &in, &in_left, out.cursor(), out.room()) != static_cast<size_t>(-1)) {
+      break;
+    }
+    if (errno == E2BIG) {
+      out.Grow();
+      continue;
+    }
+    out.Append(kReplacementCharacter);
+    if (errno == EINVAL) break;  // a sequence cut off by the end
+    const size_t skip = std::min(unit, in_left);
+    in += skip;
+    in_left -= skip;
+  }
+  // Ends the input for the converter, which writes out whatever it still
+  // holds, as iconv asks of every conversion.
+  while (iconv(converter, nullptr, nullptr, out.cursor(), out.room()) == static_cast<size_t>(-1) &&
+         errno == E2BIG) {
+    out.Grow();
+  }
+  iconv_close(converter);
+  return out.Take();
+}
+
+std::optional<std::string> PageToUtf8(std::string_view bytes, std::string_view content_type) {
+  // What the page declares comes first: it is found in the first kilobyte,
+  // so pages that declare UTF-8 or nothing (most of them) are never scanned
+  // whole.
+  const std::optional<Encoding> encoding = SniffEncoding(bytes, content_type);
+  if (!encoding || encoding == Encoding::kUtf8 || encoding == Encoding::kReplacement) {
+    return std::nullopt;
+  }
+  if (base::IsValidUtf8(bytes)) {
+    // ISO-2022-JP is a seven-bit encoding, so a page in it is valid UTF-8:
+    // one that declares it, holds its escape sequences and nothing beyond
+    // ASCII is decoded all the same.
+    if (encoding != Encoding::kIso2022Jp || bytes.find('\x1B') == std::string_view::npos) {
+      return std::nullopt;
+    }
+    for (const char c : bytes) {
+      if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
+    }
+  }
+  if ((encoding == Encoding::kUtf16Be || encoding == Encoding::kUtf16Le) &&
+      EncodingFromBom(bytes) == encoding) {
+    bytes.remove_prefix(2);
+  }
+  return DecodeToUtf8(bytes, *encoding);
+}
+
+}  // namespace html

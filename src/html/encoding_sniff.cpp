@@ -1,0 +1,271 @@
+#include "html/encoding_sniff.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace html {
+namespace {
+
+bool IsAsciiWhitespace(char c) {
+  return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
+}
+
+bool IsAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+char ToLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c; }
+
+bool StartsWithLower(std::string_view s, std::string_view lower_prefix) {
+  if (s.size() < lower_prefix.size()) return false;
+  for (size_t i = 0; i < lower_prefix.size(); ++i) {
+    if (ToLower(s[i]) != lower_prefix[i]) return false;
+  }
+  return true;
+}
+
+std::string_view TrimAsciiWhitespace(std::string_view s) {
+  while (!s.empty() && IsAsciiWhitespace(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsAsciiWhitespace(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// --- Content-Type -----------------------------------------------------------
+
+// The value of the first `charset` parameter of a MIME type, unquoted.
+std::optional<std::string> CharsetParameter(std::string_view content_type) {
+  size_t i = content_type.find(';');
+  while (i != std::string_view::npos && i < content_type.size()) {
+    ++i;  // past ';'
+    while (i < content_type.size() && IsAsciiWhitespace(content_type[i])) ++i;
+    const size_t name_start = i;
+    while (i < content_type.size() && content_type[i] != ';' && content_type[i] != '=') ++i;
+    const std::string_view name = content_type.substr(name_start, i - name_start);
+    if (i == content_type.size() || content_type[i] == ';') continue;
+    ++i;  // past '='
+    std::string value;
+    if (i < content_type.size() && content_type[i] == '"') {
+      // A quoted string: backslash escapes the next character.
+      for (++i; i < content_type.size() && content_type[i] != '"'; ++i) {
+        if (content_type[i] == '\\' && i + 1 < content_type.size()) ++i;
+        value.push_back(content_type[i]);
+      }
+      i = content_type.find(';', i);
+    } else {
+      const size_t end = std::min(content_type.find(';', i), content_type.size());
+      value = TrimAsciiWhitespace(content_type.substr(i, end - i));
+      i = end;
+    }
+    if (name.size() == 7 && StartsWithLower(name, "charset")) return value;
+  }
+  return std::nullopt;
+}
+
+// --- the prescan ------------------------------------------------------------
+
+struct Attribute {
+  std::string name;   // lower case
+  std::string value;  // lower case
+};
+
+// A position in the bytes being prescanned.
+class Scanner {
+ public:
+  explicit Scanner(std::string_view bytes) : bytes_(bytes) {}
+
+  bool AtEnd() const { return pos_ >= bytes_.size(); }
+  char Peek() const { return bytes_[pos_]; }
+  std::string_view Rest() const { return bytes_.substr(pos_); }
+  void Advance(size_t n = 1) { pos_ = std::min(pos_ + n, bytes_.size()); }
+  // Moves to the next byte that is `c`, or to the end.
+  void SkipTo(char c) { pos_ = std::min(bytes_.find(c, pos_), bytes_.size()); }
+  void SkipPastWhitespace() {
+    while (!AtEnd() && IsAsciiWhitespace(Peek())) Advance();
+  }
+
+  // "Get an attribute": nothing when the tag ends (at '>') or the bytes end
+  // inside it.
+  std::optional<Attribute> GetAttribute() {
+    while (!AtEnd() && (IsAsciiWhitespace(Peek()) || Peek() == '/')) Advance();
+    if (AtEnd() || Peek() == '>') return std::nullopt;
+    Attribute attribute;
+    // The name.
+    while (true) {
+      if (AtEnd()) return std::nullopt;
+      const char c = Peek();
+      if (c == '=' && !attribute.name.empty()) {
+        Advance();
+        return Value(std::move(attribute));
+      }
+      if (IsAsciiWhitespace(c)) break;
+      if (c == '/' || c == '>') return attribute;
+      attribute.name.push_back(ToLower(c));
+      Advance();
+    }
+    SkipPastWhitespace();
+    if (AtEnd()) return std::nullopt;
+    if (Peek() != '=') return attribute;
+    Advance();
+    return Value(std::move(attribute));
+  }
+
+ private:
+  std::optional<Attribute> Value(Attribute attribute) {
+    SkipPastWhitespace();
+    if (AtEnd()) return std::nullopt;
+    const char first = Peek();
+    if (first == '"' || first == '\'') {
+      for (Advance(); !AtEnd(); Advance()) {
+        if (Peek() == first) {
+          Advance();
+          return attribute;
+        }
+        attribute.value.push_back(ToLower(Peek()));
+      }
+      return std::nullopt;
+    }
+    if (first == '>') return attribute;
+    for (; !AtEnd(); Advance()) {
+      const char c = Peek();
+      if (IsAsciiWhitespace(c) || c == '>') return attribute;
+      attribute.value.push_back(ToLower(c));
+    }
+    return std::nullopt;
+  }
+
+  std::string_view bytes_;
+  size_t pos_ = 0;
+};
+
+// "Extracting a character encoding from a meta element", on the value of a
+// content attribute (already in lower case).
+std::optional<Encoding> EncodingFromMetaContent(std::string_view s) {
+  size_t pos = 0;
+  while (true) {
+    const size_t found = s.find("charset", pos);
+    if (found == std::string_view::npos) return std::nullopt;
+    pos = found + 7;
+    while (pos < s.size() && IsAsciiWhitespace(s[pos])) ++pos;
+    if (pos < s.size() && s[pos] == '=') break;
+  }
+  ++pos;
+  while (pos < s.size() && IsAsciiWhitespace(s[pos])) ++pos;
+  if (pos == s.size()) return std::nullopt;
+  if (s[pos] == '"' || s[pos] == '\'') {
+    const size_t close = s.find(s[pos], pos + 1);
+    if (close == std::string_view::npos) return std::nullopt;
+    return EncodingForLabel(s.substr(pos + 1, close - pos - 1));
+  }
+  size_t end = pos;
+  while (end < s.size() && !IsAsciiWhitespace(s[end]) && s[end] != ';') ++end;
+  return EncodingForLabel(s.substr(pos, end - pos));
+}
+
+// The attributes of a meta element, from just after "<meta": the encoding it
+// declares, if any.
+std::optional<Encoding> MetaDeclaration(Scanner& scanner) {
+  std::vector<std::string> seen;
+  bool got_pragma = false;
+  std::optional<bool> need_pragma;
+  // Unset: no charset found; set to nullopt: a label that names nothing.
+  std::optional<std::optional<Encoding>> charset;
+  while (std::optional<Attribute> attribute = scanner.GetAttribute()) {
+    if (std::find(seen.begin(), seen.end(), attribute->name) != seen.end()) continue;
+    seen.push_back(attribute->name);
+    if (attribute->name == "http-equiv") {
+      if (attribute->value == "content-type") got_pragma = true;
+    } else if (attribute->name == "content") {
+      if (!charset) {
+        if (std::optional<Encoding> encoding = EncodingFromMetaContent(attribute->value)) {
+          charset = encoding;
+          need_pragma = true;
+        }
+      }
+    } else if (attribute->name == "charset") {
+      charset = EncodingForLabel(attribute->value);
+      need_pragma = false;
+    }
+  }
+  if (!need_pragma || (*need_pragma && !got_pragma) || !charset || !*charset) {
+    return std::nullopt;
+  }
+  const Encoding encoding = **charset;
+  if (encoding == Encoding::kUtf16Be || encoding == Encoding::kUtf16Le) return Encoding::kUtf8;
+  if (encoding == Encoding::kXUserDefined) return Encoding::kWindows1252;
+  return encoding;
+}
+
+}  // namespace
+
+std::optional<Encoding> EncodingForLabel(std::string_view label) {
+  label = TrimAsciiWhitespace(label);
+  std::string lower(label);
+  for (char& c : lower) c = ToLower(c);
+  const EncodingLabel* end = kEncodingLabels + kEncodingLabelCount;
+  const EncodingLabel* found = std::lower_bound(
+      kEncodingLabels, end, lower,
+      [](const EncodingLabel& entry, const std::string& key) { return entry.label < key; });
+  if (found == end || found->label != lower) return std::nullopt;
+  return found->encoding;
+}
+
+std::string_view EncodingName(Encoding encoding) {
+  return kEncodingInfo[static_cast<size_t>(encoding)].name;
+}
+
+std::optional<Encoding> EncodingFromBom(std::string_view bytes) {
+  if (bytes.starts_with("\xEF\xBB\xBF")) return Encoding::kUtf8;
+  if (bytes.starts_with("\xFE\xFF")) return Encoding::kUtf16Be;
+  if (bytes.starts_with("\xFF\xFE")) return Encoding::kUtf16Le;
+  return std::nullopt;
+}
+
+std::optional<Encoding> EncodingFromContentType(std::string_view content_type) {
+  if (std::optional<std::string> charset = CharsetParameter(content_type)) {
+    return EncodingForLabel(*charset);
+  }
+  return std::nullopt;
+}
+
+std::optional<Encoding> PrescanEncoding(std::string_view bytes) {
+  bytes = bytes.substr(0, kPrescanLength);
+  // An XML declaration in UTF-16 without a byte-order mark.
+  if (bytes.starts_with(std::string_view("<\0?\0x\0", 6))) return Encoding::kUtf16Le;
+  if (bytes.starts_with(std::string_view("\0<\0?\0x", 6))) return Encoding::kUtf16Be;
+  Scanner scanner(bytes);
+  while (!scanner.AtEnd()) {
+    const std::string_view rest = scanner.Rest();
+    if (rest.starts_with("<!--")) {
+      // To the '>' of the first "-->"; its dashes may be those of "<!--".
+      const size_t end = rest.find("-->", 2);
+      scanner.Advance(end == std::string_view::npos ? rest.size() : end + 2);
+    } else if (StartsWithLower(rest, "<meta") && rest.size() > 5 &&
+               (IsAsciiWhitespace(rest[5]) || rest[5] == '/')) {
+      scanner.Advance(6);
+      if (std::optional<Encoding> encoding = MetaDeclaration(scanner)) return encoding;
+    } else if (rest.size() > 1 && rest[0] == '<' &&
+               (IsAsciiAlpha(rest[1]) ||
+                (rest[1] == '/' && rest.size() > 2 && IsAsciiAlpha(rest[2])))) {
+      // Another tag: step over its attributes, so that their values are not
+      // read as markup.
+      scanner.Advance(1);
+      while (!scanner.AtEnd() && !IsAsciiWhitespace(scanner.Peek()) && scanner.Peek() != '>') {
+        scanner.Advance();
+      }
+      while (scanner.GetAttribute()) {
+      }
+    } else if (rest.starts_with("<!") || rest.starts_with("</") || rest.starts_with("<?")) {
+      scanner.Advance(1);
+      scanner.SkipTo('>');
+    }
+    scanner.Advance();
+  }
+  return std::nullopt;
+}
+
+std::optional<Encoding> SniffEncoding(std::string_view bytes, std::string_view content_type) {
+  if (std::optional<Encoding> encoding = EncodingFromBom(bytes)) return encoding;
+  if (std::optional<Encoding> encoding = EncodingFromContentType(content_type)) return encoding;
+  return PrescanEncoding(bytes);
+}
+
+}  // namespace html

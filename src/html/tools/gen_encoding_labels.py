@@ -1,0 +1,187 @@
+#!/usr/bin/python3
+"""Writes src/html/encoding_labels.{h,cpp}: the encoding labels of the web.
+
+The labels come from Debian's python3-webencodings (webencodings.labels, the
+label table of the WHATWG Encoding standard as of that package's snapshot),
+with the changes the standard made since then applied on top (LATER_CHANGES;
+checked against the table that encoding_rs 0.8.31 carries). Each encoding is
+paired with the glibc iconv converter that decodes it (ENCODINGS). Run from
+the repository root after installing python3-webencodings:
+
+    /usr/bin/python3 src/html/tools/gen_encoding_labels.py
+"""
+import pathlib
+
+import webencodings.labels
+
+# Labels that the Encoding standard added or moved after webencodings' table:
+# the ISO-2022-KR, HZ and ISO-2022-CN families now decode to "replacement";
+# a few Microsoft and legacy names were added.
+LATER_CHANGES = {
+    "unicode11utf8": "utf-8",
+    "unicode20utf8": "utf-8",
+    "x-unicode20utf8": "utf-8",
+    "csunicode": "utf-16le",
+    "iso-10646-ucs-2": "utf-16le",
+    "ucs-2": "utf-16le",
+    "unicode": "utf-16le",
+    "unicodefeff": "utf-16le",
+    "unicodefffe": "utf-16be",
+    "ms932": "shift_jis",
+    "koi8-ru": "koi8-u",
+    "csiso2022kr": "replacement",
+    "iso-2022-kr": "replacement",
+    "hz-gb-2312": "replacement",
+    "iso-2022-cn": "replacement",
+    "iso-2022-cn-ext": "replacement",
+    "replacement": "replacement",
+}
+
+# Every encoding of the standard: its name there, the enumerator, and the
+# glibc iconv converter that decodes it (None: not decoded through iconv).
+# Where glibc has several candidates, the one closest to the standard's
+# decoder wins, preferring wider coverage of the characters pages use.
+ENCODINGS = [
+    # Valid UTF-8 is used as it is; invalid bytes are kept as they are.
+    ("UTF-8", "kUtf8", None),
+    ("IBM866", "kIbm866", "IBM866"),
+    ("ISO-8859-2", "kIso8859_2", "ISO-8859-2"),
+    ("ISO-8859-3", "kIso8859_3", "ISO-8859-3"),
+    ("ISO-8859-4", "kIso8859_4", "ISO-8859-4"),
+    ("ISO-8859-5", "kIso8859_5", "ISO-8859-5"),
+    ("ISO-8859-6", "kIso8859_6", "ISO-8859-6"),
+    ("ISO-8859-7", "kIso8859_7", "ISO-8859-7"),
+    ("ISO-8859-8", "kIso8859_8", "ISO-8859-8"),
+    # Logical order is about display, not bytes: the same table.
+    ("ISO-8859-8-I", "kIso8859_8I", "ISO-8859-8"),
+    ("ISO-8859-10", "kIso8859_10", "ISO-8859-10"),
+    ("ISO-8859-13", "kIso8859_13", "ISO-8859-13"),
+    ("ISO-8859-14", "kIso8859_14", "ISO-8859-14"),
+    ("ISO-8859-15", "kIso8859_15", "ISO-8859-15"),
+    ("ISO-8859-16", "kIso8859_16", "ISO-8859-16"),
+    ("KOI8-R", "kKoi8R", "KOI8-R"),
+    # The standard's KOI8-U has the Belarusian letters at 0xAE/0xBE, which
+    # glibc's KOI8-U lacks and KOI8-RU has.
+    ("KOI8-U", "kKoi8U", "KOI8-RU"),
+    ("macintosh", "kMacintosh", "MACINTOSH"),
+    ("windows-874", "kWindows874", "CP874"),
+    ("windows-1250", "kWindows1250", "CP1250"),
+    ("windows-1251", "kWindows1251", "CP1251"),
+    ("windows-1252", "kWindows1252", "CP1252"),
+    ("windows-1253", "kWindows1253", "CP1253"),
+    ("windows-1254", "kWindows1254", "CP1254"),
+    ("windows-1255", "kWindows1255", "CP1255"),
+    ("windows-1256", "kWindows1256", "CP1256"),
+    ("windows-1257", "kWindows1257", "CP1257"),
+    ("windows-1258", "kWindows1258", "CP1258"),
+    # glibc's MAC-CYRILLIC is the later Mac Cyrillic (with the Ukrainian
+    # letters and the euro sign), as the standard's is.
+    ("x-mac-cyrillic", "kXMacCyrillic", "MAC-CYRILLIC"),
+    # The standard decodes GBK with its GB18030 decoder, a superset.
+    ("GBK", "kGbk", "GB18030"),
+    ("gb18030", "kGb18030", "GB18030"),
+    # The standard's Big5 is Big5 with the Hong Kong supplement.
+    ("Big5", "kBig5", "BIG5-HKSCS"),
+    # EUC-JP-MS and CP932 carry the NEC and IBM extensions (circled numbers,
+    # Roman numerals) that the standard's JIS X 0208 index has and plain
+    # EUC-JP / SJIS lack; SJIS would also turn '\\' and '~' into yen sign
+    # and overline. They differ from the standard on a few punctuation marks
+    # (the wave dash comes out as U+FF5E, not U+301C).
+    ("EUC-JP", "kEucJp", "EUC-JP-MS"),
+    # ISO-2022-JP-2 also knows the half-width katakana escape, which the
+    # standard's decoder accepts and glibc's plain ISO-2022-JP does not.
+    ("ISO-2022-JP", "kIso2022Jp", "ISO-2022-JP-2"),
+    ("Shift_JIS", "kShiftJis", "CP932"),
+    # The standard's EUC-KR is Microsoft's Unified Hangul Code.
+    ("EUC-KR", "kEucKr", "CP949"),
+    # The standard turns a whole page in these into one U+FFFD, to keep
+    # browsers safe from their escape sequences; a text extractor gains
+    # nothing from that, so the bytes are kept as they are.
+    ("replacement", "kReplacement", None),
+    ("UTF-16BE", "kUtf16Be", "UTF-16BE"),
+    ("UTF-16LE", "kUtf16Le", "UTF-16LE"),
+    # Not in iconv: bytes 0x80-0xFF map to U+F780-U+F7FF, decoded by hand.
+    ("x-user-defined", "kXUserDefined", None),
+]
+
+HEADER = """\
+// Generated by src/html/tools/gen_encoding_labels.py from python3-webencodings
+// and the later changes listed there. Do not edit by hand; run the script again.
+"""
+
+
+def main() -> None:
+    labels = dict(webencodings.labels.LABELS)
+    labels.update(LATER_CHANGES)
+    by_lower = {name.lower(): enumerator for name, enumerator, _ in ENCODINGS}
+    missing = sorted(set(labels.values()) - set(by_lower))
+    if missing:
+        raise SystemExit("no entry in ENCODINGS for: " + ", ".join(missing))
+    here = pathlib.Path(__file__).resolve().parent.parent
+
+    h = [HEADER]
+    h.append("// The encodings of the WHATWG Encoding standard and the labels that name them.")
+    h.append("#ifndef NEWSBRIEF_HTML_ENCODING_LABELS_H_")
+    h.append("#define NEWSBRIEF_HTML_ENCODING_LABELS_H_")
+    h.append("")
+    h.append("#include <cstddef>")
+    h.append("#include <cstdint>")
+    h.append("#include <string_view>")
+    h.append("")
+    h.append("namespace html {")
+    h.append("")
+    h.append("// In the order of kEncodingInfo, which gives each one's name.")
+    h.append("enum class Encoding : uint8_t {")
+    for name, enumerator, _ in ENCODINGS:
+        h.append("  %s," % enumerator)
+    h.append("};")
+    h.append("")
+    h.append("struct EncodingInfo {")
+    h.append("  // As the standard writes it.")
+    h.append("  std::string_view name;")
+    h.append("  // The glibc iconv converter that decodes it; nullptr: none does.")
+    h.append("  const char* iconvName;")
+    h.append("};")
+    h.append("")
+    h.append("// Indexed by Encoding.")
+    h.append("extern const EncodingInfo kEncodingInfo[];")
+    h.append("")
+    h.append("struct EncodingLabel {")
+    h.append("  // In lower case.")
+    h.append("  std::string_view label;")
+    h.append("  Encoding encoding;")
+    h.append("};")
+    h.append("")
+    h.append("// Sorted by label, byte by byte.")
+    h.append("extern const EncodingLabel kEncodingLabels[];")
+    h.append("extern const size_t kEncodingLabelCount;")
+    h.append("")
+    h.append("}  // namespace html")
+    h.append("")
+    h.append("#endif  // NEWSBRIEF_HTML_ENCODING_LABELS_H_")
+
+    c = [HEADER]
+    c.append('#include "html/encoding_labels.h"')
+    c.append("")
+    c.append("namespace html {")
+    c.append("")
+    c.append("const EncodingInfo kEncodingInfo[] = {")
+    for name, _, iconv in ENCODINGS:
+        c.append('    {"%s", %s},' % (name, '"%s"' % iconv if iconv else "nullptr"))
+    c.append("};")
+    c.append("")
+    c.append("const EncodingLabel kEncodingLabels[] = {")
+    for label in sorted(labels, key=lambda s: s.encode("ascii")):
+        c.append('    {"%s", Encoding::%s},' % (label, by_lower[labels[label]]))
+    c.append("};")
+    c.append("")
+    c.append("const size_t kEncodingLabelCount = sizeof(kEncodingLabels) / sizeof(kEncodingLabels[0]);")
+    c.append("")
+    c.append("}  // namespace html")
+
+    (here / "encoding_labels.h").write_text("\n".join(h) + "\n")
+    (here / "encoding_labels.cpp").write_text("\n".join(c) + "\n")
+
+
+if __name__ == "__main__":
+    main()

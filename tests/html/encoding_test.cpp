@@ -1,0 +1,240 @@
+// Encoding labels, the sniffing of a page's declared encoding and the
+// decoding of legacy pages to UTF-8.
+#include <iconv.h>
+
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "html/decode.h"
+#include "html/encoding_labels.h"
+#include "html/encoding_sniff.h"
+
+namespace html {
+namespace {
+
+std::string NameOf(std::optional<Encoding> encoding) {
+  return encoding ? std::string(EncodingName(*encoding)) : "(none)";
+}
+
+TEST(EncodingLabels, NameTheStandardsEncodings) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"gb2312", "GBK"},
+      {" GBK\t", "GBK"},
+      {"x-gbk", "GBK"},
+      {"chinese", "GBK"},
+      {"csgb2312", "GBK"},
+      {"iso-ir-58", "GBK"},
+      {"gb_2312-80", "GBK"},
+      {"GB18030", "gb18030"},
+      {"big5-hkscs", "Big5"},
+      {"cn-big5", "Big5"},
+      {"sjis", "Shift_JIS"},
+      {"ms932", "Shift_JIS"},
+      {"x-euc-jp", "EUC-JP"},
+      {"ks_c_5601-1987", "EUC-KR"},
+      {"latin1", "windows-1252"},
+      {"US-ASCII", "windows-1252"},
+      {"iso-8859-1", "windows-1252"},
+      {"iso-8859-9", "windows-1254"},
+      {"tis-620", "windows-874"},
+      {"koi8-ru", "KOI8-U"},
+      {"utf8", "UTF-8"},
+      {"unicode-1-1-utf-8", "UTF-8"},
+      {"utf-16", "UTF-16LE"},
+      {"unicodefffe", "UTF-16BE"},
+      {"iso-2022-kr", "replacement"},
+      {"hz-gb-2312", "replacement"},
+      {"x-user-defined", "x-user-defined"},
+      {"", "(none)"},
+      {"gb 2312", "(none)"},
+      {"utf-9", "(none)"},
+      {"gbk;", "(none)"},
+  };
+  for (const auto& [label, name] : cases) EXPECT_EQ(NameOf(EncodingForLabel(label)), name) << label;
+}
+
+// The look-up is a binary search over the generated table, and each
+// converter name is handed to iconv: a wrong one would leave an encoding
+// undecoded without a word.
+TEST(EncodingLabels, TableIsSortedAndEveryConverterOpens) {
+  for (size_t i = 1; i < kEncodingLabelCount; ++i) {
+    EXPECT_LT(kEncodingLabels[i - 1].label, kEncodingLabels[i].label);
+  }
+  for (size_t i = 0; i <= static_cast<size_t>(Encoding::kXUserDefined); ++i) {
+    const EncodingInfo& info = kEncodingInfo[i];
+    if (info.iconvName == nullptr) continue;
+    const iconv_t converter = iconv_open("UTF-8", info.iconvName);
+    EXPECT_NE(converter, reinterpret_cast<iconv_t>(-1)) << info.name << " " << info.iconvName;
+    if (converter != reinterpret_cast<iconv_t>(-1)) iconv_close(converter);
+  }
+}
+
+TEST(EncodingSniff, ContentTypeCharsetParameter) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"text/html; charset=gbk", "GBK"},
+      {"text/html;charset=GB2312", "GBK"},
+      {"text/html; charset=\"big5\"", "Big5"},
+      {"text/html; q=\"a;b\"; charset=shift_jis ", "Shift_JIS"},
+      {"text/html; charset=\"euc\\-kr\"", "EUC-KR"},
+      {"text/html; Charset=latin1; charset=gbk", "windows-1252"},
+      {"text/html; charset = gbk", "(none)"},
+      {"text/html; charset=", "(none)"},
+      {"text/html; charset=klingon", "(none)"},
+      {"text/html", "(none)"},
+      {"", "(none)"},
+  };
+  for (const auto& [type, name] : cases) {
+    EXPECT_EQ(NameOf(EncodingFromContentType(type)), name) << type;
+  }
+}
+
+TEST(EncodingSniff, PrescanFindsTheFirstMetaDeclaration) {
+  const std::string filler(1024, ' ');
+  const std::pair<std::string, const char*> cases[] = {
+      {"<meta charset=gbk>", "GBK"},
+      {"<META CHARSET='Big5'>", "Big5"},
+      {"<meta charset=\"shift_jis\">", "Shift_JIS"},
+      {"<meta  charset = euc-kr >", "EUC-KR"},
+      {"<meta/charset=gbk>", "GBK"},
+      {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">", "GBK"},
+      {"<meta content='text/html;charset=\"big5\"' http-equiv=content-type>", "Big5"},
+      {"<meta content=\"text/html; charset = euc-jp\" http-equiv=\"content-type\">", "EUC-JP"},
+      // The content rule needs the pragma, and the first charset it finds.
+      {"<meta content=\"text/html; charset=gbk\">", "(none)"},
+      {"<meta http-equiv=refresh content=\"charset=gbk\">", "(none)"},
+      {"<meta http-equiv=content-type content=\"charsetx; charset=koi8-r\">", "KOI8-R"},
+      {"<meta http-equiv=content-type content=\"charset='big5\">", "(none)"},
+      // The first declaration that names an encoding wins; unknown ones are
+      // passed over, and so is a repeated attribute.
+      {"<meta charset=big5><meta charset=gbk>", "Big5"},
+      {"<meta charset=klingon><meta charset=gbk>", "GBK"},
+      {"<meta charset=gbk charset=big5>", "GBK"},
+      {"<meta charset=gbk content=\"charset=big5\" http-equiv=content-type>", "GBK"},
+      // UTF-16 in a page that could be read this far is a mistake: UTF-8.
+      {"<meta charset=utf-16le>", "UTF-8"},
+      {"<meta charset=x-user-defined>", "windows-1252"},
+      // Comments and the insides of other tags are skipped.
+      {"<!-- <meta charset=gbk> --><meta charset=big5>", "Big5"},
+      {"<!--><meta charset=gbk>", "GBK"},
+      {"<div title='<meta charset=gbk>'><meta charset=big5>", "Big5"},
+      {"<!DOCTYPE html><?xml x?></p><meta charset=euc-jp>", "EUC-JP"},
+      {"<metal charset=gbk>", "(none)"},
+      {"<meta charset=gbk", "(none)"},
+      // Only the first 1024 bytes are looked at.
+      {filler + "<meta charset=gbk>", "(none)"},
+      {filler.substr(0, 1000) + "<meta charset=gbk>", "GBK"},
+      {filler.substr(0, 1010) + "<meta charset=gbk>", "(none)"},
+      {std::string("<\0?\0x\0m\0l\0", 10), "UTF-16LE"},
+      {"<p>no declaration</p>", "(none)"},
+  };
+  for (const auto& [page, name] : cases) EXPECT_EQ(NameOf(PrescanEncoding(page)), name) << page;
+}
+
+TEST(EncodingSniff, ByteOrderMarkThenContentTypeThenMeta) {
+  struct Case {
+    std::string page, type;
+    const char* want;
+  } cases[] = {
+      {"\xFF\xFE<\0", "text/html; charset=gbk", "UTF-16LE"},
+      {"\xFE\xFF\0<", "", "UTF-16BE"},
+      {"\xEF\xBB\xBF<meta charset=gbk>", "text/html; charset=gbk", "UTF-8"},
+      {"<meta charset=big5>", "text/html; charset=gbk", "GBK"},
+      {"<meta charset=big5>", "text/html; charset=klingon", "Big5"},
+      {"<meta charset=big5>", "text/html", "Big5"},
+      {"<p>x</p>", "text/html", "(none)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NameOf(SniffEncoding(c.page, c.type)), c.want) << c.page;
+}
+
+TEST(Decode, LegacyBytesBecomeUtf8) {
+  struct Case {
+    Encoding encoding;
+    std::string bytes, want;
+  } cases[] = {
+      {Encoding::kGbk, "\xD6\xD0\xCE\xC4 ok", "中文 ok"},
+      {Encoding::kGb18030, "\x81\x30\x81\x30", "\xC2\x80"},
+      {Encoding::kBig5, "\xA4\xA4\xA4\xE5", "中文"},
+      // A Hong Kong base letter with its combining mark: two code points.
+      {Encoding::kBig5, "\x88\x62", "\xC3\x8A\xCC\x84"},
+      {Encoding::kShiftJis, "\x93\xFA\x96\x7B\x5C\x7E\x87\x40", "日本\\~①"},
+      {Encoding::kEucJp, "\xC6\xFC\xCB\xDC", "日本"},
+      {Encoding::kIso2022Jp, "\x1B$BF|K\\\x1B(B \x1B(I1\x1B(B", "日本 ｱ"},
+      {Encoding::kEucKr, "\xC7\xD1\xB1\xB9\x81\x41", "한국갂"},
+      {Encoding::kWindows1252, "caf\xE9 \x80 \x93q\x94", "café € “q”"},
+      {Encoding::kWindows1251, "\xCF\xF0\xE8\xE2\xE5\xF2", "Привет"},
+      {Encoding::kKoi8U, "\xAE\xBE", "ўЎ"},
+      {Encoding::kUtf16Le, std::string("<\0p\0>\0-N\x87\x65", 10), "<p>中文"},
+      {Encoding::kUtf16Be, std::string("\0<\0p\0>N-e\x87", 10), "<p>中文"},
+      {Encoding::kXUserDefined, "a\x80\xFF", "a\xEF\x9E\x80\xEF\x9F\xBF"},
+      // Rejected sequences: U+FFFD, then on at the next byte.
+      {Encoding::kGbk, "\xD6\xD0\x81 \xCE\xC4", "中\xEF\xBF\xBD 文"},
+      {Encoding::kGbk, "\xFF\xD6\xD0", "\xEF\xBF\xBD中"},
+      {Encoding::kShiftJis, "\xA0x", "\xEF\xBF\xBDx"},
+      // A sequence cut off by the end.
+      {Encoding::kGbk, "\xD6\xD0\xCE", "中\xEF\xBF\xBD"},
+      {Encoding::kUtf16Le, std::string("A\0B", 3), "A\xEF\xBF\xBD"},
+      // A lone surrogate costs one unit; the next is read in step.
+      {Encoding::kUtf16Le,
+       std::string("\x00\xD8"
+                   "A\0B\0",
+                   6),
+       "\xEF\xBF\xBD"
+       "AB"},
+      {Encoding::kGbk, "", ""},
+  };
+  for (const Case& c : cases) {
+    const std::optional<std::string> got = DecodeToUtf8(c.bytes, c.encoding);
+    ASSERT_TRUE(got) << EncodingName(c.encoding);
+    EXPECT_EQ(*got, c.want) << EncodingName(c.encoding) << " " << c.bytes;
+  }
+  EXPECT_FALSE(DecodeToUtf8("\xFF", Encoding::kUtf8));
+  EXPECT_FALSE(DecodeToUtf8("\xFF", Encoding::kReplacement));
+}
+
+// Output well past the first guess of its size: a page of bytes that each
+// become three in UTF-8.
+TEST(Decode, OutputGrowsAsNeeded) {
+  const std::string euros(100000, '\x80');
+  const std::optional<std::string> got = DecodeToUtf8(euros, Encoding::kWindows1252);
+  ASSERT_TRUE(got);
+  ASSERT_EQ(got->size(), 3 * euros.size());
+  EXPECT_EQ(got->substr(got->size() - 3), "€");
+  const std::string rejected(50000, '\xFF');
+  EXPECT_EQ(DecodeToUtf8(rejected, Encoding::kGbk)->size(), 3 * rejected.size());
+}
+
+TEST(PageToUtf8, DecodesOnlyPagesThatNeedIt) {
+  const std::string gbk_page = "<meta charset=gbk><p>\xD6\xD0\xCE\xC4</p>";
+  struct Case {
+    const char* what;
+    std::string page, type;
+    std::optional<std::string> want;
+  } cases[] = {
+      {"GBK by meta", gbk_page, "", "<meta charset=gbk><p>中文</p>"},
+      {"GBK by the header", "<p>\xD6\xD0\xCE\xC4</p>", "text/html; charset=gb2312", "<p>中文</p>"},
+      {"the header wins over meta", "<meta charset=big5>\xD6\xD0", "text/html; charset=gbk",
+       "<meta charset=big5>中"},
+      {"UTF-8 that declares GBK stays", "<meta charset=gbk><p>中文</p>", "text/html; charset=gbk",
+       std::nullopt},
+      {"no declaration", "<p>caf\xE9</p>", "text/html", std::nullopt},
+      {"an unknown label", "<meta charset=klingon><p>caf\xE9</p>", "", std::nullopt},
+      {"declared UTF-8", "<meta charset=utf-8><p>caf\xE9</p>", "", std::nullopt},
+      {"UTF-8 by its byte-order mark", "\xEF\xBB\xBF<p>caf\xE9</p>", "text/html; charset=latin1",
+       std::nullopt},
+      {"replacement", "<meta charset=iso-2022-kr><p>\xFF</p>", "", std::nullopt},
+      {"UTF-16LE by its byte-order mark, which goes", std::string("\xFF\xFE<\0p\0>\0\xE9\0", 10),
+       "", "<p>é"},
+      {"seven-bit ISO-2022-JP", "<meta charset=iso-2022-jp><p>\x1B$BF|K\\\x1B(B</p>", "",
+       "<meta charset=iso-2022-jp><p>日本</p>"},
+      {"UTF-8 with an escape byte that declares ISO-2022-JP stays",
+       "<meta charset=iso-2022-jp><p>\x1B$B日本</p>", "", std::nullopt},
+      {"ASCII with an escape byte and no ISO-2022-JP", "<meta charset=gbk><p>\x1B$BF|K\\</p>", "",
+       std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PageToUtf8(c.page, c.type), c.want) << c.what;
+}
+
+}  // namespace
+}  // namespace html
