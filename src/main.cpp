@@ -18,6 +18,7 @@
 
 #include "base/child_task.h"
 #include "base/output.h"
+#include "command_line.h"
 #include "db/db.h"
 #include "get_content.h"
 #include "model/t_news.h"
@@ -232,7 +233,10 @@ namespace {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // --help, --version and usage errors end here, before any setting is read.
+  if (std::optional<int> status = HandleJobCommandLine(argc, argv)) return *status;
+
   // Output may go to a pipe that closes early; a failed write is ignored
   // rather than ending the run.
   std::signal(SIGPIPE, SIG_IGN);

@@ -1,5 +1,5 @@
-// newsbrief-text [FILE]: writes the text that the job would extract from the
-// page in FILE (or on standard input) to standard output, byte for byte.
+// newsbrief-text [FILE | -]: writes the text that the job would extract from
+// the page in FILE (or on standard input) to standard output, byte for byte.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include "command_line.h"
 #include "get_content.h"
 
 namespace {
@@ -26,15 +27,14 @@ bool ReadAll(std::FILE* in, std::string& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 2) {
-    std::fprintf(stderr, "usage: newsbrief-text [FILE]\n");
-    return 2;
-  }
+  const TextCommand command = ParseTextCommandLine(argc, argv);
+  if (command.exitStatus) return *command.exitStatus;
+  const char* name = command.file ? command.file->c_str() : "standard input";
   std::FILE* in = stdin;
-  if (argc == 2) {
-    in = std::fopen(argv[1], "rb");
+  if (command.file) {
+    in = std::fopen(name, "rb");
     if (in == nullptr) {
-      std::fprintf(stderr, "newsbrief-text: %s: %s\n", argv[1], std::strerror(errno));
+      std::fprintf(stderr, "newsbrief-text: %s: %s\n", name, std::strerror(errno));
       return 1;
     }
   }
@@ -43,8 +43,7 @@ int main(int argc, char** argv) {
   const int read_errno = errno;
   if (in != stdin) std::fclose(in);
   if (!read) {
-    std::fprintf(stderr, "newsbrief-text: %s: %s\n", argc == 2 ? argv[1] : "standard input",
-                 std::strerror(read_errno));
+    std::fprintf(stderr, "newsbrief-text: %s: %s\n", name, std::strerror(read_errno));
     return 1;
   }
   const std::string text = getContent(page, "body");

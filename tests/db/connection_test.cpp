@@ -178,8 +178,9 @@ TEST(OpenWithoutServerTest, LogsTheCauseAtTheLineThatOpens) {
     console.Stop();
     ASSERT_TRUE(error);
     EXPECT_EQ(error->text, c.text);
-    // The location is the line in the store's own code that opens the handle.
-    const std::regex kDbLine(R"(\x1b\[35m[^\n]*/src/db/db\.cpp:[0-9]+\n)");
+    // The location is the line in the store's own code that opens the handle,
+    // relative to the source tree wherever it was built.
+    const std::regex kDbLine(R"(\x1b\[35msrc/db/db\.cpp:[0-9]+\n)");
     EXPECT_EQ(std::regex_replace(Masked(console.out()), kDbLine, "\x1b[35m<db.cpp line>\n"),
               OpeningFailureEntry("<db.cpp line>", c.text));
     EXPECT_THAT(console.out() + console.err(), Not(HasSubstr("Nobody-hears-this")));

@@ -3,6 +3,7 @@
 #include "support/gzip.h"
 
 #include <condition_variable>
+#include <cstdlib>
 #include <future>
 #include <nlohmann/json.hpp>
 #include <queue>
@@ -99,7 +100,20 @@ class LongLivedThread {
   std::thread thread_;
 };
 
+std::string ProgramFromEnvironment(const char* variable, const char* built) {
+  const char* chosen = std::getenv(variable);
+  return chosen != nullptr && *chosen != '\0' ? chosen : built;
+}
+
 }  // namespace
+
+std::string JobProgram() {
+  return ProgramFromEnvironment("NEWSBRIEF_E2E_PROGRAM", NEWSBRIEF_BINARY);
+}
+
+std::string TextProgram() {
+  return ProgramFromEnvironment("NEWSBRIEF_E2E_TEXT_PROGRAM", NEWSBRIEF_TEXT_BINARY);
+}
 
 bool JobTest::RestartDatabase() {
   static LongLivedThread* control = new LongLivedThread();
@@ -195,7 +209,7 @@ testsupport::ProcessResult JobTest::Run(const std::map<std::string, std::string>
       {"OPENAI_API_KEY", kApiKey},        {"OPENAI_BASE_URL", ChatUrl()},
   };
   for (const auto& [name, value] : extra) env[name] = value;
-  testsupport::ProcessResult result = testsupport::RunProcess(NEWSBRIEF_BINARY, {}, env, bound);
+  testsupport::ProcessResult result = testsupport::RunProcess(JobProgram(), {}, env, bound);
   for (const std::string& secret : {kPassword, kApiKey}) {
     EXPECT_EQ(result.out.find(secret), std::string::npos) << "secret on stdout:\n" << result.out;
     EXPECT_EQ(result.err.find(secret), std::string::npos) << "secret on stderr:\n" << result.err;

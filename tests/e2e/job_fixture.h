@@ -21,6 +21,12 @@
 
 namespace e2e {
 
+// The programs under test: those named by $NEWSBRIEF_E2E_PROGRAM and
+// $NEWSBRIEF_E2E_TEXT_PROGRAM when set (such as the packaged ones, unpacked
+// elsewhere), else the ones built beside the tests.
+std::string JobProgram();
+std::string TextProgram();
+
 inline const std::string kPassword = "e2e-Pa55word-never-shown";
 inline const std::string kApiKey = "sk-e2eTESTKEY0123456789abcdefghijklmnopqrstuvwxyzAB";  // 51
 
@@ -46,7 +52,7 @@ class JobTest : public ::testing::Test {
   static void TearDownTestSuite();
   void SetUp() override;
 
-  // Runs build/newsbrief with the settings for the test's servers (plus
+  // Runs JobProgram() with the settings for the test's servers (plus
   // `extra`, which may override them) and checks that no secret shows.
   testsupport::ProcessResult Run(const std::map<std::string, std::string>& extra = {},
                                  std::chrono::seconds bound = std::chrono::seconds(120));
