@@ -5,12 +5,13 @@
 
 Generates each page into a temporary folder, runs BUILD_DIR/newsbrief-text on
 it under /usr/bin/time -v, and prints the wall time, the peak memory and the
-length of the extracted text. A page that crashes the program or takes more
-than a minute is reported as such.
+length of the extracted text. A page that crashes the program, takes more
+than a minute or needs more than 8 GB of address space is reported as such.
 """
 import os
 import random
 import re
+import resource
 import subprocess
 import sys
 import tempfile
@@ -34,6 +35,24 @@ def nested_mixed():
     tags = [b"<div>", b"<b>", b"<i>", b"<span>", b"<a href=#>", b"<p>", b"<li>", b"<font>"]
     rng = random.Random(3)
     return b"".join(rng.choice(tags) for _ in range(1_500_000)) + b"x"
+
+
+def formatting_reopened_in_paragraphs():
+    return b"<i>x<p>" * (63 * MB // 7)
+
+
+def anchors():
+    return b"<a>x" * (64 * MB // 4)
+
+
+def nested_select_copies():
+    # Each level's option holds the next select, whose selectedcontent gets a
+    # copy of its option: copies of copies, doubling per level.
+    return b"<select><button><selectedcontent></button><option>x<table><td>" * 40
+
+
+def table_parts_at_the_depth_bound():
+    return (b"<x>" * 507 + b"<template><tr><td><a></tr>x") * 2000
 
 
 def huge_attribute():
@@ -81,8 +100,16 @@ PAGES = [
     ("700,000 attributes on one tag", many_attributes),
     ("10 MB of NUL, invalid UTF-8 and markup bytes", nul_and_invalid_utf8),
     ("10 MB unclosed script of comment openers", unclosed_comment_and_script),
+    ("63 MB of <i>x<p>", formatting_reopened_in_paragraphs),
+    ("64 MB of <a>x", anchors),
+    ("40 nested select, selectedcontent and option", nested_select_copies),
+    ("2,000 templates with rows at the depth bound", table_parts_at_the_depth_bound),
     ("20 MB ordinary page", lambda: ordinary_page(20 * MB)),
 ]
+
+
+def limit_address_space():
+    resource.setrlimit(resource.RLIMIT_AS, (8 << 30, 8 << 30))
 
 
 def main():
@@ -97,7 +124,7 @@ def main():
                 f.write(page)
             try:
                 run = subprocess.run(["/usr/bin/time", "-v", program, path], capture_output=True,
-                                     timeout=60)
+                                     timeout=60, preexec_fn=limit_address_space)
             except subprocess.TimeoutExpired:
                 print(f"{name}: TIMEOUT after 60 s")
                 continue

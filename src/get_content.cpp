@@ -88,17 +88,35 @@ bool IsRemoved(const html::Node* node) {
          (node->tag() == html::Tag::kScript || node->tag() == html::Tag::kNoscript);
 }
 
-// Visits `root`'s subtree in document order without recursion. `visit`
-// returns whether to enter the node's children.
+// A node's children as the walks see them: a template's are its contents.
+const html::Node* FirstChildOf(const html::Node* node) {
+  const html::Node* content = node->templateContent();
+  return content != nullptr ? content->firstChild() : node->firstChild();
+}
+
+// Visits `root`'s subtree in document order without recursion, entering
+// template contents. `visit` returns whether to enter the node's children.
 template <typename Visit>
 void Walk(const html::Node* root, Visit visit) {
+  // The templates entered, innermost last: their contents' top nodes have
+  // the contents fragment, not the template, as parent.
+  std::vector<const html::Node*> templates;
   const html::Node* node = root;
   while (true) {
-    if (visit(node) && node->firstChild() != nullptr) {
-      node = node->firstChild();
-      continue;
+    if (visit(node)) {
+      if (const html::Node* child = FirstChildOf(node)) {
+        if (node->templateContent() != nullptr) templates.push_back(node);
+        node = child;
+        continue;
+      }
     }
-    while (node != root && node->nextSibling() == nullptr) node = node->parent();
+    while (node != root && node->nextSibling() == nullptr) {
+      node = node->parent();
+      if (node->kind() == html::NodeKind::kTemplateContent) {
+        node = templates.back();
+        templates.pop_back();
+      }
+    }
     if (node == root) return;
     node = node->nextSibling();
   }

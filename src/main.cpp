@@ -251,6 +251,7 @@ int main(int argc, char** argv) {
 
   PassSettings pass;
   pass.concurrency = settings->concurrency;
+  pass.chatRetries = settings->chat.retries;
   pass.chatBound = settings->chat.timeout;
   pass.retryWait = openai::RetryWait;
   pass.jitterSeed = std::random_device{}();

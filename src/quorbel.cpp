@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr std::string_view kModel = "gpt-3.5-turbo";
 // CR LF, then: "From the content above, write a summary in Chinese of at most
 // 300 characters." The commas are U+FF0C, the full stop U+3002.
 constexpr std::string_view kPromptSuffix = "\r\n通过以上内容，生成中文概要，文字控制300字以内。";
@@ -30,7 +29,7 @@ net::Request quorbelRequest(const std::string& content) {
   prompt.reserve(content.size() + kPromptSuffix.size());
   prompt.append(content).append(kPromptSuffix);
   const openai::ChatCompletionRequest request{
-      std::string(kModel), {openai::ChatMessage{openai::kRoleUser, std::move(prompt)}}};
+      g_settings.model, {openai::ChatMessage{openai::kRoleUser, std::move(prompt)}}};
   return makeClient().BuildRequest(request);
 }
 

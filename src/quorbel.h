@@ -17,6 +17,11 @@ struct ChatSettings {
   // Bound on one whole exchange with the service, so that a service that
   // accepts the request and never answers cannot hold the run for ever.
   std::chrono::milliseconds timeout = std::chrono::seconds(600);
+  // The model asked for the brief.
+  std::string model = "gpt-3.5-turbo";
+  // How many times a request whose failure may pass (no answer began, or
+  // 408, 409, 429, 500, 502, 503, 504) is sent again; none unless asked for.
+  int retries = 0;
 };
 void configureQuorbel(const ChatSettings& settings);
 

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "net/redact.h"
+
 namespace {
 
 // The value of `name`, or nothing when it is unset or empty.
@@ -66,6 +68,13 @@ base::MaybeError ReadPageTextLimits(const EnvironmentLookup& lookup, base::Child
   return std::nullopt;
 }
 
+// `value` without the spaces and tabs around it.
+std::string Trimmed(const std::string& value) {
+  std::size_t first = value.find_first_not_of(" \t");
+  if (first == std::string::npos) return "";
+  return value.substr(first, value.find_last_not_of(" \t") - first + 1);
+}
+
 }  // namespace
 
 base::Result<Settings> ReadSettings(const EnvironmentLookup& lookup) {
@@ -111,7 +120,9 @@ base::Result<Settings> ReadSettings(const EnvironmentLookup& lookup) {
   if (auto base_url = Lookup(lookup, "OPENAI_BASE_URL")) {
     bool http = base_url->starts_with("http://") || base_url->starts_with("https://");
     if (!http || HasControlCharacters(*base_url)) {
-      return Unusable("OPENAI_BASE_URL", *base_url, "not an http or https URL");
+      // A password in it is not shown.
+      return Unusable("OPENAI_BASE_URL", net::RedactUrl(*base_url, /*authority_first=*/true),
+                      "not an http or https URL");
     }
     settings.chat.baseUrl = *base_url;
   }
@@ -125,5 +136,22 @@ base::Result<Settings> ReadSettings(const EnvironmentLookup& lookup) {
     settings.concurrency = value;
   }
   if (base::MaybeError error = ReadPageTextLimits(lookup, settings.pageText)) return *error;
+  if (auto model = Lookup(lookup, "NEWSBRIEF_CHAT_MODEL")) {
+    std::string name = Trimmed(*model);
+    if (name.empty() || HasControlCharacters(name)) {
+      return Unusable("NEWSBRIEF_CHAT_MODEL", *model, "not a model name");
+    }
+    settings.chat.model = name;
+  }
+  if (auto retries = Lookup(lookup, "NEWSBRIEF_CHAT_RETRIES")) {
+    int value = -1;
+    auto [end, ec] = std::from_chars(retries->data(), retries->data() + retries->size(), value);
+    if (ec != std::errc() || end != retries->data() + retries->size() || value < 0 ||
+        value > kMaxChatRetries) {
+      const std::string why = "not a whole number from 0 to " + std::to_string(kMaxChatRetries);
+      return Unusable("NEWSBRIEF_CHAT_RETRIES", *retries, why.c_str());
+    }
+    settings.chat.retries = value;
+  }
   return settings;
 }

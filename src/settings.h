@@ -18,16 +18,21 @@ struct Settings {
   base::ChildLimits pageText;
 };
 
+// The most NEWSBRIEF_CHAT_RETRIES may ask for: with the waits between them
+// (at most 60 s each) a record's retries stay within minutes, not hours.
+inline constexpr int kMaxChatRetries = 10;
+
 // Looks up one environment variable; null when it is not set.
 using EnvironmentLookup = std::function<const char*(const char*)>;
 
 // Reads NEWSBRIEF_DB_HOST, NEWSBRIEF_DB_PORT, NEWSBRIEF_DB_USER,
 // NEWSBRIEF_DB_PASSWORD, NEWSBRIEF_DB_NAME, NEWSBRIEF_DB_CHARSET,
-// OPENAI_API_KEY, OPENAI_BASE_URL, NEWSBRIEF_PAGE_TEXT_MEMORY_MIB,
-// NEWSBRIEF_PAGE_TEXT_CPU_SECONDS, NEWSBRIEF_PAGE_TEXT_WALL_SECONDS and
-// NEWSBRIEF_CONCURRENCY. A variable that is unset or empty takes its default;
-// a value that cannot be used is an error naming the variable (never quoting
-// a secret).
+// OPENAI_API_KEY, OPENAI_BASE_URL, NEWSBRIEF_CHAT_MODEL (trimmed of spaces
+// and tabs), NEWSBRIEF_CHAT_RETRIES (0 to kMaxChatRetries),
+// NEWSBRIEF_PAGE_TEXT_MEMORY_MIB, NEWSBRIEF_PAGE_TEXT_CPU_SECONDS,
+// NEWSBRIEF_PAGE_TEXT_WALL_SECONDS and NEWSBRIEF_CONCURRENCY. A variable that
+// is unset or empty takes its default; a value that cannot be used is an
+// error naming the variable (never quoting a secret).
 base::Result<Settings> ReadSettings(const EnvironmentLookup& lookup);
 
 #endif  // NEWSBRIEF_SETTINGS_H_

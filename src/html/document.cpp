@@ -182,19 +182,21 @@ void Document::Remove(Node* node) {
   node->parent_ = node->prev_ = node->next_ = nullptr;
 }
 
-Node* Document::NewNode() {
+Node* Document::NewNode(bool withTemplateContent) {
   const Node* blank = &kBlankNode;
 #if defined(__GNUC__)
   // Hides that the blank node is all zeros, which would turn the copy back
   // into that slow zeroing.
   asm("" : "+r"(blank));
 #endif
-  return new (Allocate(sizeof(Node), alignof(Node))) Node(*blank);
-}
-
-void Document::AddTemplateContent(Node* element) {
-  element->templateContent_ = NewNode();
-  element->templateContent_->kind_ = NodeKind::kTemplateContent;
+  std::size_t count = withTemplateContent ? 2 : 1;
+  auto* nodes = static_cast<Node*>(Allocate(sizeof(Node) * count, alignof(Node)));
+  Node* node = new (nodes) Node(*blank);
+  if (withTemplateContent) {
+    Node* content = new (nodes + 1) Node(*blank);
+    content->kind_ = NodeKind::kTemplateContent;
+  }
+  return node;
 }
 
 namespace {
@@ -233,44 +235,42 @@ std::size_t TextSize(std::span<const A> attrs) {
 
 Node* Document::CreateElement(Namespace ns, Tag tag, std::string_view name,
                               std::span<const Attr> attrs) {
-  Node* node = NewNode();
+  Node* node = NewNode(ns == Namespace::kHtml && tag == Tag::kTemplate);
   node->ns_ = ns;
   node->tag_ = tag;
   std::string_view known = TagName(tag);
-  node->name_ = (known == name) ? known : Save(name);
+  node->SetName((known == name) ? known : Save(name));
   if (!attrs.empty()) {
     node->attrs_ = static_cast<Attr*>(Allocate(sizeof(Attr) * attrs.size(), alignof(Attr)));
     CopyAttributes(attrs, node->attrs_, static_cast<char*>(Allocate(TextSize(attrs), 1)));
     node->attrCount_ = static_cast<std::uint32_t>(attrs.size());
   }
-  if (ns == Namespace::kHtml && tag == Tag::kTemplate) AddTemplateContent(node);
   return node;
 }
 
 Node* Document::CreateHtmlElement(Tag tag, std::string_view name,
                                   std::span<const Attribute> attrs) {
-  Node* node = NewNode();
+  Node* node = NewNode(tag == Tag::kTemplate);
   node->tag_ = tag;
-  node->name_ = tag != Tag::kUnknown ? TagName(tag) : Save(name);
+  node->SetName(tag != Tag::kUnknown ? TagName(tag) : Save(name));
   if (!attrs.empty()) {
     node->attrs_ = static_cast<Attr*>(Allocate(sizeof(Attr) * attrs.size(), alignof(Attr)));
     CopyAttributes(attrs, node->attrs_, static_cast<char*>(Allocate(TextSize(attrs), 1)));
     node->attrCount_ = static_cast<std::uint32_t>(attrs.size());
   }
-  if (tag == Tag::kTemplate) AddTemplateContent(node);
   return node;
 }
 
 Node* Document::CloneElement(const Node* element) {
   // Names and attributes of this document's nodes never change in place
   // (AddAttribute makes a new array), so the clone shares them.
-  Node* node = NewNode();
+  Node* node = NewNode(element->is(Tag::kTemplate));
   node->ns_ = element->ns_;
   node->tag_ = element->tag_;
-  node->name_ = element->name_;
+  node->chars_ = element->chars_;
+  node->size_ = element->size_;
   node->attrs_ = element->attrs_;
   node->attrCount_ = element->attrCount_;
-  if (node->ns_ == Namespace::kHtml && node->tag_ == Tag::kTemplate) AddTemplateContent(node);
   return node;
 }
 
@@ -279,6 +279,17 @@ Node* Document::CreateText(std::string_view text) {
   node->kind_ = NodeKind::kText;
   AppendText(node, text);
   return node;
+}
+
+Node* Document::CloneCharacterData(const Node* node) {
+  Node* copy = NewNode();
+  copy->kind_ = node->kind_;
+  copy->chars_ = node->chars_;
+  copy->size_ = node->size_;
+  // No capacity of its own: the first append moves the copy to new memory,
+  // and appends to the original write past what the copy sees.
+  copy->textCapacity_ = 0;
+  return copy;
 }
 
 Node* Document::CreateComment(std::string_view text) {
@@ -291,7 +302,7 @@ Node* Document::CreateDoctype(std::string_view name, std::string_view publicId,
                               std::string_view systemId) {
   Node* node = NewNode();
   node->kind_ = NodeKind::kDoctype;
-  node->name_ = Save(name);
+  node->SetName(Save(name));
   node->attrs_ = static_cast<Attr*>(Allocate(2 * sizeof(Attr), alignof(Attr)));
   node->attrs_[0] = Attr{{}, Save(publicId), AttrNamespace::kNone};
   node->attrs_[1] = Attr{{}, Save(systemId), AttrNamespace::kNone};
@@ -310,17 +321,18 @@ void Document::InsertBefore(Node* parent, Node* node, Node* before) {
 
 void Document::AppendText(Node* text, std::string_view more) {
   if (more.empty()) return;
-  std::size_t need = std::size_t{text->textSize_} + more.size();
+  std::size_t need = std::size_t{text->size_} + more.size();
   if (need > text->textCapacity_) {
     // Doubling keeps repeated appends to one node linear overall.
     std::size_t capacity = std::max<std::size_t>(need, std::size_t{text->textCapacity_} * 2);
     char* grown = static_cast<char*>(Allocate(capacity, 1));
-    if (text->textSize_) std::memcpy(grown, text->text_, text->textSize_);
-    text->text_ = grown;
+    if (text->size_) std::memcpy(grown, text->chars_, text->size_);
+    text->chars_ = grown;
     text->textCapacity_ = static_cast<std::uint32_t>(capacity);
   }
-  std::memcpy(text->text_ + text->textSize_, more.data(), more.size());
-  text->textSize_ = static_cast<std::uint32_t>(need);
+  // With capacity, chars_ is this node's own arena memory.
+  std::memcpy(const_cast<char*>(text->chars_) + text->size_, more.data(), more.size());
+  text->size_ = static_cast<std::uint32_t>(need);
 }
 
 void Document::AddAttribute(Node* element, const Attr& attr) {

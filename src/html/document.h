@@ -20,7 +20,7 @@
 // editing operations (Create*, Append, InsertBefore).
 //
 // Template elements keep their children in a separate fragment node
-// (templateContent()), as in the DOM; walking the document does not enter it.
+// (templateContent()), as in the DOM; NextInTree does not enter it.
 #ifndef NEWSBRIEF_HTML_DOCUMENT_H_
 #define NEWSBRIEF_HTML_DOCUMENT_H_
 
@@ -84,41 +84,55 @@ class Node {
   // The value of the attribute without namespace named `name`, or nullptr.
   const std::string_view* attribute(std::string_view name) const;
   // A template element's contents; nullptr for other nodes.
-  Node* templateContent() const { return templateContent_; }
+  Node* templateContent() const {
+    // Made together with the template, it is the node right after it.
+    return is(Tag::kTemplate) ? const_cast<Node*>(this + 1) : nullptr;
+  }
 
   // Text and comment nodes: their text.
-  std::string_view data() const { return {text_, textSize_}; }
+  std::string_view data() const {
+    return isCharacterData() ? std::string_view(chars_, size_) : std::string_view();
+  }
 
   // Doctype nodes: name() above, and the identifiers ("" when missing).
   std::string_view publicId() const { return isDoctype() ? attrs_[0].value : std::string_view(); }
   std::string_view systemId() const { return isDoctype() ? attrs_[1].value : std::string_view(); }
-  std::string_view name() const { return name_; }
+  std::string_view name() const {
+    return isCharacterData() ? std::string_view() : std::string_view(chars_, size_);
+  }
 
  private:
   friend class Document;
   friend class ActiveFormatting;
   friend class OpenElements;
 
+  bool isDoctype() const { return kind_ == NodeKind::kDoctype && attrs_ != nullptr; }
+  bool isCharacterData() const { return kind_ == NodeKind::kText || kind_ == NodeKind::kComment; }
+  void SetName(std::string_view name) {
+    chars_ = name.data();
+    size_ = static_cast<std::uint32_t>(name.size());
+  }
+
+  // Packed into 72 bytes: a page can make tens of millions of nodes.
   NodeKind kind_ = NodeKind::kElement;
   Namespace ns_ = Namespace::kHtml;
   Tag tag_ = Tag::kUnknown;
-  bool inFormattingList_ = false;  // kept by ActiveFormatting for fast lookups
-  bool open_ = false;              // on the stack of open elements; kept by OpenElements
+  bool inFormattingList_ : 1 = false;  // kept by ActiveFormatting for fast lookups
+  bool open_ : 1 = false;              // on the stack of open elements; kept by OpenElements
   std::uint32_t attrCount_ = 0;
-  std::uint32_t textSize_ = 0;
-  std::uint32_t textCapacity_ = 0;
+  std::uint32_t size_ = 0;          // of the name, or of the text
+  std::uint32_t textCapacity_ = 0;  // text nodes: what chars_ can hold
   Node* parent_ = nullptr;
   Node* firstChild_ = nullptr;
   Node* lastChild_ = nullptr;
   Node* prev_ = nullptr;
   Node* next_ = nullptr;
-  Node* templateContent_ = nullptr;
-  bool isDoctype() const { return kind_ == NodeKind::kDoctype && attrs_ != nullptr; }
-
-  std::string_view name_;
+  // The name of an element or doctype, or the text of a text or comment.
+  const char* chars_ = nullptr;
   Attr* attrs_ = nullptr;  // a doctype keeps its two identifiers here, uncounted
-  char* text_ = nullptr;
 };
+
+static_assert(sizeof(void*) != 8 || sizeof(Node) == 72);
 
 // The node after `node` in document order within the subtree of `root`, or
 // nullptr at its end.
@@ -162,6 +176,9 @@ class Document {
   // attributes as `element`, and no children.
   Node* CloneElement(const Node* element);
   Node* CreateText(std::string_view text);
+  // A text or comment node with the text of `node`, shared until either of
+  // them grows.
+  Node* CloneCharacterData(const Node* node);
   Node* CreateComment(std::string_view text);
   Node* CreateDoctype(std::string_view name, std::string_view publicId, std::string_view systemId);
   // Adds `node` (detached) as the last child of `parent`.
@@ -179,8 +196,8 @@ class Document {
  private:
   struct Arena;
   void* Allocate(std::size_t size, std::size_t align);
-  Node* NewNode();
-  void AddTemplateContent(Node* element);
+  // A blank node; for a template element, followed by its contents node.
+  Node* NewNode(bool withTemplateContent = false);
 
   std::unique_ptr<Arena> arena_;
   Node* root_ = nullptr;

@@ -55,7 +55,6 @@ bool TreeBuilder::InForeignContent(TreeToken& t) {
       if (t.type == TokenType::kStartTag) {
         Namespace ns = open_.current()->ns();
         InsertForeignElement(t, ns);
-        if (t.selfClosing) PopCurrent();
         return true;
       }
       Node* current = open_.current();

@@ -77,8 +77,7 @@ bool TreeBuilder::InBodyStartTag(TreeToken& t) {
       Node* body = open_.at(1);
       doc_.Remove(body);
       while (open_.size() > 1) PopCurrent();
-      InsertHtmlElement(t);
-      mode_ = InsertionMode::kInFrameset;
+      if (IsOpen(InsertHtmlElement(t))) mode_ = InsertionMode::kInFrameset;
       return true;
     }
     case Tag::kH1:
@@ -143,7 +142,7 @@ bool TreeBuilder::InBodyStartTag(TreeToken& t) {
         open_.Remove(a);
       }
       ReconstructActiveFormattingElements();
-      formatting_.Push(InsertHtmlElement(t));
+      InsertFormattingElement(t);
       return true;
     case Tag::kB:
     case Tag::kBig:
@@ -158,7 +157,7 @@ bool TreeBuilder::InBodyStartTag(TreeToken& t) {
     case Tag::kTt:
     case Tag::kU:
       ReconstructActiveFormattingElements();
-      formatting_.Push(InsertHtmlElement(t));
+      InsertFormattingElement(t);
       return true;
     case Tag::kNobr:
       ReconstructActiveFormattingElements();
@@ -167,21 +166,19 @@ bool TreeBuilder::InBodyStartTag(TreeToken& t) {
         if (!AdoptionAgency(endNobr)) AnyOtherEndTagInBody(endNobr);
         ReconstructActiveFormattingElements();
       }
-      formatting_.Push(InsertHtmlElement(t));
+      InsertFormattingElement(t);
       return true;
     case Tag::kApplet:
     case Tag::kMarquee:
     case Tag::kObject:
       ReconstructActiveFormattingElements();
-      InsertHtmlElement(t);
-      formatting_.PushMarker();
+      if (IsOpen(InsertHtmlElement(t))) formatting_.PushMarker();
       framesetOk_ = false;
       return true;
     case Tag::kTable:
       if (doc_.quirksMode() != QuirksMode::kQuirks) ClosePIfInButtonScope();
-      InsertHtmlElement(t);
       framesetOk_ = false;
-      mode_ = InsertionMode::kInTable;
+      if (IsOpen(InsertHtmlElement(t))) mode_ = InsertionMode::kInTable;
       return true;
     case Tag::kArea:
     case Tag::kBr:
@@ -216,7 +213,7 @@ bool TreeBuilder::InBodyStartTag(TreeToken& t) {
       t.name = TagName(Tag::kImg);
       return false;
     case Tag::kTextarea:
-      InsertHtmlElement(t);
+      InsertTextHolder(t);
       skipNextNewline_ = true;
       SwitchTokenizer(Tokenizer::State::kRcdata, t.name);
       originalMode_ = mode_;
@@ -283,7 +280,6 @@ bool TreeBuilder::InBodyStartTag(TreeToken& t) {
     case Tag::kSvg:
       ReconstructActiveFormattingElements();
       InsertForeignElement(t, t.tag == Tag::kMath ? Namespace::kMathml : Namespace::kSvg);
-      if (t.selfClosing) PopCurrent();
       return true;
     case Tag::kCaption:
     case Tag::kCol:
@@ -337,8 +333,9 @@ bool TreeBuilder::InBodyEndTag(TreeToken& t) {
       open_.PopUntil(Tag::kForm);
       return true;
     case Tag::kP:
-      if (!open_.HasInScope(Tag::kP, Scope::kButton)) {
-        InsertHtmlElement(TreeToken::StartTag(Tag::kP));
+      if (!open_.HasInScope(Tag::kP, Scope::kButton) &&
+          !IsOpen(InsertHtmlElement(TreeToken::StartTag(Tag::kP)))) {
+        return true;
       }
       ClosePElement();
       return true;

@@ -125,8 +125,7 @@ bool TreeBuilder::InHead(TreeToken& t) {
           return true;
         case Tag::kNoscript:
           if (!scripting_) {
-            InsertHtmlElement(t);
-            mode_ = InsertionMode::kInHeadNoscript;
+            if (IsOpen(InsertHtmlElement(t))) mode_ = InsertionMode::kInHeadNoscript;
             return true;
           }
           RawTextElement(t, Tokenizer::State::kRawtext);
@@ -139,7 +138,7 @@ bool TreeBuilder::InHead(TreeToken& t) {
           RawTextElement(t, Tokenizer::State::kScriptData);
           return true;
         case Tag::kTemplate:
-          InsertHtmlElement(t);
+          if (!IsOpen(InsertHtmlElement(t))) return true;
           formatting_.PushMarker();
           framesetOk_ = false;
           mode_ = InsertionMode::kInTemplate;

@@ -28,32 +28,32 @@ bool TreeBuilder::InTable(TreeToken& t) {
       switch (t.tag) {
         case Tag::kCaption:
           ClearStackBackTo({Tag::kTable, Tag::kTemplate, Tag::kHtml});
+          if (!IsOpen(InsertHtmlElement(t))) return true;
           formatting_.PushMarker();
-          InsertHtmlElement(t);
           mode_ = InsertionMode::kInCaption;
           return true;
         case Tag::kColgroup:
           ClearStackBackTo({Tag::kTable, Tag::kTemplate, Tag::kHtml});
-          InsertHtmlElement(t);
+          if (!IsOpen(InsertHtmlElement(t))) return true;
           mode_ = InsertionMode::kInColumnGroup;
           return true;
         case Tag::kCol:
           ClearStackBackTo({Tag::kTable, Tag::kTemplate, Tag::kHtml});
-          InsertHtmlElement(TreeToken::StartTag(Tag::kColgroup));
+          if (!IsOpen(InsertHtmlElement(TreeToken::StartTag(Tag::kColgroup)))) return true;
           mode_ = InsertionMode::kInColumnGroup;
           return false;
         case Tag::kTbody:
         case Tag::kTfoot:
         case Tag::kThead:
           ClearStackBackTo({Tag::kTable, Tag::kTemplate, Tag::kHtml});
-          InsertHtmlElement(t);
+          if (!IsOpen(InsertHtmlElement(t))) return true;
           mode_ = InsertionMode::kInTableBody;
           return true;
         case Tag::kTd:
         case Tag::kTh:
         case Tag::kTr:
           ClearStackBackTo({Tag::kTable, Tag::kTemplate, Tag::kHtml});
-          InsertHtmlElement(TreeToken::StartTag(Tag::kTbody));
+          if (!IsOpen(InsertHtmlElement(TreeToken::StartTag(Tag::kTbody)))) return true;
           mode_ = InsertionMode::kInTableBody;
           return false;
         case Tag::kTable:
@@ -196,13 +196,13 @@ bool TreeBuilder::InTableBody(TreeToken& t) {
     switch (t.tag) {
       case Tag::kTr:
         clearToBody();
-        InsertHtmlElement(t);
+        if (!IsOpen(InsertHtmlElement(t))) return true;
         mode_ = InsertionMode::kInRow;
         return true;
       case Tag::kTh:
       case Tag::kTd:
         clearToBody();
-        InsertHtmlElement(TreeToken::StartTag(Tag::kTr));
+        if (!IsOpen(InsertHtmlElement(TreeToken::StartTag(Tag::kTr)))) return true;
         mode_ = InsertionMode::kInRow;
         return false;
       case Tag::kCaption:
@@ -269,7 +269,7 @@ bool TreeBuilder::InRow(TreeToken& t) {
       case Tag::kTh:
       case Tag::kTd:
         clearToRow();
-        InsertHtmlElement(t);
+        if (!IsOpen(InsertHtmlElement(t))) return true;
         mode_ = InsertionMode::kInCell;
         formatting_.PushMarker();
         return true;

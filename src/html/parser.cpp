@@ -10,6 +10,7 @@ Document Parse(std::string_view bytes, ParseOptions options) {
   Tokenizer tokenizer(bytes);
   TreeBuilder builder(document, &tokenizer, options.scripting);
   builder.SetReconstructionBudget(kMinReconstructionBudget + bytes.size() / 8);
+  builder.SetCopyBudget(kMinCopyBudget + bytes.size());
   bool cdataAllowed = false;
   tokenizer.SetCdataAllowed(false);
   for (;;) {

@@ -11,14 +11,21 @@
 // Cost is linear in the input, also on hostile pages, through two bounds that
 // no ordinary page reaches:
 // - Depth: the stack of open elements holds at most kMaxOpenElements
-//   elements. An element opened when it is full takes the place of the
-//   current node, which is closed first (and leaves the list of active
-//   formatting elements), so what is nested deeper becomes siblings at the
-//   deepest level. Pages nested less deeply parse exactly as the standard says.
+//   elements (one more while a script, style, textarea or other text-only
+//   element is open). An element opened when it is full is inserted as the
+//   standard says but not pushed: it stays empty, what follows goes into the
+//   current node, and what opening it would have set up (a new insertion
+//   mode, a marker, a template mode, a formatting entry) is not done, so the
+//   stack, the modes and the lists stay as consistent as before the tag. What
+//   is nested deeper becomes siblings at the deepest level. Pages nested
+//   less deeply parse exactly as the standard says.
 // - Reopened formatting: the elements that "reconstruct the active formatting
 //   elements" creates (the b and i reopened in every new paragraph) number at
 //   most kMinReconstructionBudget plus one per 8 input bytes; after that the
 //   step does nothing and text goes to the current node.
+// - Copied options: the nodes copied into selectedcontent elements number at
+//   most kMinCopyBudget plus one per input byte; a copy past that is cut
+//   short. Nested selects would otherwise copy copies, doubling per level.
 #ifndef NEWSBRIEF_HTML_PARSER_H_
 #define NEWSBRIEF_HTML_PARSER_H_
 
@@ -37,6 +44,7 @@ struct ParseOptions {
 // The bounds described above.
 inline constexpr std::size_t kMaxOpenElements = 512;
 inline constexpr std::size_t kMinReconstructionBudget = 65536;
+inline constexpr std::size_t kMinCopyBudget = 65536;
 
 Document Parse(std::string_view bytes, ParseOptions options);
 

@@ -5,26 +5,29 @@
 namespace html {
 namespace {
 
-// The copy of `source`'s children, appended to `target`; iterative.
-void CloneChildren(Document& doc, const Node* source, Node* target) {
+// The copy of `source`'s children, appended to `target`; iterative. Each
+// node made takes one from `budget`; an empty budget ends the copy there.
+void CloneChildren(Document& doc, const Node* source, Node* target, std::size_t& budget) {
   const Node* from = source->firstChild();
   Node* into = target;
   while (from != nullptr) {
+    if (budget == 0) return;
     Node* copy = nullptr;
     switch (from->kind()) {
       case NodeKind::kElement:
         copy = doc.CloneElement(from);
         break;
       case NodeKind::kText:
-        copy = doc.CreateText(from->data());
-        break;
       case NodeKind::kComment:
-        copy = doc.CreateComment(from->data());
+        copy = doc.CloneCharacterData(from);
         break;
       default:
         break;
     }
-    if (copy != nullptr) doc.Append(into, copy);
+    if (copy != nullptr) {
+      doc.Append(into, copy);
+      --budget;
+    }
     if (copy != nullptr && from->firstChild() != nullptr) {
       from = from->firstChild();
       into = copy;
@@ -69,8 +72,10 @@ void TreeBuilder::CloneSelectedOption(Node* option) {
   for (const Node* n = target; n != nullptr; n = n->parent()) {
     if (n == option) return;
   }
+  // Out of budget, the last copy stays.
+  if (copyBudget_ == 0) return;
   while (Node* child = target->firstChild()) doc_.Remove(child);
-  CloneChildren(doc_, option, target);
+  CloneChildren(doc_, option, target, copyBudget_);
 }
 
 }  // namespace html

@@ -15,14 +15,84 @@ namespace html {
 
 class Tokenizer {
  public:
-  // The states that the tree builder (and the conformance tests) switch to.
+  // The tokenizer's states, named and ordered as in the standard's
+  // tokenization section. The tree builder switches to kRcdata, kRawtext,
+  // kScriptData and kPlaintext, the conformance tests also start in the
+  // others. The character reference states that follow kCdataSectionEnd in
+  // the standard have no value here: they run to their end in one step from
+  // the state that met the '&' (see CharacterReferenceState).
   enum class State : unsigned char {
     kData,
     kRcdata,
     kRawtext,
     kScriptData,
     kPlaintext,
-    kCdataSection
+    kTagOpen,
+    kEndTagOpen,
+    kTagName,
+    kRcdataLessThanSign,
+    kRcdataEndTagOpen,
+    kRcdataEndTagName,
+    kRawtextLessThanSign,
+    kRawtextEndTagOpen,
+    kRawtextEndTagName,
+    kScriptDataLessThanSign,
+    kScriptDataEndTagOpen,
+    kScriptDataEndTagName,
+    kScriptDataEscapeStart,
+    kScriptDataEscapeStartDash,
+    kScriptDataEscaped,
+    kScriptDataEscapedDash,
+    kScriptDataEscapedDashDash,
+    kScriptDataEscapedLessThanSign,
+    kScriptDataEscapedEndTagOpen,
+    kScriptDataEscapedEndTagName,
+    kScriptDataDoubleEscapeStart,
+    kScriptDataDoubleEscaped,
+    kScriptDataDoubleEscapedDash,
+    kScriptDataDoubleEscapedDashDash,
+    kScriptDataDoubleEscapedLessThanSign,
+    kScriptDataDoubleEscapeEnd,
+    kBeforeAttributeName,
+    kAttributeName,
+    kAfterAttributeName,
+    kBeforeAttributeValue,
+    kAttributeValueDoubleQuoted,
+    kAttributeValueSingleQuoted,
+    kAttributeValueUnquoted,
+    kAfterAttributeValueQuoted,
+    kSelfClosingStartTag,
+    kBogusComment,
+    kMarkupDeclarationOpen,
+    kCommentStart,
+    kCommentStartDash,
+    kComment,
+    kCommentLessThanSign,
+    kCommentLessThanSignBang,
+    kCommentLessThanSignBangDash,
+    kCommentLessThanSignBangDashDash,
+    kCommentEndDash,
+    kCommentEnd,
+    kCommentEndBang,
+    kDoctype,
+    kBeforeDoctypeName,
+    kDoctypeName,
+    kAfterDoctypeName,
+    kAfterDoctypePublicKeyword,
+    kBeforeDoctypePublicIdentifier,
+    kDoctypePublicIdentifierDoubleQuoted,
+    kDoctypePublicIdentifierSingleQuoted,
+    kAfterDoctypePublicIdentifier,
+    kBetweenDoctypePublicAndSystemIdentifiers,
+    kAfterDoctypeSystemKeyword,
+    kBeforeDoctypeSystemIdentifier,
+    kDoctypeSystemIdentifierDoubleQuoted,
+    kDoctypeSystemIdentifierSingleQuoted,
+    kAfterDoctypeSystemIdentifier,
+    kBogusDoctype,
+    kCdataSection,
+    kCdataSectionBracket,
+    kCdataSectionEnd,
   };
 
   // Reads `input` in place: the bytes must outlive the tokenizer.
@@ -34,7 +104,9 @@ class Tokenizer {
   // The next token. After kEndOfFile every call returns kEndOfFile again.
   const Token& Next();
 
-  // Switches the state before the next token is read.
+  // Switches the state before the next token is read. Meant for the text
+  // states and kData: a state inside a tag, comment or DOCTYPE assumes the
+  // token that it continues has been started.
   void SetState(State state);
 
   // The name that makes an end tag "appropriate" in RCDATA, RAWTEXT and script

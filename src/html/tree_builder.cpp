@@ -147,19 +147,11 @@ Node* TreeBuilder::CreateElement(const TreeToken& t, Namespace ns) {
   return element;
 }
 
-std::size_t TreeBuilder::MakeRoomOnStack() {
-  if (open_.size() < kMaxOpenElements) return ActiveFormatting::kNotFound;
-  Node* evicted = open_.current();
-  PopCurrent();
-  return formatting_.Remove(evicted);
-}
-
 Node* TreeBuilder::InsertHtmlElement(const TreeToken& t, bool push) {
-  if (push) MakeRoomOnStack();
   Location where = AppropriatePlace();
   Node* element = CreateElement(t, Namespace::kHtml);
   InsertAt(where, element);
-  if (push) open_.Push(element);
+  if (push && !StackFull()) open_.Push(element);
   if (t.tag == Tag::kSelectedcontent) {
     if (!sawSelectedcontent_) {
       // Only pages that use selectedcontent pay for copying options into it.
@@ -171,12 +163,28 @@ Node* TreeBuilder::InsertHtmlElement(const TreeToken& t, bool push) {
   return element;
 }
 
+Node* TreeBuilder::InsertTextHolder(const TreeToken& t) {
+  Node* element = InsertHtmlElement(t, false);
+  // One past the bound: nothing can open inside a raw text or RCDATA element,
+  // and the text mode relies on it being the current node.
+  open_.Push(element);
+  return element;
+}
+
+Node* TreeBuilder::InsertFormattingElement(const TreeToken& t) {
+  Node* element = InsertHtmlElement(t);
+  if (IsOpen(element)) formatting_.Push(element);
+  return element;
+}
+
 Node* TreeBuilder::InsertForeignElement(const TreeToken& t, Namespace ns) {
-  MakeRoomOnStack();
   Location where = AppropriatePlace();
   Node* element = CreateElement(t, ns);
   InsertAt(where, element);
-  open_.Push(element);
+  if (!StackFull()) {
+    open_.Push(element);
+    if (t.selfClosing) PopCurrent();
+  }
   return element;
 }
 
@@ -203,7 +211,7 @@ void TreeBuilder::SwitchTokenizer(Tokenizer::State state, std::string_view lastS
 }
 
 void TreeBuilder::RawTextElement(const TreeToken& t, Tokenizer::State state) {
-  InsertHtmlElement(t);
+  InsertTextHolder(t);
   SwitchTokenizer(state, t.name);
   originalMode_ = mode_;
   mode_ = InsertionMode::kText;
@@ -253,16 +261,14 @@ void TreeBuilder::ReconstructActiveFormattingElements() {
     --i;
   }
   for (; i < formatting_.size(); ++i) {
-    if (reconstructionBudget_ == 0) {
-      // Out of budget: the closed entries are dropped rather than reopened,
-      // which also keeps the list as short as the stack.
+    if (reconstructionBudget_ == 0 || StackFull()) {
+      // Out of budget or of depth: the closed entries are dropped rather than
+      // reopened, which also keeps the list as short as the stack.
       while (formatting_.size() > i) formatting_.RemoveAt(formatting_.size() - 1);
       return;
     }
     --reconstructionBudget_;
     Node* entry = formatting_.at(i);
-    std::size_t dropped = MakeRoomOnStack();
-    if (dropped != ActiveFormatting::kNotFound && dropped < i) --i;
     Location where = AppropriatePlace();
     Node* clone = doc_.CloneElement(entry);
     InsertAt(where, clone);

@@ -19,6 +19,7 @@
 #include "html/active_formatting.h"
 #include "html/document.h"
 #include "html/open_elements.h"
+#include "html/parser.h"
 #include "html/tag.h"
 #include "html/token.h"
 #include "html/tokenizer.h"
@@ -101,6 +102,9 @@ class TreeBuilder {
   // Reconstructing active formatting elements makes at most this many
   // elements in all; after that the step does nothing (see parser.h).
   void SetReconstructionBudget(std::size_t elements) { reconstructionBudget_ = elements; }
+  // Copying selected options into selectedcontent elements makes at most
+  // this many nodes in all; a copy that would pass it is cut short.
+  void SetCopyBudget(std::size_t nodes) { copyBudget_ = nodes; }
 
   void Process(TreeToken&& token);
   bool stopped() const { return stopped_; }
@@ -150,12 +154,19 @@ class TreeBuilder {
   void InsertAt(Location where, Node* node);
   Node* CreateElement(const TreeToken& t, Namespace ns);
   // Inserts an element for `t` at the appropriate place and, unless it is a
-  // void element, pushes it on the stack of open elements.
+  // void element or the stack is full, pushes it on the stack of open
+  // elements. Callers that go on to rely on the element being open (a new
+  // mode, a marker, a formatting entry) check IsOpen() first.
   Node* InsertHtmlElement(const TreeToken& t, bool push = true);
+  // The same for an element that holds only text (script, style, textarea,
+  // ...): always pushed, as the text mode pops it.
+  Node* InsertTextHolder(const TreeToken& t);
+  // Inserts a formatting element; it enters the list only when it is open.
+  Node* InsertFormattingElement(const TreeToken& t);
+  // Inserts and pushes a foreign element, and pops it again if self-closing.
   Node* InsertForeignElement(const TreeToken& t, Namespace ns);
-  // Makes room on a full stack by closing the current node; returns the list
-  // index of the active formatting entry it dropped, or kNotFound.
-  std::size_t MakeRoomOnStack();
+  bool StackFull() const { return open_.size() >= kMaxOpenElements; }
+  bool IsOpen(const Node* element) const { return open_.Contains(element); }
   void InsertCharacters(std::string_view text);
   void InsertComment(std::string_view text, Location where);
   void InsertComment(std::string_view text) { InsertComment(text, AppropriatePlace()); }
@@ -214,6 +225,7 @@ class TreeBuilder {
   std::string scratch_;
   std::vector<Attr> attrScratch_;
   std::size_t reconstructionBudget_ = static_cast<std::size_t>(-1);
+  std::size_t copyBudget_ = static_cast<std::size_t>(-1);
 };
 
 }  // namespace html

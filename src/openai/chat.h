@@ -3,6 +3,8 @@
 #ifndef NEWSBRIEF_OPENAI_CHAT_H_
 #define NEWSBRIEF_OPENAI_CHAT_H_
 
+#include <cstddef>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -26,9 +28,41 @@ struct ChatCompletionChoice {
   ChatMessage message;
 };
 
+// The choices of a reply. Only the first is kept (nothing here uses the
+// others, and a hostile reply may send millions); the rest are counted.
+class ChoiceList {
+ public:
+  // How many choices the service sent.
+  std::size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+
+  const ChatCompletionChoice& front() const { return first_; }
+  ChatCompletionChoice& front() { return first_; }
+  // Only the first choice is kept: at(0) is front(), any other index throws.
+  const ChatCompletionChoice& at(std::size_t index) const {
+    if (index >= count_) throw std::out_of_range("no such choice");
+    if (index > 0) throw std::out_of_range("only the first choice is kept");
+    return first_;
+  }
+  const ChatCompletionChoice& operator[](std::size_t index) const { return at(index); }
+
+  // Keeps `choice` when it is the first, else only counts it.
+  void push_back(ChatCompletionChoice choice) {
+    if (count_++ == 0) first_ = std::move(choice);
+  }
+  void clear() {
+    count_ = 0;
+    first_ = {};
+  }
+
+ private:
+  std::size_t count_ = 0;
+  ChatCompletionChoice first_;
+};
+
 struct ChatCompletionReply {
-  std::vector<ChatCompletionChoice> choices;  // in the order the service sent them
-  std::vector<net::Header> headers;           // the answer's header fields
+  ChoiceList choices;                // in the order the service sent them
+  std::vector<net::Header> headers;  // the answer's header fields
 };
 
 }  // namespace openai

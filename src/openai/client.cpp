@@ -2,10 +2,13 @@
 
 #include <string_view>
 
+#include "net/error_text.h"
 #include "net/http_client.h"
 #include "openai/error_reader.h"
 #include "openai/reply_reader.h"
 #include "openai/request_body.h"
+#include "openai/retry_after.h"
+#include "openai/secret_mask.h"
 
 namespace openai {
 
@@ -15,14 +18,40 @@ constexpr std::string_view kChatCompletionsPath = "/chat/completions";
 
 bool IsSuccess(int status) { return status >= 200 && status <= 399; }
 
-// `text` with every occurrence of `secret` shown as "***".
-std::string Hide(std::string text, const std::string& secret) {
-  if (secret.empty()) return text;
-  for (std::size_t at = text.find(secret); at != std::string::npos;
-       at = text.find(secret, at + 3)) {
-    text.replace(at, secret.size(), "***");
+// Failure statuses that are about the service rather than the request.
+bool IsAboutTheService(int status) {
+  switch (status) {
+    case 401:  // the key: the same request succeeds once it is mended
+    case 403:
+    case 404:  // unknown model or path: the setting, not the article
+    case 408:
+    case 409:
+    case 429:
+      return true;
   }
-  return text;
+  return status < 400 || status >= 500;
+}
+
+// Failure statuses after which the same request may well succeed soon.
+bool MayPass(int status) {
+  switch (status) {
+    case 408:
+    case 409:
+    case 429:
+    case 500:
+    case 502:
+    case 503:
+    case 504:
+      return true;
+  }
+  return false;
+}
+
+// `text` with the secret, and every piece of it that a service may echo,
+// shown as "***".
+std::string Hide(const std::string& text, const std::string& secret) {
+  if (secret.empty()) return text;
+  return SecretMask(secret).Apply(text);
 }
 
 }  // namespace
@@ -42,31 +71,44 @@ net::Request Client::BuildRequest(const ChatCompletionRequest& request) const {
   http.headers.push_back(net::Header{"Content-Type", "application/json"});
   http.body = WriteRequestBody(request);
   http.timeout = config_.timeout;
+  http.max_body_bytes = kMaxReplyBytes;
   return http;
 }
 
 ChatResult Client::ReadAnswer(net::Exchange exchange) const {
-  auto failure = [this](std::string text, int status) {
-    return ChatFailure{Hide(std::move(text), config_.apiKey), FailureKind::kRequest, status, false,
-                       std::nullopt};
+  auto failure = [this](std::string text, FailureKind kind, int status, bool may_pass) {
+    return ChatFailure{Hide(text, config_.apiKey), kind, status, may_pass, std::nullopt};
   };
   if (!exchange.response) {
     std::string url = config_.baseUrl + std::string(kChatCompletionsPath);
-    return failure(exchange.error.value_or(base::Error{"Post \"" + url + "\": no answer"}).text, 0);
+    return failure(exchange.error.value_or(net::UrlError("Post", url, "no answer")).text,
+                   FailureKind::kService, 0, !exchange.answer_started);
   }
   const net::Response& response = *exchange.response;
 
   if (IsSuccess(response.status)) {
     // A body cut short is not read at all, even when a whole value came first.
-    if (exchange.error) return failure(exchange.error->text, response.status);
-    base::Result<ChatCompletionReply> reply = ReadReply(response.body);
-    if (!reply) return failure(reply.error().text, response.status);
+    if (exchange.error) {
+      return failure(exchange.error->text, FailureKind::kService, response.status, false);
+    }
+    ReplyProblem problem = ReplyProblem::kNotJson;
+    base::Result<ChatCompletionReply> reply = ReadReply(response.body, &problem);
+    if (!reply) {
+      const FailureKind kind =
+          problem == ReplyProblem::kWrongShape ? FailureKind::kRequest : FailureKind::kService;
+      return failure(reply.error().text, kind, response.status, false);
+    }
     reply->headers = response.headers;
     return std::move(*reply);
   }
-  std::string message = exchange.error ? exchange.error->text : ReadErrorMessage(response.body);
-  return failure("error, status code: " + std::to_string(response.status) + ", message: " + message,
-                 response.status);
+  std::string message =
+      exchange.error ? exchange.error->text : ReadErrorMessage(response.body, config_.apiKey);
+  ChatFailure refused =
+      failure("error, status code: " + std::to_string(response.status) + ", message: " + message,
+              IsAboutTheService(response.status) ? FailureKind::kService : FailureKind::kRequest,
+              response.status, MayPass(response.status));
+  refused.retry_after = ReadRetryAfter(response, now_ ? now_() : std::chrono::system_clock::now());
+  return refused;
 }
 
 }  // namespace openai

@@ -17,6 +17,7 @@
 #define NEWSBRIEF_OPENAI_CLIENT_H_
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -26,6 +27,12 @@
 
 namespace openai {
 
+// The largest answer body read, after decoding. A brief is a few kilobytes
+// and an error envelope less; a larger body is the service misbehaving, and
+// fails the read ("http: response body exceeds the limit of ... bytes") long
+// before it could cost the job much memory.
+inline constexpr std::size_t kMaxReplyBytes = 1 << 20;
+
 struct ClientConfig {
   std::string apiKey;   // sent as "Bearer " + key, and only when not empty
   std::string baseUrl;  // "/chat/completions" is appended directly
@@ -34,9 +41,25 @@ struct ClientConfig {
   std::chrono::milliseconds timeout{0};
 };
 
+// The clock that an HTTP date in Retry-After is measured against.
+using WallClock = std::function<std::chrono::system_clock::time_point()>;
+
 // Whom a failure is about: the service (it could not or would not answer
 // now; the same request may well succeed later) or the request itself (the
 // service read it and refused it).
+//
+//   kService  no answer (refused, reset, TLS, time bound, redirects); a status
+//             of 401, 403, 404, 408, 409, 429, 5xx, below 200 or from 600 up;
+//             a success status with a body that could not be read to its end
+//             (cut short, over the size bound) or that is no chat completion
+//             reply at all: not JSON, or a first JSON value that is neither an
+//             object nor null
+//   kRequest  any other 4xx (400: too long for the model, refused content;
+//             413, 422, ...); a readable success reply of the wrong shape (a
+//             known member of the wrong kind or out of range)
+//
+// A readable success reply without a brief (no choices, content null or
+// empty) is no failure here; the caller sees it in the reply.
 enum class FailureKind { kService, kRequest };
 
 struct ChatFailure {
@@ -55,6 +78,8 @@ using ChatResult = base::Result<ChatCompletionReply, ChatFailure>;
 class Client {
  public:
   explicit Client(ClientConfig config) : config_(std::move(config)) {}
+  // With `now` in place of the system clock.
+  Client(ClientConfig config, WallClock now) : config_(std::move(config)), now_(std::move(now)) {}
 
   // Sends `request` as a POST and reads the answer. Nothing is retried here.
   ChatResult CreateChatCompletion(const ChatCompletionRequest& request) const;
@@ -66,6 +91,7 @@ class Client {
 
  private:
   ClientConfig config_;
+  WallClock now_;
 };
 
 }  // namespace openai

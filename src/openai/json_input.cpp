@@ -1,10 +1,9 @@
 #include "openai/json_input.h"
 
-#include <istream>
-#include <optional>
-#include <streambuf>
-#include <string>
-#include <vector>
+#include <cstdint>
+#include <limits>
+
+#include <nlohmann/json.hpp>
 
 #include "openai/utf8.h"
 
@@ -12,28 +11,120 @@ namespace openai {
 
 namespace {
 
-// Lets the parser read a body in place, without a copy.
-class ViewBuffer : public std::streambuf {
- public:
-  explicit ViewBuffer(std::string_view text) {
-    // The get area is only ever read.
-    char* begin = const_cast<char*>(text.data());
-    setg(begin, begin, begin + text.size());
-  }
-};
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-// The offset in `original` of the character that ReplaceInvalidUtf8(original)
-// holds at `offset` (or whose bytes include it).
-std::size_t OriginalOffset(std::string_view original, std::size_t offset) {
-  std::size_t from = 0, to = 0;
-  while (from < original.size()) {
-    std::size_t length = ValidSequenceLength(original.substr(from));
-    std::size_t written = length == 0 ? kReplacementCharacter.size() : length;
-    if (to + written > offset) break;
-    from += length == 0 ? 1 : length;
-    to += written;
+bool IsWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The UTF-16 code unit of the escape "\uXXXX" at the start of `text`, if
+// that is one.
+std::optional<unsigned> EscapedUnit(std::string_view text) {
+  if (text.size() < 6 || text[0] != '\\' || text[1] != 'u') return std::nullopt;
+  unsigned unit = 0;
+  for (char c : text.substr(2, 4)) {
+    const int digit = HexValue(c);
+    if (digit < 0) return std::nullopt;
+    unit = unit * 16 + static_cast<unsigned>(digit);
   }
-  return from;
+  return unit;
+}
+
+bool IsHighSurrogate(unsigned unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLowSurrogate(unsigned unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+void AppendUtf8(std::string& out, unsigned code_point) {
+  if (code_point < 0x80) {
+    out += static_cast<char>(code_point);
+  } else if (code_point < 0x800) {
+    out += static_cast<char>(0xC0 | (code_point >> 6));
+    out += static_cast<char>(0x80 | (code_point & 0x3F));
+  } else if (code_point < 0x10000) {
+    out += static_cast<char>(0xE0 | (code_point >> 12));
+    out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code_point & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code_point >> 18));
+    out += static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code_point & 0x3F));
+  }
+}
+
+// Appends one escape, already checked, from the start of `raw`; returns
+// the bytes it took.
+std::size_t DecodeEscape(std::string_view raw, std::string& out) {
+  switch (raw[1]) {
+    case 'b':
+      out += '\b';
+      return 2;
+    case 'f':
+      out += '\f';
+      return 2;
+    case 'n':
+      out += '\n';
+      return 2;
+    case 'r':
+      out += '\r';
+      return 2;
+    case 't':
+      out += '\t';
+      return 2;
+    case 'u':
+      break;
+    default:  // " \ /
+      out += raw[1];
+      return 2;
+  }
+  const unsigned unit = *EscapedUnit(raw);
+  if (IsHighSurrogate(unit)) {
+    std::optional<unsigned> low = EscapedUnit(raw.substr(6));
+    if (low && IsLowSurrogate(*low)) {
+      AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (*low - 0xDC00));
+      return 12;
+    }
+  }
+  if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
+    out += kReplacementCharacter;  // half a pair
+  } else {
+    AppendUtf8(out, unit);
+  }
+  return 6;
+}
+
+// The text between a JSON string's quotes, already checked, decoded. Runs
+// of valid UTF-8 are copied whole.
+void Decode(std::string_view raw, std::string& out) {
+  std::size_t run = 0;  // where the bytes not yet copied begin
+  std::size_t i = 0;
+  while (i < raw.size()) {
+    const auto c = static_cast<unsigned char>(raw[i]);
+    if (c < 0x80 && c != '\\') {
+      ++i;
+      continue;
+    }
+    if (c != '\\') {
+      if (std::size_t length = ValidSequenceLength(raw.substr(i))) {
+        i += length;
+        continue;
+      }
+    }
+    out.append(raw.substr(run, i - run));
+    if (c == '\\') {
+      i += DecodeEscape(raw.substr(i), out);
+    } else {
+      out += kReplacementCharacter;
+      ++i;
+    }
+    run = i;
+  }
+  out.append(raw.substr(run));
 }
 
 // The character at the start of `text`, quoted for a description.
@@ -56,135 +147,274 @@ std::string QuotedCharacter(std::string_view text) {
   return std::string{'\'', '\\', 'x', kHex[c >> 4], kHex[c & 0xF], '\''};
 }
 
-bool IsValidUtf8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    std::size_t length = ValidSequenceLength(text.substr(i));
-    if (length == 0) return false;
-    i += length;
+// The bytes that end a run of plain text between quotes: the closing quote,
+// an escape, or a byte below 0x20 (not allowed there).
+struct TextByteClass {
+  bool special[256] = {};
+  constexpr TextByteClass() {
+    for (int c = 0; c < 0x20; ++c) special[c] = true;
+    special[static_cast<unsigned char>('"')] = true;
+    special[static_cast<unsigned char>('\\')] = true;
+  }
+};
+constexpr TextByteClass kTextBytes;
+
+}  // namespace
+
+JsonReader::JsonReader(std::string_view input) : input_(input) {
+  if (input_.starts_with(kByteOrderMark)) at_ = kByteOrderMark.size();
+}
+
+JsonToken JsonReader::FailAt(std::size_t at) {
+  if (at >= input_.size()) return FailAtEnd();
+  failed_ = true;
+  failure_ = "invalid character " + QuotedCharacter(input_.substr(at)) + " at byte " +
+             std::to_string(at + 1) + " of the JSON input";
+  return JsonToken::kFailed;
+}
+
+JsonToken JsonReader::FailAtEnd() {
+  failed_ = true;
+  failure_ = "unexpected end of JSON input";
+  return JsonToken::kFailed;
+}
+
+void JsonReader::SkipWhiteSpace() {
+  while (at_ < input_.size() && IsWhiteSpace(input_[at_])) ++at_;
+}
+
+JsonToken JsonReader::Next() {
+  if (failed_) return JsonToken::kFailed;
+  if (done_) return JsonToken::kEnd;
+  SkipWhiteSpace();
+  if (at_ >= input_.size()) return FailAtEnd();
+  const char c = input_[at_];
+  switch (expect_) {
+    case Expect::kValue:
+      return Value();
+    case Expect::kValueOrEnd:
+      if (c == ']') return Close(JsonToken::kEndArray);
+      return Value();
+    case Expect::kKeyOrEnd:
+      if (c == '}') return Close(JsonToken::kEndObject);
+      return Key();
+    case Expect::kKey:
+      return Key();
+    case Expect::kColon:
+      if (c != ':') return FailAt(at_);
+      ++at_;
+      SkipWhiteSpace();
+      if (at_ >= input_.size()) return FailAtEnd();
+      return Value();
+    case Expect::kCommaOrEnd:
+      if (c == ',') {
+        ++at_;
+        SkipWhiteSpace();
+        if (at_ >= input_.size()) return FailAtEnd();
+        if (open_.back() == '{') return Key();
+        return Value();
+      }
+      if (c == (open_.back() == '{' ? '}' : ']')) {
+        return Close(open_.back() == '{' ? JsonToken::kEndObject : JsonToken::kEndArray);
+      }
+      return FailAt(at_);
+  }
+  return FailAt(at_);
+}
+
+JsonToken JsonReader::Close(JsonToken token) {
+  ++at_;
+  open_.pop_back();
+  return AfterValue(token);
+}
+
+JsonToken JsonReader::AfterValue(JsonToken token) {
+  if (open_.empty()) {
+    done_ = true;
+  } else {
+    expect_ = Expect::kCommaOrEnd;
+  }
+  return token;
+}
+
+JsonToken JsonReader::Key() {
+  if (input_[at_] != '"') return FailAt(at_);
+  if (!ScanText()) return JsonToken::kFailed;
+  expect_ = Expect::kColon;
+  return JsonToken::kKey;
+}
+
+JsonToken JsonReader::Value() {
+  switch (input_[at_]) {
+    case '{':
+      ++at_;
+      open_.push_back('{');
+      expect_ = Expect::kKeyOrEnd;
+      return JsonToken::kBeginObject;
+    case '[':
+      ++at_;
+      open_.push_back('[');
+      expect_ = Expect::kValueOrEnd;
+      return JsonToken::kBeginArray;
+    case '"':
+      if (!ScanText()) return JsonToken::kFailed;
+      return AfterValue(JsonToken::kText);
+    case 't':
+      if (!ScanLiteral("true")) return JsonToken::kFailed;
+      return AfterValue(JsonToken::kTrue);
+    case 'f':
+      if (!ScanLiteral("false")) return JsonToken::kFailed;
+      return AfterValue(JsonToken::kFalse);
+    case 'n':
+      if (!ScanLiteral("null")) return JsonToken::kFailed;
+      return AfterValue(JsonToken::kNull);
+  }
+  if (input_[at_] == '-' || IsDigit(input_[at_])) {
+    if (!ScanNumber()) return JsonToken::kFailed;
+    return AfterValue(JsonToken::kNumber);
+  }
+  return FailAt(at_);
+}
+
+bool JsonReader::ScanLiteral(std::string_view literal) {
+  for (char expected : literal) {
+    if (at_ >= input_.size()) return FailAtEnd(), false;
+    if (input_[at_] != expected) return FailAt(at_), false;
+    ++at_;
   }
   return true;
 }
 
-// The UTF-16 code unit written as four hexadecimal digits at `at`, if any.
-std::optional<unsigned> CodeUnitAt(std::string_view text, std::size_t at) {
-  if (at + 4 > text.size()) return std::nullopt;
-  unsigned unit = 0;
-  for (char c : text.substr(at, 4)) {
-    unsigned digit = 0;
-    if (c >= '0' && c <= '9') {
-      digit = static_cast<unsigned>(c - '0');
-    } else if (c >= 'a' && c <= 'f') {
-      digit = static_cast<unsigned>(c - 'a' + 10);
-    } else if (c >= 'A' && c <= 'F') {
-      digit = static_cast<unsigned>(c - 'A' + 10);
-    } else {
-      return std::nullopt;
-    }
-    unit = unit * 16 + digit;
+bool JsonReader::ScanNumber() {
+  const std::size_t start = at_;
+  const std::size_t size = input_.size();
+  auto digits = [&]() {
+    if (at_ >= size) return FailAtEnd(), false;
+    if (!IsDigit(input_[at_])) return FailAt(at_), false;
+    while (at_ < size && IsDigit(input_[at_])) ++at_;
+    return true;
+  };
+  if (input_[at_] == '-') ++at_;
+  if (at_ < size && input_[at_] == '0') {
+    ++at_;  // no digits may follow a leading zero: they start the next token
+  } else if (!digits()) {
+    return false;
   }
-  return unit;
-}
-
-bool IsHighSurrogate(std::optional<unsigned> unit) {
-  return unit && *unit >= 0xD800 && *unit <= 0xDBFF;
-}
-bool IsLowSurrogate(std::optional<unsigned> unit) {
-  return unit && *unit >= 0xDC00 && *unit <= 0xDFFF;
-}
-
-// The offsets of the \uXXXX escapes inside JSON texts that name one half of a
-// surrogate pair without the other. The parser refuses them, though they are
-// well-formed JSON (a service that cuts a text between the halves of an
-// emoji sends them); they are read as U+FFFD instead.
-std::vector<std::size_t> LoneSurrogateEscapes(std::string_view text) {
-  std::vector<std::size_t> lone;
-  bool in_text = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '"') {
-      in_text = !in_text;
-      continue;
-    }
-    if (!in_text || text[i] != '\\') continue;
-    // An escape: skip what it covers.
-    if (i + 1 >= text.size() || text[i + 1] != 'u') {
-      i += 1;
-      continue;
-    }
-    std::optional<unsigned> unit = CodeUnitAt(text, i + 2);
-    if (!unit) continue;  // malformed: the parser will say so
-    if (IsHighSurrogate(unit) && text.substr(i + 6, 2) == "\\u" &&
-        IsLowSurrogate(CodeUnitAt(text, i + 8))) {
-      i += 11;
-      continue;
-    }
-    if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) lone.push_back(i);
-    i += 5;
+  if (at_ < size && input_[at_] == '.') {
+    ++at_;
+    if (!digits()) return false;
   }
-  return lone;
+  if (at_ < size && (input_[at_] == 'e' || input_[at_] == 'E')) {
+    ++at_;
+    if (at_ < size && (input_[at_] == '+' || input_[at_] == '-')) ++at_;
+    if (!digits()) return false;
+  }
+  token_ = input_.substr(start, at_ - start);
+  return true;
 }
 
-base::Result<nlohmann::json> Parse(std::string_view text, std::string_view original) {
-  ViewBuffer buffer(text);
-  std::istream in(&buffer);
-  nlohmann::json value;
+bool JsonReader::ScanText() {
+  const std::size_t start = ++at_;  // past the opening quote
+  const std::size_t size = input_.size();
+  bool escaped_any = false;
+  unsigned char high = 0;  // any byte from 0x80 up sets the top bit
+  for (;;) {
+    while (at_ < size && !kTextBytes.special[static_cast<unsigned char>(input_[at_])]) {
+      high |= static_cast<unsigned char>(input_[at_]);
+      ++at_;
+    }
+    if (at_ >= size) return FailAtEnd(), false;
+    const auto c = static_cast<unsigned char>(input_[at_]);
+    if (c == '"') break;
+    if (c < 0x20) return FailAt(at_), false;
+    // An escape.
+    escaped_any = true;
+    if (at_ + 1 >= size) return FailAtEnd(), false;
+    const char escaped = input_[at_ + 1];
+    if (escaped == 'u') {
+      for (std::size_t i = at_ + 2; i < at_ + 6; ++i) {
+        if (i >= size) return FailAtEnd(), false;
+        if (HexValue(input_[i]) < 0) return FailAt(i), false;
+      }
+      at_ += 6;
+      continue;
+    }
+    switch (escaped) {
+      case '"':
+      case '\\':
+      case '/':
+      case 'b':
+      case 'f':
+      case 'n':
+      case 'r':
+      case 't':
+        at_ += 2;
+        continue;
+    }
+    return FailAt(at_ + 1), false;
+  }
+  token_ = input_.substr(start, at_ - start);
+  // Bytes that are not ASCII are checked when the text is decoded.
+  plain_text_ = !escaped_any && (high & 0x80) == 0;
+  ++at_;  // past the closing quote
+  return true;
+}
+
+bool JsonReader::SkipRest() {
+  const std::size_t depth = open_.size();
+  while (open_.size() >= depth) {
+    if (Next() == JsonToken::kFailed) return false;
+  }
+  return true;
+}
+
+std::string_view JsonReader::Text() {
+  if (plain_text_) return token_;
+  decoded_.clear();
+  Decode(token_, decoded_);
+  return decoded_;
+}
+
+void JsonReader::AppendText(std::string& out) const {
+  if (plain_text_) {
+    out.append(token_);
+  } else {
+    Decode(token_, out);
+  }
+}
+
+namespace {
+
+// The number as a JSON writer would read it; nothing when out of range.
+std::optional<nlohmann::json> NumberValue(std::string_view digits) {
   try {
-    in >> value;  // the stream form reads one value and stops after it
-  } catch (const nlohmann::json::parse_error& error) {
-    // `byte` counts the bytes read up to and including the offending one, so
-    // it lies past the end when the input ran out.
-    if (error.byte == 0 || error.byte > text.size()) {
-      return base::Error{"unexpected end of JSON input"};
-    }
-    std::size_t at = OriginalOffset(original, error.byte - 1);
-    if (at >= original.size()) return base::Error{"unexpected end of JSON input"};
-    return base::Error{"invalid character " + QuotedCharacter(original.substr(at)) + " at byte " +
-                       std::to_string(at + 1) + " of the JSON input"};
-  } catch (const nlohmann::json::out_of_range&) {
-    return base::Error{"number out of range in the JSON input"};
-  } catch (const nlohmann::json::exception& error) {
-    return base::Error{std::string("unreadable JSON input: ") + error.what()};
+    return nlohmann::json::parse(digits);
+  } catch (const nlohmann::json::exception&) {
+    return std::nullopt;
   }
-  return value;
 }
 
 }  // namespace
 
-base::Result<nlohmann::json> ReadFirstJsonValue(std::string_view body) {
-  std::string repaired;
-  bool is_repaired = false;
-  if (!IsValidUtf8(body)) {
-    repaired = ReplaceInvalidUtf8(body);
-    is_repaired = true;
-  }
-  std::vector<std::size_t> lone = LoneSurrogateEscapes(is_repaired ? repaired : body);
-  if (!lone.empty()) {
-    if (!is_repaired) repaired = std::string(body);
-    is_repaired = true;
-    // Same length, so offsets into the text stay as they were.
-    for (std::size_t at : lone) repaired.replace(at + 2, 4, "fffd");
-  }
-  return Parse(is_repaired ? std::string_view(repaired) : body, body);
+std::optional<std::string> DescribeNumber(std::string_view digits) {
+  std::optional<nlohmann::json> value = NumberValue(digits);
+  if (!value) return std::nullopt;
+  return value->dump();
 }
 
-std::string DescribeJsonKind(const nlohmann::json& value) {
-  switch (value.type()) {
-    case nlohmann::json::value_t::null:
-      return "null";
-    case nlohmann::json::value_t::boolean:
-      return "a boolean";
-    case nlohmann::json::value_t::number_integer:
-    case nlohmann::json::value_t::number_unsigned:
-    case nlohmann::json::value_t::number_float:
-      return "the number " + value.dump();
-    case nlohmann::json::value_t::string:
-      return "a text";
-    case nlohmann::json::value_t::array:
-      return "an array";
-    case nlohmann::json::value_t::object:
-      return "an object";
-    default:
-      return "a value of another kind";
+std::optional<bool> IsInt64(std::string_view digits) {
+  // Up to 18 digits without a fraction or an exponent always fit.
+  std::string_view magnitude = digits.starts_with('-') ? digits.substr(1) : digits;
+  if (!magnitude.empty() && magnitude.size() <= 18 &&
+      magnitude.find_first_not_of("0123456789") == std::string_view::npos) {
+    return true;
   }
+  std::optional<nlohmann::json> value = NumberValue(digits);
+  if (!value) return std::nullopt;
+  return value->is_number_integer() &&
+         (!value->is_number_unsigned() ||
+          value->get<std::uint64_t>() <=
+              static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()));
 }
 
 }  // namespace openai

@@ -1,29 +1,99 @@
-// Reading the JSON value at the start of an answer body.
+// Reading the JSON value at the start of an answer body, token by token,
+// without building it.
 //
 // The value ends where its last token ends; whatever follows it is not read.
-// Bytes that are not valid UTF-8, and escapes of half a surrogate pair, are
-// read as U+FFFD. A body that holds no
-// complete, well-formed value gives a description in a stable wording:
+// A UTF-8 byte order mark before it is skipped. Texts are handed out only on
+// request, decoded, with each byte that is not valid UTF-8 and each escape of
+// half a surrogate pair read as U+FFFD; texts that are not asked for are only
+// checked. Numbers are handed out as their digits. Nesting is limited only
+// by the input's size: a value can be skipped whole at any depth.
+//
+// Input that holds no complete, well-formed value fails at the first byte
+// from which no JSON text could go on, with a description in a stable
+// wording:
 //   "unexpected end of JSON input"
 //   "invalid character '<' at byte 1 of the JSON input"
-//   "number out of range in the JSON input"
 #ifndef NEWSBRIEF_OPENAI_JSON_INPUT_H_
 #define NEWSBRIEF_OPENAI_JSON_INPUT_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
-
-#include "base/error.h"
+#include <vector>
 
 namespace openai {
 
-base::Result<nlohmann::json> ReadFirstJsonValue(std::string_view body);
+enum class JsonToken {
+  kBeginObject,
+  kEndObject,
+  kBeginArray,
+  kEndArray,
+  kKey,  // a member's name; the member's value follows
+  kText,
+  kNumber,
+  kTrue,
+  kFalse,
+  kNull,
+  kEnd,     // the first value is complete
+  kFailed,  // the input is not JSON; see Failure()
+};
 
-// What kind of value `value` is, for descriptions: "null", "a boolean",
-// "the number 1.5", "a text", "an array" or "an object".
-std::string DescribeJsonKind(const nlohmann::json& value);
+class JsonReader {
+ public:
+  explicit JsonReader(std::string_view input);
+
+  // The next token of the first value.
+  JsonToken Next();
+  // After kBeginObject or kBeginArray: reads on to the end of that value.
+  // False when the input fails on the way.
+  bool SkipRest();
+
+  // The last kKey or kText, decoded. The view lasts until the next call.
+  std::string_view Text();
+  // The last kKey or kText, decoded onto the end of `out`.
+  void AppendText(std::string& out) const;
+  // The last kNumber as it was written.
+  std::string_view Digits() const { return token_; }
+
+  // Why the input is not JSON, after kFailed.
+  const std::string& Failure() const { return failure_; }
+
+ private:
+  enum class Expect { kValue, kValueOrEnd, kKeyOrEnd, kKey, kColon, kCommaOrEnd };
+
+  JsonToken Value();
+  JsonToken Key();
+  JsonToken AfterValue(JsonToken token);
+  JsonToken Close(JsonToken token);
+  bool ScanText();
+  bool ScanNumber();
+  bool ScanLiteral(std::string_view literal);
+  void SkipWhiteSpace();
+  JsonToken FailAt(std::size_t at);
+  JsonToken FailAtEnd();
+
+  std::string_view input_;
+  std::size_t at_ = 0;
+  Expect expect_ = Expect::kValue;
+  std::vector<char> open_;  // '{' or '[' for each value being read
+  bool done_ = false;
+  bool failed_ = false;
+  std::string_view token_;   // a text's bytes between the quotes; a number's digits
+  bool plain_text_ = false;  // the text has no escapes and only ASCII bytes
+  std::string decoded_;
+  std::string failure_;
+};
+
+// The description of a JSON number for an error text, as a JSON writer
+// would show its value ("7", "1.5", "100000.0"); nothing when it lies beyond
+// the range of a double.
+std::optional<std::string> DescribeNumber(std::string_view digits);
+
+// Whether a JSON number is an integer that a signed 64-bit integer holds;
+// nothing when it lies beyond the range of a double.
+std::optional<bool> IsInt64(std::string_view digits);
+
+inline constexpr char kNumberOutOfRange[] = "number out of range in the JSON input";
 
 }  // namespace openai
 

@@ -25,6 +25,8 @@ TEST(SettingsTest, Defaults) {
   EXPECT_EQ(settings->database.charset, "utf8mb4,utf8");
   EXPECT_EQ(settings->chat.apiKey, "");
   EXPECT_EQ(settings->chat.baseUrl, "https://api.openai.com/v1");
+  EXPECT_EQ(settings->chat.model, "gpt-3.5-turbo");
+  EXPECT_EQ(settings->chat.retries, 0);
 }
 
 TEST(SettingsTest, ReadsEveryVariable) {
@@ -35,7 +37,9 @@ TEST(SettingsTest, ReadsEveryVariable) {
                         {"NEWSBRIEF_DB_NAME", "news"},
                         {"NEWSBRIEF_DB_CHARSET", "utf8"},
                         {"OPENAI_API_KEY", "sk-test"},
-                        {"OPENAI_BASE_URL", "http://127.0.0.1:8080/v1"}});
+                        {"OPENAI_BASE_URL", "http://127.0.0.1:8080/v1"},
+                        {"NEWSBRIEF_CHAT_MODEL", " gpt-4o-mini\t"},
+                        {"NEWSBRIEF_CHAT_RETRIES", "10"}});
   ASSERT_TRUE(settings);
   EXPECT_EQ(settings->database.host, "db.internal");
   EXPECT_EQ(settings->database.port, 13306);
@@ -45,6 +49,8 @@ TEST(SettingsTest, ReadsEveryVariable) {
   EXPECT_EQ(settings->database.charset, "utf8");
   EXPECT_EQ(settings->chat.apiKey, "sk-test");
   EXPECT_EQ(settings->chat.baseUrl, "http://127.0.0.1:8080/v1");
+  EXPECT_EQ(settings->chat.model, "gpt-4o-mini");
+  EXPECT_EQ(settings->chat.retries, 10);
 }
 
 TEST(SettingsTest, UnusableValuesAreErrorsNamingTheVariable) {
@@ -66,6 +72,13 @@ TEST(SettingsTest, UnusableValuesAreErrorsNamingTheVariable) {
       {"NEWSBRIEF_PAGE_TEXT_CPU_SECONDS", "-5"},
       {"NEWSBRIEF_PAGE_TEXT_WALL_SECONDS", "0"},
       {"NEWSBRIEF_PAGE_TEXT_WALL_SECONDS", "18446744073709551617"},
+      {"NEWSBRIEF_CHAT_MODEL", "  \t "},
+      {"NEWSBRIEF_CHAT_MODEL", "gpt-4o\nmini"},
+      {"NEWSBRIEF_CHAT_RETRIES", "11"},
+      {"NEWSBRIEF_CHAT_RETRIES", "-1"},
+      {"NEWSBRIEF_CHAT_RETRIES", "2.0"},
+      {"NEWSBRIEF_CHAT_RETRIES", "+2"},
+      {"NEWSBRIEF_CHAT_RETRIES", "two"},
   };
   for (const auto& [name, value] : bad) {
     auto settings = Read({{name, value}});
@@ -98,6 +111,25 @@ TEST(SettingsTest, PageTextLimits) {
     EXPECT_EQ(settings->pageText.cpu.count(), c.cpu_seconds);
     EXPECT_EQ(settings->pageText.wall, std::chrono::seconds(c.wall_seconds));
     EXPECT_EQ(settings->pageText.max_output_bytes, size_t{64} << 20);
+  }
+}
+
+TEST(SettingsTest, ErrorsNeverShowThePasswordOfTheBaseUrl) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"ftp://user:s3cr/et.pw@api.example/v1", "s3cr/et.pw"},
+      {"user:s3cr?et#pw@api.example/v1", "s3cr?et#pw"},
+      {"api.example:s3cr@et.pw@host/v1", "s3cr@et.pw"},
+      {"http://user:s3cr\net.pw@api.example/v1", "s3cr\net.pw"},
+  };
+  for (const auto& [url, secret] : cases) {
+    auto settings = Read({{"OPENAI_BASE_URL", url}});
+    ASSERT_FALSE(settings) << url;
+    const std::string& text = settings.error().text;
+    EXPECT_NE(text.find("OPENAI_BASE_URL"), std::string::npos) << text;
+    EXPECT_NE(text.find(":***@"), std::string::npos) << text;
+    for (size_t i = 0; i + 4 <= secret.size(); ++i) {
+      EXPECT_EQ(text.find(secret.substr(i, 4)), std::string::npos) << text;
+    }
   }
 }
 

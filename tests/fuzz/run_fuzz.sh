@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # run_fuzz.sh FUZZER HTML5LIB_TESTS_DIR SECONDS
-# Seeds a corpus with the html5lib inputs and fuzzes for SECONDS.
+# Seeds a corpus with the html5lib inputs and the target's own seeds (pages
+# that reach the parser's bounds), and fuzzes for SECONDS with the target's
+# dictionary.
 set -euo pipefail
 fuzzer=$1 suite=$2 seconds=$3
+here=$(cd "$(dirname "$0")" && pwd)
+name=$(basename "$fuzzer")
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT
 python3 - "$suite" "$corpus" <<'PY'
@@ -20,5 +24,8 @@ for test in sorted(suite.glob("tokenizer/*.test")):
         n += 1
 print(f"seeded {n} inputs")
 PY
-exec "$fuzzer" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
-  -print_final_stats=1 "$corpus"
+extra=()
+[[ -f $here/$name.dict ]] && extra+=(-dict="$here/$name.dict")
+[[ -d $here/seeds/$name ]] && cp "$here/seeds/$name"/* "$corpus"/
+exec "$fuzzer" "${extra[@]}" -max_total_time="$seconds" -max_len=65536 -timeout=10 \
+  -rss_limit_mb=2048 -print_final_stats=1 "$corpus"

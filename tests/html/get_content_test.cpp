@@ -5,7 +5,10 @@
 #include <sys/resource.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -61,7 +64,11 @@ TEST(GetContent, PagesYieldTheirVisibleText) {
       {"NUL in body text is dropped", std::string("<p>a\0b</p>", 10), "ab"},
       {"text after the closing tags lands in the body", "<body>a</body></html>\nb", "a\nb"},
       {"script in SVG is removed too", "<svg><script>alert(1)</script><text>t</text></svg>", "t"},
-      {"template contents are not part of the page", "<template>hidden</template>x", "x"},
+      {"template contents are page text, without their scripts",
+       "<body><template>in<script>s()</script><noscript>n</noscript><template><p>deeper</p></"
+       "template>"
+       "</template>x<table><template><tr><td>cell</template></table>",
+       "indeeperxcell"},
   };
   for (const Case& c : cases) EXPECT_EQ(getContent(c.page, c.dom), c.want) << c.what;
 }
@@ -75,12 +82,26 @@ TEST(GetContent, SelectorsPickElementsByName) {
        " h1 ,p "},
       {"an element name in any namespace", "<svg><title>t</title></svg><p>x</p>", "t", "title"},
       {"no match falls back to the body", "<p>x</p>", "x", "article"},
+      {"elements inside template contents are found", "<template><article>a</article></template>b",
+       "a", "article"},
       {"a match without text falls back to the body", "<article></article><p>x</p>", "x",
        "article"},
       {"a selector that does not parse matches nothing", "<div>a</div><p>x</p>", "ax", "div p["},
       {"an empty part of a group does not parse", "<div>a</div><p>x</p>", "ax", "p,"},
   };
   for (const Case& c : cases) EXPECT_EQ(getContent(c.page, c.dom), c.want) << c.what;
+}
+
+std::string Repeat(std::string_view piece, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+std::string ReadFixture(const std::string& name) {
+  std::ifstream in(std::string(NEWSBRIEF_HTML_FIXTURES) + "/" + name, std::ios::binary);
+  EXPECT_TRUE(in.good()) << name;
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // `utf8` in `encoding`, made with iconv.
@@ -130,31 +151,55 @@ TEST(GetContent, PagesInLegacyEncodingsYieldUtf8Text) {
   }
 }
 
-// Pages the fuzzer found, each run in a child process limited to 1 GB of
-// address space, so that a page that makes the parser grow without bound
-// fails the test instead of exhausting the machine.
 #if !defined(NEWSBRIEF_ASAN)
-[[noreturn]] void ExtractWithin1Gb(const Case& c) {
+[[noreturn]] void ExtractInLimitedChild(const Case& c, bool checkText, rlim_t bytes) {
   rlimit limit;
-  limit.rlim_cur = limit.rlim_max = 1UL << 30;
+  limit.rlim_cur = limit.rlim_max = bytes;
   setrlimit(RLIMIT_AS, &limit);
-  (void)getContent(c.page, c.dom);
-  std::_Exit(0);
+  const std::string text = getContent(c.page, c.dom);
+  std::_Exit(!checkText || text == c.want ? 0 : 3);
 }
 #endif
 
-TEST(GetContentDeathTest, FuzzFindingsFinishInBoundedMemory) {
+// Pages the fuzzer found run in a child process limited to `bytes` of
+// address space, so that a page that makes the parser grow without bound
+// fails the test instead of exhausting the machine. Under AddressSanitizer,
+// whose shadow memory does not fit such a limit, they run directly, which
+// checks every step of them.
+void ExpectExtractsWithin(const Case& c, bool checkText, rlim_t bytes) {
 #if defined(NEWSBRIEF_ASAN)
-  GTEST_SKIP() << "an address-space limit does not fit AddressSanitizer's shadow memory";
+  (void)bytes;
+  const std::string text = getContent(c.page, c.dom);
+  if (checkText) {
+    EXPECT_EQ(text, c.want) << c.what;
+  }
 #else
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const Case findings[] = {
-      {"selectedcontent inside the option it copies", "<select><option>a<selectedcontent>b", ""},
-  };
-  for (const Case& c : findings) {
-    EXPECT_EXIT(ExtractWithin1Gb(c), ::testing::ExitedWithCode(0), "") << c.what;
-  }
+  EXPECT_EXIT(ExtractInLimitedChild(c, checkText, bytes), ::testing::ExitedWithCode(0), "")
+      << c.what;
 #endif
+}
+
+TEST(GetContentDeathTest, FuzzFindingsFinishInBoundedMemory) {
+  // Small forms, with the text they must give.
+  const Case small[] = {
+      {"selectedcontent inside the option it copies", "<select><option>a<selectedcontent>b", "ab"},
+      {"a row and a cell inside a template at the depth bound",
+       Repeat("<x>", 507) + "<template><tr><td><a></tr>x", "x"},
+      {"a table opened on a full stack", Repeat("<div>", 510) + "<table><tr><td>x</table>y", "xy"},
+      {"a template opened on a full stack", Repeat("<div>", 510) + "<template>x</template>y", "xy"},
+  };
+  for (const Case& c : small) ExpectExtractsWithin(c, true, 1UL << 30);
+  // The fuzzer's own inputs (null reads where the depth bound met tables,
+  // and nested selects that took 1.6 GB and more): they finish within
+  // 256 MB of address space.
+  const char* files[] = {
+      "depth-bound-in-table-1.html",   "depth-bound-in-table-2.html",
+      "depth-bound-in-table-3.html",   "nested-selectedcontent-1.html",
+      "nested-selectedcontent-2.html", "nested-selectedcontent-3.html",
+  };
+  for (const char* file : files)
+    ExpectExtractsWithin({file, ReadFixture(file), ""}, false, 256UL << 20);
 }
 
 }  // namespace

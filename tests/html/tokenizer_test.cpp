@@ -140,4 +140,50 @@ TEST(Tokenizer, LegacyReferencesInAttributesFollowTheNextCharacter) {
                    "3"}));
 }
 
+TEST(Tokenizer, FirstOfRepeatedAttributeNamesWinsOnEveryPath) {
+  // Plain tags take the fast path; a reference, a NUL or an odd byte sends
+  // the same tag through the states. Names are compared once lowered, and a
+  // dropped attribute's value leaves nothing behind in the next one.
+  const struct {
+    std::string_view input;
+    std::string_view tag;
+  } cases[] = {
+      {"<p a=1 b=2 a=3 A=4>", "<p a=1 b=2>"},
+      {"<p Ab=1 aB=2 ab=3>", "<p ab=1>"},
+      {"<p a=&amp; a=2 b=3>", "<p a=& b=3>"},
+      {"<p a=1 a=\"x&amp;y\" b=2>", "<p a=1 b=2>"},
+      {"<p a b=\"&lt;\" a=\"2\" B c>", "<p a= b=< c=>"},
+      {"<p a=1 a='2'/>", "<p a=1/>"},
+      {"<p a=1 =x =y a=2>", "<p a=1 =x=y>"},
+      {std::string_view("<p a\0=1 a\0=2>", 14), "<p a\xEF\xBF\xBD=1>"},
+  };
+  for (const auto& c : cases) {
+    const Lines tokens = Tokens(std::string(c.input));
+    ASSERT_FALSE(tokens.empty()) << c.input;
+    EXPECT_EQ(tokens[0], c.tag) << c.input;
+  }
+}
+
+TEST(Tokenizer, RepeatedNamesAreDroppedOnTagsWithManyAttributes) {
+  // Thousands of attributes, every name given three times, with references
+  // so that the states read them: the first value of each name stays, in
+  // source order.
+  const int names = 3000;
+  std::string tag = "<p";
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < names; ++i) {
+      tag.append(round == 1 ? " N" : " n").append(std::to_string(i)).append("=\"");
+      tag.append(std::to_string(round)).append("&amp;\"");
+    }
+  }
+  tag += ">";
+  html::Tokenizer tokenizer(tag);
+  const html::Token& t = tokenizer.Next();
+  ASSERT_EQ(t.attributes.size(), static_cast<size_t>(names));
+  for (int i = 0; i < names; ++i) {
+    EXPECT_EQ(t.attributes[i].name, std::string("n").append(std::to_string(i)));
+    EXPECT_EQ(t.attributes[i].value, "0&");
+  }
+}
+
 }  // namespace

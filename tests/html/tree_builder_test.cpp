@@ -126,6 +126,20 @@ TEST(TreeBuilder, SelectedOptionIsCopiedIntoSelectedcontent) {
   }
 }
 
+// Selects nested in the options of selects: each option is copied into its
+// select's selectedcontent, copies of copies, doubling per level until the
+// copy budget stops them.
+TEST(TreeBuilder, CopiesIntoSelectedcontentStayWithinTheBudget) {
+  const std::string page =
+      Repeat("<select><button><selectedcontent></button><option>x<table><td>", 40);
+  html::Document doc = html::Parse(page, {});
+  Shape s = Measure(doc, "selectedcontent");
+  EXPECT_GE(s.named, 40);
+  long bound =
+      static_cast<long>(2 * page.size() + html::kMinCopyBudget + html::kMinReconstructionBudget);
+  EXPECT_LE(s.elements, bound);
+}
+
 // Up to the bound, nesting is kept exactly: the deepest div holds the text at
 // the depth the page asks for.
 TEST(TreeBuilder, PagesNestedBelowTheBoundKeepTheirStructure) {
@@ -160,6 +174,51 @@ TEST(TreeBuilder, DeeperNestingIsFlattenedAtTheBound) {
   const html::Node* p = doc.body()->lastChild();
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->name(), "p");
+}
+
+// An element that would open on a full stack is inserted but stays empty,
+// and the mode it would have started does not start: a table there takes no
+// rows, and the text after it goes on in the deepest element.
+TEST(TreeBuilder, ElementsOpenedOnAFullStackStayEmpty) {
+  const std::size_t kDivs = html::kMaxOpenElements - 2;  // fills the stack
+  html::Document doc = html::Parse(Repeat("<div>", kDivs) + "<table><tr><td>x</table>y", {});
+  Shape s = Measure(doc, "table");
+  EXPECT_EQ(s.named, 1);
+  EXPECT_EQ(s.text, "xy");
+  EXPECT_LE(s.maxDepth, html::kMaxOpenElements + 1);
+  EXPECT_EQ(Measure(doc, "td").named, 0);
+}
+
+// Tables, rows, cells, templates, formatting, foreign and text-only elements
+// reaching the bound at every offset: each page parses (the sanitizer build
+// checks every step) and stays within the bound.
+TEST(TreeBuilder, StructureAtTheBoundParses) {
+  const char* tails[] = {
+      "<template><tr><td><a></tr>x",
+      "<table><tr><td>a</td></tr></table>b",
+      "<table><caption>c<colgroup><col><tbody><tr><td>d<th>e</table>f",
+      "<table><template><col>x</template><tr>y</table>",
+      "<template><template><td>q</template><caption>r</template>s",
+      "<template><col><tbody><td><b>t</template>",
+      "<b><i><u>x<p>y</b>z</i>",
+      "<a><table><a><tr><a>x</table>",
+      "<select><button><selectedcontent></button><option>o<option selected>p</select>",
+      "<svg><g/><path/><foreignObject><p>x</svg>",
+      "<math><mi/><mtext><b>m</math>",
+      "</p>x</p>y",
+      "<textarea>t</textarea><script>s</script><title>u</title>v",
+      "<applet><object><marquee>z</marquee></object></applet>",
+      "<table><input type=hidden><form><tr><td><form>f</table>",
+      "<frameset><frameset><frame></frameset>",
+      "<plaintext><p>x",
+  };
+  for (const char* tail : tails) {
+    for (std::size_t depth = html::kMaxOpenElements - 14; depth <= html::kMaxOpenElements + 1;
+         ++depth) {
+      html::Document doc = html::Parse(Repeat("<x>", depth) + tail + "<p>end", {});
+      EXPECT_LE(Measure(doc, "x").maxDepth, html::kMaxOpenElements + 3) << tail << depth;
+    }
+  }
 }
 
 // Hostile pages, scaled down to keep the test fast: each parses, keeps every

@@ -173,6 +173,24 @@ TEST(TreeDocument, TextAppendsGrowOneNode) {
   EXPECT_EQ(text->data(), expected);
 }
 
+// A copy shares its original's text until one of them grows; each then sees
+// only its own appends.
+TEST(TreeDocument, CopiedTextGrowsApartFromItsOriginal) {
+  html::Document doc;
+  html::Node* original = doc.CreateText("ab");
+  doc.AppendText(original, "c");  // leaves spare capacity behind "abc"
+  html::Node* copy = doc.CloneCharacterData(original);
+  doc.AppendText(original, "d");
+  doc.AppendText(copy, "e");
+  doc.AppendText(original, "f");
+  EXPECT_EQ(original->data(), "abcdf");
+  EXPECT_EQ(copy->data(), "abce");
+  html::Node* comment = doc.CloneCharacterData(doc.CreateComment("note"));
+  EXPECT_EQ(comment->kind(), html::NodeKind::kComment);
+  EXPECT_EQ(comment->data(), "note");
+  EXPECT_EQ(comment->name(), "");
+}
+
 // A tree far deeper than any parse builds is still walked, dumped and freed
 // without recursion (a stack overflow here would crash the test).
 TEST(TreeDocument, HandBuiltMillionDeepTreeNeedsNoRecursion) {

@@ -36,6 +36,13 @@ const ErrorCase kErrorCases[] = {
     {"MessageNull", R"({"error":{"message":null,"code":"x"}})", ""},
     {"MessageMissing", R"({"error":{"code":"x"}})", ""},
     {"ErrorNotAnObject", R"({"error":"boom"})", ""},
+    {"NumbersOutOfRangeThatAreNotShownSkipped",
+     R"({"error":{"message":["a","b"],"code":1e999},"extra":-1e999})", "a, b"},
+    {"TheLastErrorCounts", R"({"error":{"message":"a"},"error":{"message":"b","message":"c"}})",
+     "c"},
+    {"ALaterNullErrorMeansNone", R"({"error":{"message":"a"},"error":null})",
+     R"(no error object in the reply: {"error":{"message":"a"},"error":null})"},
+    {"NumberOutOfRangeShown", "1e999", "number out of range in the JSON input"},
     {"WhatFollowsTheValueIsNotRead", R"({"error":{"message":"m"}}<html>)", "m"},
     {"Empty", "", "unexpected end of JSON input"},
     {"Html", "<html><body><h1>502 Bad Gateway</h1></body></html>",
@@ -69,6 +76,30 @@ TEST(ErrorReaderExcerptTest, CutsALongValueOnACharacterBoundary) {
   std::string excerpt = message.substr(prefix.size());
   EXPECT_EQ(excerpt, R"({"detail":")" + detail.substr(0, 1 + 62 * 3) + "...");
   EXPECT_LE(excerpt.size(), kErrorExcerptBytes + 3);
+}
+
+// Bodies found by fuzzing: the escape shown for a control byte ends in a
+// character of the key ("\u007f" in f, "\u0000" in 0) that, with the seven
+// bytes of the key echoed after it, showed eight bytes of the key.
+TEST(ErrorReaderExcerptTest, NoPieceOfTheKeyIsSpelledWithAnEscape) {
+  const std::string key = "sk-Xq7Lm2Pz9Rt4Vb8Nc1Kd6Wf3Hj5Gs0Ya2Ue7Io9Ow4Ep1Qr6";
+  const std::string bodies[] = {
+      std::string("{\"detail\":\"In@\x7f\x7f\x7f\x7f\x7f\x7f"
+                  "0\x7f\x7f\x7f\x7f"
+                  "3Hj5Gs0asz8RPz8V\"}"),
+      std::string("{}s30Y,\0Ya2Ue7I\x7f\x7f\x7f\x7f\x7f\x7f\x7f\x7f\x7f\x7f\x7f\x7f\0\0\0\0"
+                  "\x7f\x7f\x7f\x7f\x7f\x7f\x7f\x7f\x7f\x7f{\n\x7f",
+                  44),
+      std::string("{\"detail\":\"In@\x7f\x7f\x7f\x7f"
+                  "3Hj5Gs0asz8RPz8V\"}"),
+  };
+  for (const std::string& body : bodies) {
+    const std::string message = ReadErrorMessage(body, key);
+    ASSERT_TRUE(message.starts_with("no error object in the reply: ")) << message;
+    for (std::size_t at = 0; at + 8 <= key.size(); ++at) {
+      EXPECT_EQ(message.find(key.substr(at, 8)), std::string::npos) << message;
+    }
+  }
 }
 
 // A hostile service can nest values far deeper than a recursive walk could go.

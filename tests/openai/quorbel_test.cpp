@@ -154,6 +154,19 @@ TEST_F(QuorbelTest, PostsThePromptAsTheOnlyUserMessageWithTheFixedFields) {
   }
 }
 
+TEST_F(QuorbelTest, AsksForTheModelOfTheSettings) {
+  ChatSettings settings;
+  settings.apiKey = kKey;
+  settings.baseUrl = server_.Url("/v1");
+  settings.model = "gpt-4o-mini";
+  configureQuorbel(settings);
+  EXPECT_EQ(Ask(std::string(300, 'x')).brief, "摘要");
+  ASSERT_EQ(server_.Requests().size(), 1u);
+  EXPECT_TRUE(server_.Requests()[0].body.starts_with(
+      R"({"model":"gpt-4o-mini","messages":[{"role":"user","content":"xxx)"))
+      << server_.Requests()[0].body;
+}
+
 TEST_F(QuorbelTest, SendsNoAuthorizationWithoutAKeyAndPrintsTheRefusal) {
   Configure("", server_.Url("/v1"));
   answer_ = [](const HttpRequest& request) {
