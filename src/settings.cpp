@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "base/ascii.h"
+#include "db/charset_names.h"
 #include "net/redact.h"
 
 namespace {
@@ -18,13 +20,6 @@ std::optional<std::string> Lookup(const EnvironmentLookup& lookup, const char* n
 
 base::Error Unusable(const char* name, const std::string& value, const char* why) {
   return base::Error{std::string(name) + "=\"" + value + "\": " + why};
-}
-
-bool HasControlCharacters(const std::string& value) {
-  for (unsigned char c : value) {
-    if (c < 0x20 || c == 0x7f) return true;
-  }
-  return false;
 }
 
 // A whole number from `low` to `high`, written in plain decimal digits.
@@ -68,13 +63,6 @@ base::MaybeError ReadPageTextLimits(const EnvironmentLookup& lookup, base::Child
   return std::nullopt;
 }
 
-// `value` without the spaces and tabs around it.
-std::string Trimmed(const std::string& value) {
-  std::size_t first = value.find_first_not_of(" \t");
-  if (first == std::string::npos) return "";
-  return value.substr(first, value.find_last_not_of(" \t") - first + 1);
-}
-
 }  // namespace
 
 base::Result<Settings> ReadSettings(const EnvironmentLookup& lookup) {
@@ -82,7 +70,7 @@ base::Result<Settings> ReadSettings(const EnvironmentLookup& lookup) {
   db::ConnectionSettings& database = settings.database;
 
   if (auto host = Lookup(lookup, "NEWSBRIEF_DB_HOST")) {
-    if (HasControlCharacters(*host) || host->find(' ') != std::string::npos) {
+    if (base::HasControlCharacters(*host) || host->find(' ') != std::string::npos) {
       return Unusable("NEWSBRIEF_DB_HOST", *host, "not a host name or address");
     }
     database.host = *host;
@@ -99,19 +87,15 @@ base::Result<Settings> ReadSettings(const EnvironmentLookup& lookup) {
   if (auto password = Lookup(lookup, "NEWSBRIEF_DB_PASSWORD")) database.password = *password;
   if (auto name = Lookup(lookup, "NEWSBRIEF_DB_NAME")) database.database = *name;
   if (auto charset = Lookup(lookup, "NEWSBRIEF_DB_CHARSET")) {
-    for (char c : *charset) {
-      bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                c == '_' || c == ',' || c == ' ';
-      if (!ok) {
-        return Unusable("NEWSBRIEF_DB_CHARSET", *charset,
-                        "not a list of character set names separated by commas");
-      }
+    if (!db::IsCharsetList(*charset)) {
+      return Unusable("NEWSBRIEF_DB_CHARSET", *charset,
+                      "not a list of character set names separated by commas");
     }
     database.charset = *charset;
   }
 
   if (auto key = Lookup(lookup, "OPENAI_API_KEY")) {
-    if (HasControlCharacters(*key)) {
+    if (base::HasControlCharacters(*key)) {
       // The key itself is never shown.
       return base::Error{"OPENAI_API_KEY holds control characters and cannot be sent"};
     }
@@ -119,7 +103,7 @@ base::Result<Settings> ReadSettings(const EnvironmentLookup& lookup) {
   }
   if (auto base_url = Lookup(lookup, "OPENAI_BASE_URL")) {
     bool http = base_url->starts_with("http://") || base_url->starts_with("https://");
-    if (!http || HasControlCharacters(*base_url)) {
+    if (!http || base::HasControlCharacters(*base_url)) {
       // A password in it is not shown.
       return Unusable("OPENAI_BASE_URL", net::RedactUrl(*base_url, /*authority_first=*/true),
                       "not an http or https URL");
@@ -137,8 +121,8 @@ base::Result<Settings> ReadSettings(const EnvironmentLookup& lookup) {
   }
   if (base::MaybeError error = ReadPageTextLimits(lookup, settings.pageText)) return *error;
   if (auto model = Lookup(lookup, "NEWSBRIEF_CHAT_MODEL")) {
-    std::string name = Trimmed(*model);
-    if (name.empty() || HasControlCharacters(name)) {
+    std::string name(base::Trim(*model, " \t"));
+    if (name.empty() || base::HasControlCharacters(name)) {
       return Unusable("NEWSBRIEF_CHAT_MODEL", *model, "not a model name");
     }
     settings.chat.model = name;
