@@ -79,22 +79,22 @@ TextCommand ParseTextCommandLine(int argc, char** argv) {
     const std::string_view first = argv[next];
     if (first == "--help" || first == "--version") {
       if (argc > 2) {
-        command.exitStatus = UsageError("newsbrief-text", "unexpected argument", argv[2]);
+        command.exit_status = UsageError("newsbrief-text", "unexpected argument", argv[2]);
       } else {
-        command.exitStatus = Show(first == "--help" ? kTextHelp : VersionLine("newsbrief-text"));
+        command.exit_status = Show(first == "--help" ? kTextHelp : VersionLine("newsbrief-text"));
       }
       return command;
     }
     if (first == "--") {
       ++next;
     } else if (first.size() > 1 && first[0] == '-') {
-      command.exitStatus = UsageError("newsbrief-text", "unknown option", first);
+      command.exit_status = UsageError("newsbrief-text", "unknown option", first);
       return command;
     }
   }
   if (next < argc && std::string_view(argv[next]) != "-") command.file = argv[next];
   if (next + 1 < argc) {
-    command.exitStatus = UsageError("newsbrief-text", "unexpected argument", argv[next + 1]);
+    command.exit_status = UsageError("newsbrief-text", "unexpected argument", argv[next + 1]);
   }
   return command;
 }

@@ -23,7 +23,7 @@ std::optional<int> HandleJobCommandLine(int argc, char** argv);
 
 // What newsbrief-text is to do.
 struct TextCommand {
-  std::optional<int> exitStatus;    // set: exit with it (help, version, usage error)
+  std::optional<int> exit_status;   // set: exit with it (help, version, usage error)
   std::optional<std::string> file;  // the page's file; none: standard input
 };
 

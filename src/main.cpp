@@ -84,13 +84,13 @@ class RealSteps final : public PassSteps {
   }
   void startPageText(util::Page page, Done<base::Result<std::string>> done) override {
     base::Result<std::unique_ptr<base::ChildTask>> task =
-        StartPageText(page.body, kContainerSelector, page.contentType);
+        StartPageText(page.body, kContainerSelector, page.content_type);
     if (!task) {
       // No process to be had: the text is taken here, as PageText() does.
       base::WriteStderr("newsbrief: page text in the job's own process: " + task.error().text +
                         "\n");
-      inProcess_.push_back(
-          {std::move(done), ::getContent(page.body, kContainerSelector, page.contentType)});
+      in_process_.push_back(
+          {std::move(done), ::getContent(page.body, kContainerSelector, page.content_type)});
       return;
     }
     children_.push_back(Child{std::move(*task), std::move(done)});
@@ -104,9 +104,9 @@ class RealSteps final : public PassSteps {
     });
   }
   void drive(std::chrono::milliseconds wait) override {
-    for (auto& [done, text] : inProcess_) done(std::move(text));
-    if (!inProcess_.empty()) wait = std::chrono::milliseconds(0);
-    inProcess_.clear();
+    for (auto& [done, text] : in_process_) done(std::move(text));
+    if (!in_process_.empty()) wait = std::chrono::milliseconds(0);
+    in_process_.clear();
 
     std::vector<net::WatchedFd> watched;
     const Clock::time_point now = Clock::now();
@@ -138,7 +138,7 @@ class RealSteps final : public PassSteps {
     Done<base::Result<std::string>> done;
   };
   std::vector<Child> children_;
-  std::vector<std::pair<Done<base::Result<std::string>>, std::string>> inProcess_;
+  std::vector<std::pair<Done<base::Result<std::string>>, std::string>> in_process_;
 };
 
 }  // namespace
@@ -247,14 +247,14 @@ int main(int argc, char** argv) {
     panic(error->text, "start-up: opening the database");
   }
   configureQuorbel(settings->chat);
-  configurePageText(settings->pageText);
+  configurePageText(settings->page_text);
 
   PassSettings pass;
   pass.concurrency = settings->concurrency;
-  pass.chatRetries = settings->chat.retries;
-  pass.chatBound = settings->chat.timeout;
-  pass.retryWait = openai::RetryWait;
-  pass.jitterSeed = std::random_device{}();
+  pass.chat_retries = settings->chat.retries;
+  pass.chat_bound = settings->chat.timeout;
+  pass.retry_wait = openai::RetryWait;
+  pass.jitter_seed = std::random_device{}();
   loopMaxId(pass);
   return 0;
 }

@@ -28,7 +28,7 @@ bool ReadAll(std::FILE* in, std::string& out) {
 
 int main(int argc, char** argv) {
   const TextCommand command = ParseTextCommandLine(argc, argv);
-  if (command.exitStatus) return *command.exitStatus;
+  if (command.exit_status) return *command.exit_status;
   const char* name = command.file ? command.file->c_str() : "standard input";
   std::FILE* in = stdin;
   if (command.file) {

@@ -57,13 +57,13 @@ using RetryPolicy = std::function<std::optional<std::chrono::milliseconds>(
     const openai::ChatFailure& failure, int retry, double jitter)>;
 
 struct PassSettings {
-  int concurrency = 1;  // records in progress at once, 1 to 64
-  int chatRetries = 0;  // times one chat request may be sent again
+  int concurrency = 1;   // records in progress at once, 1 to 64
+  int chat_retries = 0;  // times one chat request may be sent again
   // Bound on one record's chat requests, from the first send to the end of
   // the last answer; a retry wait that would end past it is not taken.
-  std::chrono::milliseconds chatBound = std::chrono::seconds(600);
-  RetryPolicy retryWait;  // unset: nothing is sent again
-  uint64_t jitterSeed = 0;
+  std::chrono::milliseconds chat_bound = std::chrono::seconds(600);
+  RetryPolicy retry_wait;  // unset: nothing is sent again
+  uint64_t jitter_seed = 0;
 };
 
 // Saves the working record of one turn of the pass and prints a "save" line

@@ -17,7 +17,7 @@ ChatSettings g_settings;
 // client's pool does.
 openai::Client makeClient() {
   return openai::Client(
-      openai::ClientConfig{g_settings.apiKey, g_settings.baseUrl, g_settings.timeout});
+      openai::ClientConfig{g_settings.api_key, g_settings.base_url, g_settings.timeout});
 }
 
 }  // namespace

@@ -12,8 +12,8 @@
 
 // Where quorbel sends its requests. Set once at start-up, before the pass.
 struct ChatSettings {
-  std::string apiKey;  // a secret: sent only in Authorization, never printed
-  std::string baseUrl = "https://api.openai.com/v1";
+  std::string api_key;  // a secret: sent only in Authorization, never printed
+  std::string base_url = "https://api.openai.com/v1";
   // Bound on one whole exchange with the service, so that a service that
   // accepts the request and never answers cannot hold the run for ever.
   std::chrono::milliseconds timeout = std::chrono::seconds(600);

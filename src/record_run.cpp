@@ -69,7 +69,7 @@ void RecordRun::advance(PassSteps& steps, ChatTurns& turns, Clock::time_point no
       return;
     }
     case Stage::kWaitingToAsk:
-      if (now >= askAt_) ask(steps, turns, now);
+      if (now >= ask_at_) ask(steps, turns, now);
       return;
     case Stage::kWaiting:
     case Stage::kReady:
@@ -79,24 +79,24 @@ void RecordRun::advance(PassSteps& steps, ChatTurns& turns, Clock::time_point no
 
 std::optional<RecordRun::Clock::time_point> RecordRun::wakeAt() const {
   if (stage_ != Stage::kWaitingToAsk) return std::nullopt;
-  return askAt_;
+  return ask_at_;
 }
 
 void RecordRun::ask(PassSteps& steps, ChatTurns& turns, Clock::time_point now) {
-  const std::chrono::milliseconds bound = turns.settings.chatBound;
+  const std::chrono::milliseconds bound = turns.settings.chat_bound;
   if (now < turns.gate) {
-    if (firstAsked_ && turns.gate >= *firstAsked_ + bound) {
+    if (first_asked_ && turns.gate >= *first_asked_ + bound) {
       // The pause outlasts this record's bound: its last failure stands.
       giveUp();
       return;
     }
     stage_ = Stage::kWaitingToAsk;
-    askAt_ = turns.gate;
+    ask_at_ = turns.gate;
     return;
   }
-  if (!firstAsked_) firstAsked_ = now;
+  if (!first_asked_) first_asked_ = now;
   stage_ = Stage::kAsking;
-  steps.startBrief(record_.Content, atLeastOne(*firstAsked_ + bound - now),
+  steps.startBrief(record_.Content, atLeastOne(*first_asked_ + bound - now),
                    [this](Brief answer) { answer_ = std::move(answer); });
 }
 
@@ -105,21 +105,21 @@ void RecordRun::onAnswer(Brief answer, ChatTurns& turns, Clock::time_point now) 
     finish(std::move(answer.text), false);
     return;
   }
-  lastFailure_ = std::move(answer.failure);
-  const openai::ChatFailure& failure = *lastFailure_;
+  last_failure_ = std::move(answer.failure);
+  const openai::ChatFailure& failure = *last_failure_;
   const PassSettings& settings = turns.settings;
-  if (failure.may_pass && retries_ < settings.chatRetries && settings.retryWait) {
+  if (failure.may_pass && retries_ < settings.chat_retries && settings.retry_wait) {
     const double jitter = std::uniform_real_distribution<double>(0.0, 1.0)(turns.jitter);
     if (std::optional<std::chrono::milliseconds> wait =
-            settings.retryWait(failure, retries_ + 1, jitter)) {
-      const Clock::time_point end = *firstAsked_ + settings.chatBound;
+            settings.retry_wait(failure, retries_ + 1, jitter)) {
+      const Clock::time_point end = *first_asked_ + settings.chat_bound;
       const Clock::time_point at = now + *wait;
       if (at < end) {
         // A rate limit holds back every new request of the pass, not only
         // this record's.
         if (failure.status == 429) turns.gate = std::max(turns.gate, at);
-        askAt_ = std::max(at, turns.gate);
-        if (askAt_ < end) {
+        ask_at_ = std::max(at, turns.gate);
+        if (ask_at_ < end) {
           ++retries_;
           stage_ = Stage::kWaitingToAsk;
           return;
@@ -133,8 +133,8 @@ void RecordRun::onAnswer(Brief answer, ChatTurns& turns, Clock::time_point now) 
 void RecordRun::giveUp() {
   // Only the last failure's line is printed: one line per record, as when
   // nothing is sent again.
-  print(STDOUT_FILENO, "ChatCompletion error: " + lastFailure_->text + "\n");
-  finish("", lastFailure_->kind == openai::FailureKind::kService);
+  print(STDOUT_FILENO, "ChatCompletion error: " + last_failure_->text + "\n");
+  finish("", last_failure_->kind == openai::FailureKind::kService);
 }
 
 void RecordRun::finish(std::string brief, bool pending) {
@@ -150,14 +150,14 @@ void RecordRun::finish(std::string brief, bool pending) {
 }
 
 void RecordRun::takeTurn() {
-  ourTurn_ = true;
+  our_turn_ = true;
   for (const Line& line : held_) base::WriteWhole(line.fd, line.text);
   held_.clear();
   held_.shrink_to_fit();
 }
 
 void RecordRun::print(int fd, std::string text) {
-  if (ourTurn_) {
+  if (our_turn_) {
     base::WriteWhole(fd, text);
   } else {
     held_.push_back(Line{fd, std::move(text)});

@@ -28,7 +28,7 @@ struct ChatTurns {
   using Clock = std::chrono::steady_clock;
 
   explicit ChatTurns(const PassSettings& settings)
-      : settings(settings), jitter(settings.jitterSeed) {}
+      : settings(settings), jitter(settings.jitter_seed) {}
 
   const PassSettings& settings;
   // No chat request starts before this: set when the service asked for a
@@ -41,7 +41,7 @@ class RecordRun {
  public:
   using Clock = std::chrono::steady_clock;
 
-  explicit RecordRun(model::TNew record) : asRead_(record), record_(std::move(record)) {}
+  explicit RecordRun(model::TNew record) : as_read_(record), record_(std::move(record)) {}
   RecordRun(const RecordRun&) = delete;
   RecordRun& operator=(const RecordRun&) = delete;
 
@@ -62,7 +62,7 @@ class RecordRun {
 
   // The record as its steps left it, and as the select delivered it.
   model::TNew& record() { return record_; }
-  const model::TNew& asRead() const { return asRead_; }
+  const model::TNew& asRead() const { return as_read_; }
 
  private:
   enum class Stage { kWaiting, kFetching, kExtracting, kAsking, kWaitingToAsk, kReady };
@@ -77,7 +77,7 @@ class RecordRun {
   void finish(std::string brief, bool pending);
   void print(int fd, std::string text);
 
-  const model::TNew asRead_;
+  const model::TNew as_read_;
   model::TNew record_;
   Stage stage_ = Stage::kWaiting;
 
@@ -88,12 +88,12 @@ class RecordRun {
 
   // Chat requests: when the first went out, how many went again, when the
   // next may go, and the last failure (printed if no later answer succeeds).
-  std::optional<Clock::time_point> firstAsked_;
+  std::optional<Clock::time_point> first_asked_;
   int retries_ = 0;
-  Clock::time_point askAt_{};
-  std::optional<openai::ChatFailure> lastFailure_;
+  Clock::time_point ask_at_{};
+  std::optional<openai::ChatFailure> last_failure_;
 
-  bool ourTurn_ = false;
+  bool our_turn_ = false;
   std::vector<Line> held_;
 };
 

@@ -99,7 +99,7 @@ base::Result<Settings> ReadSettings(const EnvironmentLookup& lookup) {
       // The key itself is never shown.
       return base::Error{"OPENAI_API_KEY holds control characters and cannot be sent"};
     }
-    settings.chat.apiKey = *key;
+    settings.chat.api_key = *key;
   }
   if (auto base_url = Lookup(lookup, "OPENAI_BASE_URL")) {
     bool http = base_url->starts_with("http://") || base_url->starts_with("https://");
@@ -108,7 +108,7 @@ base::Result<Settings> ReadSettings(const EnvironmentLookup& lookup) {
       return Unusable("OPENAI_BASE_URL", net::RedactUrl(*base_url, /*authority_first=*/true),
                       "not an http or https URL");
     }
-    settings.chat.baseUrl = *base_url;
+    settings.chat.base_url = *base_url;
   }
   if (auto concurrency = Lookup(lookup, "NEWSBRIEF_CONCURRENCY")) {
     int value = 0;
@@ -119,7 +119,7 @@ base::Result<Settings> ReadSettings(const EnvironmentLookup& lookup) {
     }
     settings.concurrency = value;
   }
-  if (base::MaybeError error = ReadPageTextLimits(lookup, settings.pageText)) return *error;
+  if (base::MaybeError error = ReadPageTextLimits(lookup, settings.page_text)) return *error;
   if (auto model = Lookup(lookup, "NEWSBRIEF_CHAT_MODEL")) {
     std::string name(base::Trim(*model, " \t"));
     if (name.empty() || base::HasControlCharacters(name)) {

@@ -15,7 +15,7 @@ struct Settings {
   // Records in progress at once (NEWSBRIEF_CONCURRENCY), 1 to 64.
   int concurrency = 1;
   // What one page's text extraction may take in its child process.
-  base::ChildLimits pageText;
+  base::ChildLimits page_text;
 };
 
 // The most NEWSBRIEF_CHAT_RETRIES may ask for: with the waits between them

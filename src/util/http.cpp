@@ -33,7 +33,7 @@ Page pageOf(net::Exchange exchange) {
   Page page;
   if (exchange.response) {
     if (std::optional<std::string_view> type = exchange.response->Field("Content-Type")) {
-      page.contentType = *type;
+      page.content_type = *type;
     }
     page.body = std::move(exchange.response->body);
   }

@@ -11,12 +11,12 @@ namespace util {
 
 // What a fetch gives back: the page's bytes and an error. When `error` is set
 // the fetch failed and `body` holds at most what was read before the failure.
-// `contentType` is the final response's Content-Type field value (empty
+// `content_type` is the final response's Content-Type field value (empty
 // without one), whose charset parameter may name the page's encoding.
 struct Page {
   std::string body;
   base::MaybeError error;
-  std::string contentType = {};
+  std::string content_type = {};
 };
 
 // Downloads the page at `url` with a browser's header fields, following

@@ -28,7 +28,7 @@ net::Exchange NoAnswer(bool started) {
 
 TEST(BriefReplyTest, FailuresSayWhomTheyAreAboutAndWhetherToSendAgain) {
   ChatSettings settings;
-  settings.baseUrl = "http://chat.test/v1";
+  settings.base_url = "http://chat.test/v1";
   configureQuorbel(settings);
   const std::string reply = R"({"choices":[{"message":{"role":"assistant","content":"概要"}}]})";
   struct Case {

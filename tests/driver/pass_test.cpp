@@ -90,7 +90,7 @@ class FakeSteps : public PassSteps {
   }
   void startPageText(util::Page page, Done<base::Result<std::string>> done) override {
     events.push_back("text " + page.body);
-    contentTypes.push_back(page.contentType);
+    contentTypes.push_back(page.content_type);
     if (auto failed = textFailures.find(page.body); failed != textFailures.end()) {
       base::Error why{failed->second};
       later(page.body, [done, why] { done(why); });
@@ -609,9 +609,9 @@ TEST(PassTest, FailedChatRequestsGoAgainWithinTheirBound) {
     steps.answers[text] = std::deque<Brief>(c.answers.begin(), c.answers.end());
     std::vector<int> retryNumbers;
     PassSettings settings;
-    settings.chatRetries = c.retries;
-    settings.chatBound = c.bound;
-    settings.retryWait = [&](const ChatFailure& failure, int retry, double jitter) {
+    settings.chat_retries = c.retries;
+    settings.chat_bound = c.bound;
+    settings.retry_wait = [&](const ChatFailure& failure, int retry, double jitter) {
       EXPECT_TRUE(failure.may_pass);
       EXPECT_GE(jitter, 0.0);
       EXPECT_LT(jitter, 1.0);
@@ -641,8 +641,8 @@ TEST(PassTest, ARateLimitHoldsBackEveryNewChatRequest) {
   const std::chrono::milliseconds pause(80);
   PassSettings settings;
   settings.concurrency = 2;
-  settings.chatRetries = 1;
-  settings.retryWait = [&](const ChatFailure&, int, double) { return pause; };
+  settings.chat_retries = 1;
+  settings.retry_wait = [&](const ChatFailure&, int, double) { return pause; };
   EXPECT_EQ(RunPass(steps, settings),
             "finish 1 one Activated\nfinish 2 two Activated\nfinish 3 three Activated\n");
   ASSERT_EQ(steps.asked.size(), 4u);

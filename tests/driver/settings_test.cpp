@@ -23,8 +23,8 @@ TEST(SettingsTest, Defaults) {
   EXPECT_EQ(settings->database.password, "");
   EXPECT_EQ(settings->database.database, "rental");
   EXPECT_EQ(settings->database.charset, "utf8mb4,utf8");
-  EXPECT_EQ(settings->chat.apiKey, "");
-  EXPECT_EQ(settings->chat.baseUrl, "https://api.openai.com/v1");
+  EXPECT_EQ(settings->chat.api_key, "");
+  EXPECT_EQ(settings->chat.base_url, "https://api.openai.com/v1");
   EXPECT_EQ(settings->chat.model, "gpt-3.5-turbo");
   EXPECT_EQ(settings->chat.retries, 0);
 }
@@ -47,8 +47,8 @@ TEST(SettingsTest, ReadsEveryVariable) {
   EXPECT_EQ(settings->database.password, "s3cret");
   EXPECT_EQ(settings->database.database, "news");
   EXPECT_EQ(settings->database.charset, "utf8");
-  EXPECT_EQ(settings->chat.apiKey, "sk-test");
-  EXPECT_EQ(settings->chat.baseUrl, "http://127.0.0.1:8080/v1");
+  EXPECT_EQ(settings->chat.api_key, "sk-test");
+  EXPECT_EQ(settings->chat.base_url, "http://127.0.0.1:8080/v1");
   EXPECT_EQ(settings->chat.model, "gpt-4o-mini");
   EXPECT_EQ(settings->chat.retries, 10);
 }
@@ -107,10 +107,10 @@ TEST(SettingsTest, PageTextLimits) {
   for (const Case& c : cases) {
     auto settings = Read(c.env);
     ASSERT_TRUE(settings) << settings.error().text;
-    EXPECT_EQ(settings->pageText.memory_bytes, c.memory_mib << 20);
-    EXPECT_EQ(settings->pageText.cpu.count(), c.cpu_seconds);
-    EXPECT_EQ(settings->pageText.wall, std::chrono::seconds(c.wall_seconds));
-    EXPECT_EQ(settings->pageText.max_output_bytes, size_t{64} << 20);
+    EXPECT_EQ(settings->page_text.memory_bytes, c.memory_mib << 20);
+    EXPECT_EQ(settings->page_text.cpu.count(), c.cpu_seconds);
+    EXPECT_EQ(settings->page_text.wall, std::chrono::seconds(c.wall_seconds));
+    EXPECT_EQ(settings->page_text.max_output_bytes, size_t{64} << 20);
   }
 }
 

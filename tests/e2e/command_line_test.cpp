@@ -100,7 +100,7 @@ struct Case {
 };
 
 void ExpectOutcome(const Case& c, const testsupport::ProcessResult& run, const std::string& how) {
-  EXPECT_EQ(run.exitStatus, c.status) << how << run.err;
+  EXPECT_EQ(run.exit_status, c.status) << how << run.err;
   if (c.outPrefix) {
     EXPECT_EQ(run.out.substr(0, c.out.size()), c.out) << how;
   } else {
@@ -157,13 +157,13 @@ TEST(JobCommandLine, WithoutArgumentsTheJobRuns) {
   testsupport::ProcessResult run =
       testsupport::RunProcess(JobProgram(), {}, SettingsFor(listener.port()), seconds(60));
   EXPECT_FALSE(run.timedOut);
-  EXPECT_EQ(run.exitStatus, 2) << run.out << run.err;
+  EXPECT_EQ(run.exit_status, 2) << run.out << run.err;
   EXPECT_NE(run.err.find("panic: "), std::string::npos) << run.err;
   EXPECT_GE(listener.Connections(), 1);
 
   run = testsupport::RunProcess(
       JobProgram(), {}, {{"PATH", "/usr/bin:/bin"}, {"NEWSBRIEF_DB_PORT", "x"}}, seconds(20));
-  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_EQ(run.exit_status, 2);
   EXPECT_NE(run.err.find("panic: NEWSBRIEF_DB_PORT=\"x\""), std::string::npos) << run.err;
 }
 

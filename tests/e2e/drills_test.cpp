@@ -29,7 +29,7 @@ TEST_F(JobTest, DatabaseKilledMidRunThenALaterRunFinishes) {
     return ChatReply("ok");
   };
   testsupport::ProcessResult run = Run();
-  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.exit_status, 0) << run.err;
   std::string out = WithoutSlowEntries(run.out);
   EXPECT_EQ(Count(out, "finish "), 6) << out;
   // Records 3 to 6 could not be saved; each says so after its finish line.
@@ -46,7 +46,7 @@ TEST_F(JobTest, DatabaseKilledMidRunThenALaterRunFinishes) {
 
   answer_ = nullptr;
   testsupport::ProcessResult again = Run();
-  EXPECT_EQ(again.exitStatus, 0);
+  EXPECT_EQ(again.exit_status, 0);
   EXPECT_EQ(Count(WithoutSlowEntries(again.out), "finish "), 4) << again.out;
   for (const Row& row : Rows()) EXPECT_EQ(row.status, "Activated") << row.id;
 }
@@ -60,7 +60,7 @@ TEST_F(JobTest, DatabaseRestartedBetweenSavesIsReconnected) {
     return ChatReply("ok");
   };
   testsupport::ProcessResult run = Run();
-  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(WithoutSlowEntries(run.out),
             "finish 1 ok Activated\nfinish 2 ok Activated\nfinish 3 ok Activated\n");
   EXPECT_NE(run.err.find("[mysql] "), std::string::npos) << run.err;
@@ -75,7 +75,7 @@ TEST_F(JobTest, ChatServiceFailingEveryRequestLeavesAllPending) {
   for (int id = 1; id <= 3; ++id) Insert(id, "", "Pending", LongText("f"));
   Insert(4, SiteUrl("/long/page"), "Pending", "");
   testsupport::ProcessResult run = Run();
-  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.exit_status, 0);
   std::string line =
       "ChatCompletion error: error, status code: 500, message: The server had an error\n";
   EXPECT_EQ(WithoutSlowEntries(run.out), line + "finish 1  Pending\n" + line +
@@ -92,7 +92,7 @@ TEST_F(JobTest, ChatServiceFailingEveryRequestLeavesAllPending) {
 TEST_F(JobTest, ChatServiceUnreachable) {
   Insert(1, "", "Pending", LongText("u"));
   testsupport::ProcessResult run = Run({{"OPENAI_BASE_URL", "http://127.0.0.1:1/v1"}});
-  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.exit_status, 0);
   EXPECT_TRUE(std::regex_match(
       WithoutSlowEntries(run.out),
       std::regex("ChatCompletion error: Post \"http://127\\.0\\.0\\.1:1/v1/chat/completions\": "
@@ -103,7 +103,7 @@ TEST_F(JobTest, ChatServiceUnreachable) {
 
 // The opening-failure entry, then "panic: " on standard error and status 2.
 void ExpectStartUpFailure(const testsupport::ProcessResult& run, const std::string& cause) {
-  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_EQ(run.exit_status, 2);
   static const std::regex entry(
       "\r\n\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d \x1b\\[35m[^\n]*\\.cpp:\\d+\n"
       "\x1b\\[0m\x1b\\[31m\\[error\\] \x1b\\[0mfailed to initialize database, got error (.+)\n");
@@ -130,7 +130,7 @@ TEST_F(JobTest, NoDatabaseServer) {
 
 TEST_F(JobTest, UnusableSettingIsAStartUpError) {
   testsupport::ProcessResult run = Run({{"NEWSBRIEF_DB_PORT", "70000"}});
-  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_EQ(run.exit_status, 2);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err.rfind("panic: NEWSBRIEF_DB_PORT", 0), 0u) << run.err;
 }

@@ -58,7 +58,7 @@ TEST_F(JobTest, PagesInGbkAreSummarizedAndStoredAsUtf8) {
   Insert(3, site.Url("/utf8"), "Pending", "");
 
   const testsupport::ProcessResult run = Run();
-  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(WithoutSlowEntries(run.out),
             "finish 1 概要：header Activated\n"
             "finish 2 概要：meta Activated\n"

@@ -41,7 +41,7 @@ TEST_F(JobTest, FourByteCharactersSurviveByteForByte) {
   };
 
   testsupport::ProcessResult run = Run();
-  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(WithoutSlowEntries(run.out), "finish 1 brief " + kGrin +
                                              "1 Activated\nfinish 2 brief " + kGrin +
                                              "2 Activated\nskip 3\nfinish 3  Deactivated\n");

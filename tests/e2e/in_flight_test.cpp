@@ -74,14 +74,14 @@ TEST_F(InFlightTest, EightAtOnceGiveTheOneByOneOutputAndRows) {
   answer_ = AnswerByTag;
   InsertMixedBatch();
   testsupport::ProcessResult alone = Run();
-  ASSERT_EQ(alone.exitStatus, 0) << alone.err;
+  ASSERT_EQ(alone.exit_status, 0) << alone.err;
   const std::vector<Row> aloneRows = Rows();
 
   SetUp();
   answer_ = AnswerByTag;
   InsertMixedBatch();
   testsupport::ProcessResult together = Run({{"NEWSBRIEF_CONCURRENCY", "8"}});
-  ASSERT_EQ(together.exitStatus, 0) << together.err;
+  ASSERT_EQ(together.exit_status, 0) << together.err;
   // The one thing that may differ: the time a refused connect took.
   auto untimedCause = [](const std::string& out) {
     return std::regex_replace(WithoutSlowEntries(out), std::regex(" after [0-9]+ ms: "),
@@ -114,7 +114,7 @@ TEST_F(InFlightTest, AFailingServiceLeavesRecordsPendingARefusalDeactivates) {
   Insert(2, "", "Pending", LongText(Tagged("busy", 50, 2)));
   Insert(3, SiteUrl("/slow/0/" + Tagged("refused", 0, 3)), "Pending", "");
   testsupport::ProcessResult run = Run({{"NEWSBRIEF_CONCURRENCY", "8"}});
-  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.exit_status, 0);
   const std::string busy =
       "ChatCompletion error: error, status code: 503, message: The engine is currently "
       "overloaded\n";
@@ -140,7 +140,7 @@ TEST_F(InFlightTest, AFailingServiceLeavesRecordsPendingARefusalDeactivates) {
   answer_ = nullptr;
   const size_t fetches = site_->Requests().size();
   testsupport::ProcessResult again = Run({{"NEWSBRIEF_CONCURRENCY", "8"}});
-  EXPECT_EQ(again.exitStatus, 0);
+  EXPECT_EQ(again.exit_status, 0);
   EXPECT_EQ(site_->Requests().size(), fetches);
   EXPECT_EQ(RowOf(1).status, "Activated");
   EXPECT_EQ(RowOf(2).status, "Activated");
@@ -159,7 +159,7 @@ TEST_F(InFlightTest, ChatServiceDownThenBack) {
     }
   }
   testsupport::ProcessResult down = Run({{"NEWSBRIEF_CONCURRENCY", "8"}});
-  EXPECT_EQ(down.exitStatus, 0);
+  EXPECT_EQ(down.exit_status, 0);
   std::string expected;
   for (int id = 1; id <= 12; ++id) {
     expected +=
@@ -175,7 +175,7 @@ TEST_F(InFlightTest, ChatServiceDownThenBack) {
 
   answer_ = nullptr;
   testsupport::ProcessResult back = Run({{"NEWSBRIEF_CONCURRENCY", "8"}});
-  EXPECT_EQ(back.exitStatus, 0);
+  EXPECT_EQ(back.exit_status, 0);
   EXPECT_EQ(Count(WithoutSlowEntries(back.out), " Activated\n"), 12) << back.out;
   for (const Row& row : Rows()) EXPECT_EQ(row.status, "Activated") << row.id;
 }
@@ -192,7 +192,7 @@ TEST_F(InFlightTest, DatabaseKilledWithRecordsInFlight) {
     return ChatReply("ok");
   };
   testsupport::ProcessResult run = Run({{"NEWSBRIEF_CONCURRENCY", "8"}});
-  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.exit_status, 0) << run.err;
   std::string out = WithoutSlowEntries(run.out);
   EXPECT_EQ(Count(out, "finish "), 16) << out;
 
@@ -216,7 +216,7 @@ TEST_F(InFlightTest, DatabaseKilledWithRecordsInFlight) {
 
   answer_ = nullptr;
   testsupport::ProcessResult again = Run({{"NEWSBRIEF_CONCURRENCY", "8"}});
-  EXPECT_EQ(again.exitStatus, 0);
+  EXPECT_EQ(again.exit_status, 0);
   EXPECT_EQ(Count(WithoutSlowEntries(again.out), "finish "), pending) << again.out;
   for (const Row& row : Rows()) EXPECT_EQ(row.status, "Activated") << row.id;
 }

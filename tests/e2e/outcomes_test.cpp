@@ -68,7 +68,7 @@ TEST_F(JobTest, EveryKindOfRecordEndsRight) {
   Insert(16, SiteUrl("/long/empty-page"), "Pending", "");  // F
 
   testsupport::ProcessResult run = Run();
-  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.exit_status, 0) << run.err;
   // Standard error has the operator's summary line only.
   EXPECT_TRUE(std::regex_match(
       run.err, std::regex("newsbrief: 14 records: 7 activated, 4 deactivated, 3 left pending, "
@@ -140,7 +140,7 @@ TEST_F(JobTest, OneHundredPerRunLowestIdFirst) {
   for (int id = 150; id >= 1; --id) Insert(id, "", "Pending", LongText(Tag("n", id)));
 
   testsupport::ProcessResult first = Run();
-  EXPECT_EQ(first.exitStatus, 0);
+  EXPECT_EQ(first.exit_status, 0);
   std::string expected;
   for (int id = 1; id <= 100; ++id) {
     expected += "finish " + std::to_string(id) + " brief of " +
@@ -151,13 +151,13 @@ TEST_F(JobTest, OneHundredPerRunLowestIdFirst) {
   EXPECT_EQ(db_->QueryValue("SELECT MIN(id) FROM rental.t_news WHERE status = 'Pending'"), "101");
 
   testsupport::ProcessResult second = Run();
-  EXPECT_EQ(second.exitStatus, 0);
+  EXPECT_EQ(second.exit_status, 0);
   EXPECT_EQ(std::count(second.out.begin(), second.out.end(), '\n'), 50);
   EXPECT_EQ(db_->QueryValue("SELECT COUNT(*) FROM rental.t_news WHERE status = 'Activated'"),
             "150");
 
   testsupport::ProcessResult third = Run();
-  EXPECT_EQ(third.exitStatus, 0);
+  EXPECT_EQ(third.exit_status, 0);
   EXPECT_EQ(third.out, "");
   EXPECT_EQ(chatRequests_.load(), 150);
 }
@@ -168,7 +168,7 @@ TEST_F(JobTest, FailedSaveIsLoggedAndLeavesTheRowPending) {
   Insert(1, SiteUrl("/short"), "Pending", std::nullopt);
   ASSERT_EQ(db_->Execute("ALTER TABLE rental.t_news DROP COLUMN content"), "");
   testsupport::ProcessResult run = Run();
-  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.exit_status, 0);
   // The server's wording of where the column is missing varies by version.
   const std::string error = R"((Error 1054 \(42S22\): Unknown column 'content' in '[^']+'))";
   const std::string statement =

@@ -31,7 +31,7 @@ TEST_F(PageTextLimitsTest, PageOverTheMemoryLimitIsSkippedAndTheRunGoesOn) {
   Insert(1, pages_->Url("/deep"), "Pending", "as read", std::string("old"));
   Insert(2, pages_->Url("/fine"), "Pending", "");
   testsupport::ProcessResult run = Run({{"NEWSBRIEF_PAGE_TEXT_MEMORY_MIB", "8"}});
-  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(WithoutSlowEntries(run.out), "skip 1\nfinish 1  Deactivated\nfinish 2 brief of " +
                                              std::to_string(LongText("fine").size()) +
                                              " bytes Activated\n");
@@ -57,7 +57,7 @@ TEST_F(PageTextLimitsTest, UnusableLimitStopsTheStart) {
                            "NEWSBRIEF_PAGE_TEXT_WALL_SECONDS"}) {
     SCOPED_TRACE(name);
     testsupport::ProcessResult run = Run({{name, "0"}});
-    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.exit_status, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err.rfind("panic: " + std::string(name) + "=\"0\": not a whole number", 0), 0u)
         << run.err;

@@ -28,7 +28,7 @@ TEST_F(JobTest, ARateLimitIsWaitedOutOnce) {
   answer_ = InTurn({RateLimited(), ChatReply("概要")});
   Insert(1, "", "Pending", LongText("limited"));
   testsupport::ProcessResult run = Run({{"NEWSBRIEF_CHAT_RETRIES", "3"}});
-  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(WithoutSlowEntries(run.out), "finish 1 概要 Activated\n");
   EXPECT_EQ(chatRequests_.load(), 2);
   EXPECT_GE(run.elapsed, std::chrono::seconds(1));  // the wait the service asked for
@@ -39,7 +39,7 @@ TEST_F(JobTest, AnOutageOutlastingTheRetriesLeavesTheRecordPending) {
   answer_ = [](const std::string&) { return ChatError(503, "The engine is currently overloaded"); };
   Insert(1, "", "Pending", LongText("overloaded"));
   testsupport::ProcessResult run = Run({{"NEWSBRIEF_CHAT_RETRIES", "2"}});
-  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.exit_status, 0);
   // One line for the record: the last failure's.
   EXPECT_EQ(WithoutSlowEntries(run.out),
             "ChatCompletion error: error, status code: 503, message: The engine is currently "
@@ -52,7 +52,7 @@ TEST_F(JobTest, WithoutRetriesNoRequestIsSentTwice) {
   answer_ = InTurn({ChatError(503, "overloaded"), ChatReply("never asked for")});
   Insert(1, "", "Pending", LongText("once"));
   testsupport::ProcessResult run = Run();
-  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(chatRequests_.load(), 1);
   EXPECT_EQ(RowOf(1).brief, "");
 }
@@ -71,7 +71,7 @@ TEST_F(JobTest, AnAnswerCutShortIsNotSentAgain) {
     answer_ = InTurn({testsupport::HttpReply::Raw(cut), ChatReply("twice")});
     Insert(1, "", "Pending", LongText("cut"));
     testsupport::ProcessResult run = Run({{"NEWSBRIEF_CHAT_RETRIES", "3"}});
-    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(chatRequests_.load(), 1);
     EXPECT_TRUE(WithoutSlowEntries(run.out).starts_with("ChatCompletion error: ")) << run.out;
     EXPECT_NE(RowOf(1).status, "Activated");
@@ -105,7 +105,7 @@ TEST_F(JobTest, ARateLimitHoldsBackTheOtherRecordsInFlight) {
   for (int id = 1; id <= 6; ++id) Insert(id, "", "Pending", LongText(Tag("n", id)));
   testsupport::ProcessResult run =
       Run({{"NEWSBRIEF_CHAT_RETRIES", "2"}, {"NEWSBRIEF_CONCURRENCY", "2"}});
-  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.exit_status, 0) << run.err;
   std::string expected;
   for (int id = 1; id <= 6; ++id) expected += "finish " + std::to_string(id) + " ok Activated\n";
   EXPECT_EQ(WithoutSlowEntries(run.out), expected);

@@ -52,7 +52,7 @@ TEST_F(SaveErrorsTest, TooLongBriefInStrictModeDeactivatesTheRecordAsRead) {
                                                   : "ok");
   };
   testsupport::ProcessResult run = Run();
-  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(ProgressLines(run.out),
             "finish 1 a brief of far more than sixteen bytes Activated\n"
             "save Error 1406 (22001): Data too long for column 'brief' at row 1\n"
@@ -69,7 +69,7 @@ TEST_F(SaveErrorsTest, TooLongBriefInStrictModeDeactivatesTheRecordAsRead) {
   // The next run finds nothing left to do.
   chatRequests_ = 0;
   testsupport::ProcessResult again = Run();
-  EXPECT_EQ(again.exitStatus, 0);
+  EXPECT_EQ(again.exit_status, 0);
   EXPECT_EQ(again.out, "");
   EXPECT_EQ(chatRequests_.load(), 0);
   EXPECT_EQ(RowOf(1).status, "Deactivated");
@@ -91,7 +91,7 @@ TEST_F(SaveErrorsTest, TextTheColumnRefusesDeactivatesTheRecordAsRead) {
     std::map<std::string, std::string> settings;
     if (*c.charset) settings["NEWSBRIEF_DB_CHARSET"] = c.charset;
     testsupport::ProcessResult run = Run(settings);
-    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_TRUE(std::regex_match(
         ProgressLines(run.out),
         std::regex("skip 1\nfinish 1  Deactivated\n"
@@ -127,7 +127,7 @@ TEST_F(SaveErrorsTest, TheSqlstateDecidesNotTheMessage) {
     Insert(6, "", "Pending", LongText("six"));
     answer_ = [](const std::string&) { return ChatReply("ok"); };
     testsupport::ProcessResult run = Run();
-    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.exit_status, 0) << run.err;
     std::string saveLine = "save Error 1644 (" + std::string(c.sqlstate) + "): " + c.message + "\n";
     std::string expected = "finish 5 ok Activated\n" + saveLine;
     if (c.saveLines == 2) expected += saveLine;
@@ -165,7 +165,7 @@ TEST_F(SaveErrorsTest, ConnectionLostMidSaveLeavesTheRecordPending) {
   killer.join();
   ASSERT_EQ(locker.Execute("ROLLBACK"), "");
 
-  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(ProgressLines(run.out),
             "finish 1 ok Activated\n"
             "save invalid connection; invalid connection\n"

@@ -10,7 +10,7 @@ TEST_F(JobTest, StallingSiteIsGivenUpAtTheFetchBound) {
   Insert(2, "", "Pending", LongText("after"));
   testsupport::ProcessResult run = Run({}, std::chrono::seconds(240));
   EXPECT_FALSE(run.timedOut);
-  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.exit_status, 0);
   std::string out = WithoutSlowEntries(run.out);
   EXPECT_EQ(out.rfind("get Html false Get \"" + SiteUrl("/stall") + "\": ", 0), 0u) << out;
   EXPECT_NE(out.find("\nfinish 1  Deactivated\nfinish 2 brief of"), std::string::npos) << out;
@@ -26,7 +26,7 @@ TEST_F(JobTest, StallingSiteHoldsOnlyItsRecordWhenOthersAreInFlight) {
   for (int id = 2; id <= 9; ++id) Insert(id, SiteUrl("/long/" + Tag("p", id)), "Pending", "");
   testsupport::ProcessResult run = Run({{"NEWSBRIEF_CONCURRENCY", "8"}}, std::chrono::seconds(240));
   EXPECT_FALSE(run.timedOut);
-  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.exit_status, 0);
   std::string expected = "finish 1  Deactivated\n";
   for (int id = 2; id <= 9; ++id) {
     expected += "finish " + std::to_string(id) + " brief of " +

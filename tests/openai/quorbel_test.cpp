@@ -97,8 +97,8 @@ class QuorbelTest : public testing::Test {
   static void Configure(const std::string& key, const std::string& base_url,
                         std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
     ChatSettings settings;
-    settings.apiKey = key;
-    settings.baseUrl = base_url;
+    settings.api_key = key;
+    settings.base_url = base_url;
     settings.timeout = timeout;
     configureQuorbel(settings);
   }
@@ -156,8 +156,8 @@ TEST_F(QuorbelTest, PostsThePromptAsTheOnlyUserMessageWithTheFixedFields) {
 
 TEST_F(QuorbelTest, AsksForTheModelOfTheSettings) {
   ChatSettings settings;
-  settings.apiKey = kKey;
-  settings.baseUrl = server_.Url("/v1");
+  settings.api_key = kKey;
+  settings.base_url = server_.Url("/v1");
   settings.model = "gpt-4o-mini";
   configureQuorbel(settings);
   EXPECT_EQ(Ask(std::string(300, 'x')).brief, "摘要");

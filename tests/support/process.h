@@ -11,7 +11,7 @@
 namespace testsupport {
 
 struct ProcessResult {
-  int exitStatus = -1;    // the exit status, or -1 when it did not exit normally
+  int exit_status = -1;   // the exit status, or -1 when it did not exit normally
   int signal = 0;         // the signal that ended it, if any
   bool timedOut = false;  // killed after the bound
   std::string out;        // standard output

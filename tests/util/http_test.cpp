@@ -82,10 +82,10 @@ TEST(GetHtmlTest, KeepsTheFinalResponsesContentType) {
     }
     return reply;
   });
-  EXPECT_EQ(GetHtml(server.Url("/old")).contentType, "text/html; charset=GBK");
+  EXPECT_EQ(GetHtml(server.Url("/old")).content_type, "text/html; charset=GBK");
   const Page bare = GetHtml(server.Url("/bare"));
   EXPECT_EQ(bare.body, "page");
-  EXPECT_EQ(bare.contentType, "");
+  EXPECT_EQ(bare.content_type, "");
 }
 
 TEST(GetHtmlTest, ConsecutiveFetchesShareOneConnection) {
