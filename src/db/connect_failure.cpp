@@ -7,10 +7,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <memory>
+
+#include "base/ascii.h"
 
 namespace db {
 namespace {
@@ -36,7 +37,7 @@ std::string AddressText(const addrinfo& address, uint16_t port) {
 std::string Cause(int error) {
   char buffer[128];
   std::string text = strerror_r(error, buffer, sizeof buffer);
-  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+  if (!text.empty()) text[0] = base::AsciiLower(text[0]);
   return text;
 }
 
