@@ -106,7 +106,7 @@ TEST(GetContent, PagesInLegacyEncodingsYieldUtf8Text) {
   const std::string latin = "<p>Café crème “quoted” €5</p>";
   struct EncodedCase {
     const char* what;
-    std::string page, contentType, want;
+    std::string page, content_type, want;
   } cases[] = {
       {"GBK by the header", Encode(article, "GBK"), "text/html; charset=GBK",
        "北京报道：今日天气晴朗。"},
@@ -128,7 +128,7 @@ TEST(GetContent, PagesInLegacyEncodingsYieldUtf8Text) {
        "caf\xE9"},
   };
   for (const EncodedCase& c : cases) {
-    EXPECT_EQ(getContent(c.page, "body", c.contentType), c.want) << c.what;
+    EXPECT_EQ(getContent(c.page, "body", c.content_type), c.want) << c.what;
   }
 }
 
