@@ -156,7 +156,7 @@ TEST(JobCommandLine, WithoutArgumentsTheJobRuns) {
   ASSERT_NE(listener.port(), 0);
   testsupport::ProcessResult run =
       testsupport::RunProcess(JobProgram(), {}, SettingsFor(listener.port()), seconds(60));
-  EXPECT_FALSE(run.timedOut);
+  EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(run.exit_status, 2) << run.out << run.err;
   EXPECT_NE(run.err.find("panic: "), std::string::npos) << run.err;
   EXPECT_GE(listener.Connections(), 1);

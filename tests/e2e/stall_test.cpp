@@ -9,7 +9,7 @@ TEST_F(JobTest, StallingSiteIsGivenUpAtTheFetchBound) {
   Insert(1, SiteUrl("/stall"), "Pending", "");
   Insert(2, "", "Pending", LongText("after"));
   testsupport::ProcessResult run = Run({}, std::chrono::seconds(240));
-  EXPECT_FALSE(run.timedOut);
+  EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(run.exit_status, 0);
   std::string out = WithoutSlowEntries(run.out);
   EXPECT_EQ(out.rfind("get Html false Get \"" + SiteUrl("/stall") + "\": ", 0), 0u) << out;
@@ -25,7 +25,7 @@ TEST_F(JobTest, StallingSiteHoldsOnlyItsRecordWhenOthersAreInFlight) {
   Insert(1, SiteUrl("/stall"), "Pending", "");
   for (int id = 2; id <= 9; ++id) Insert(id, SiteUrl("/long/" + Tag("p", id)), "Pending", "");
   testsupport::ProcessResult run = Run({{"NEWSBRIEF_CONCURRENCY", "8"}}, std::chrono::seconds(240));
-  EXPECT_FALSE(run.timedOut);
+  EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(run.exit_status, 0);
   std::string expected = "finish 1  Deactivated\n";
   for (int id = 2; id <= 9; ++id) {

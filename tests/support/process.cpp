@@ -48,7 +48,7 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
-      result.timedOut = true;
+      result.timed_out = true;
       kill(pid, SIGKILL);
       break;
     }

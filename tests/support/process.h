@@ -11,11 +11,11 @@
 namespace testsupport {
 
 struct ProcessResult {
-  int exit_status = -1;   // the exit status, or -1 when it did not exit normally
-  int signal = 0;         // the signal that ended it, if any
-  bool timedOut = false;  // killed after the bound
-  std::string out;        // standard output
-  std::string err;        // standard error
+  int exit_status = -1;    // the exit status, or -1 when it did not exit normally
+  int signal = 0;          // the signal that ended it, if any
+  bool timed_out = false;  // killed after the bound
+  std::string out;         // standard output
+  std::string err;         // standard error
   std::chrono::milliseconds elapsed{0};
 };
 
