@@ -272,18 +272,25 @@ TEST_F(HostileRepliesTest, PasswordInTheBaseUrlIsHiddenInEveryChatError) {
   const uint16_t closed = testsupport::FreePort();
   ASSERT_NE(closed, 0);
   const std::string hostPort = "127.0.0.1:" + std::to_string(closed);
-  Insert(1, "", "Pending", LongText("first"));
-  Insert(2, "", "Pending", LongText("second"));
-  testsupport::ProcessResult run =
-      Run({{"OPENAI_BASE_URL", "http://user:" + kUrlPassword + "@" + hostPort + "/v1"}});
-  EXPECT_EQ(run.exitStatus, 0) << run.err;
-  ExpectNoPieceOf(run, kUrlPassword);
-  ExpectNoSecretPieces(run);
-  const std::string line = "ChatCompletion error: Post \"http://user:***@" + Quoted(hostPort) +
-                           "/v1/chat/completions\": [^\n]+\n";
-  EXPECT_TRUE(std::regex_match(WithoutSlowEntries(run.out),
-                               std::regex(line + "finish 1  \\w+\n" + line + "finish 2  \\w+\n")))
-      << run.out;
+  // As written, and percent-encoded as it should be.
+  for (const std::string& password : {kUrlPassword, std::string("S3cr%2Fet%3F%23pw")}) {
+    SCOPED_TRACE(password);
+    ASSERT_EQ(db_->Execute("DELETE FROM rental.t_news"), "");
+    Insert(1, "", "Pending", LongText("first"));
+    Insert(2, "", "Pending", LongText("second"));
+    testsupport::ProcessResult run =
+        Run({{"OPENAI_BASE_URL", "http://user:" + password + "@" + hostPort + "/v1"}});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    ExpectNoPieceOf(run, password);
+    ExpectNoPieceOf(run, kUrlPassword);
+    ExpectNoSecretPieces(run);
+    // A URL that cannot be parsed takes the operation word "parse".
+    const std::string line = "ChatCompletion error: (Post|parse) \"http://user:\\*\\*\\*@" +
+                             Quoted(hostPort) + "/v1/chat/completions\": [^\n]+\n";
+    EXPECT_TRUE(std::regex_match(WithoutSlowEntries(run.out),
+                                 std::regex(line + "finish 1  \\w+\n" + line + "finish 2  \\w+\n")))
+        << run.out;
+  }
   EXPECT_EQ(chatRequests_.load(), 0);
 }
 
