@@ -1,10 +1,13 @@
-// The HTTP client: gzip decoding throughput, and whole fetches from a local
-// site over the kept connection (request fields, libcurl transfer, decoding).
+// The HTTP client: gzip decoding throughput, whole fetches from a local site
+// over the kept connection (request fields, libcurl transfer, decoding), and
+// several fetches in flight at once.
 //
 //   build/net_bench --benchmark_min_time=1
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "net/gzip_decoder.h"
 #include "net/http_client.h"
@@ -69,6 +72,43 @@ BENCHMARK(BM_FetchOverKeptConnection)
     ->Args({1 << 20, 0})
     ->Args({1 << 20, 1})
     ->UseRealTime();
+
+// Eight pages from a site that takes 2 ms to answer each, with `in flight`
+// sends at once (1: one after another) on the shared pool.
+void BM_EightPagesWithSendsInFlight(benchmark::State& state) {
+  size_t in_flight = static_cast<size_t>(state.range(0));
+  std::string page = PageText(16 << 10);
+  testsupport::HttpServer server([&](const testsupport::HttpRequest&) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return testsupport::HttpReply::Text(200, page);
+  });
+  net::Request request;
+  request.url = server.Url("/page");
+  for (auto _ : state) {
+    size_t started = 0, ended = 0;
+    bool failed = false;
+    auto start_next = [&] {
+      ++started;
+      net::StartSend(request, [&](net::Exchange exchange) {
+        ++ended;
+        failed |= !exchange.response || exchange.response->body.size() != page.size();
+      });
+    };
+    while (started < in_flight) start_next();
+    while (ended < 8) {
+      size_t before = ended;
+      net::DriveSends(std::chrono::milliseconds(100));
+      for (size_t i = before; i < ended && started < 8; ++i) start_next();
+    }
+    if (failed) {
+      state.SkipWithError("fetch failed");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * 8);
+  state.counters["connections"] = server.Connections();
+}
+BENCHMARK(BM_EightPagesWithSendsInFlight)->Arg(1)->Arg(4)->Arg(8)->UseRealTime();
 
 }  // namespace
 

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "net/redact.h"
+
 namespace {
 
 // The value of `name`, or nothing when it is unset or empty.
@@ -118,7 +120,9 @@ base::Result<Settings> ReadSettings(const EnvironmentLookup& lookup) {
   if (auto base_url = Lookup(lookup, "OPENAI_BASE_URL")) {
     bool http = base_url->starts_with("http://") || base_url->starts_with("https://");
     if (!http || HasControlCharacters(*base_url)) {
-      return Unusable("OPENAI_BASE_URL", *base_url, "not an http or https URL");
+      // A password in it is not shown.
+      return Unusable("OPENAI_BASE_URL", net::RedactUrl(*base_url, /*authority_first=*/true),
+                      "not an http or https URL");
     }
     settings.chat.baseUrl = *base_url;
   }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "net/redact.h"
+
 namespace net {
 namespace {
 
@@ -98,22 +100,6 @@ std::string Quote(std::string_view text) {
   return out;
 }
 
-std::string RedactPassword(std::string_view url) {
-  size_t start = url.find("://");
-  if (start == std::string_view::npos) return std::string(url);
-  start += 3;
-  size_t end = url.find_first_of("/?#", start);
-  std::string_view authority = url.substr(start, end == std::string_view::npos ? end : end - start);
-  size_t at = authority.rfind('@');
-  if (at == std::string_view::npos) return std::string(url);
-  size_t colon = authority.substr(0, at).find(':');
-  if (colon == std::string_view::npos) return std::string(url);
-  std::string out(url.substr(0, start + colon + 1));
-  out += "***";
-  out += url.substr(start + at);
-  return out;
-}
-
 std::string OperationWord(std::string_view method) {
   if (method.empty()) return "Get";
   std::string word(1, method[0]);
@@ -123,7 +109,7 @@ std::string OperationWord(std::string_view method) {
 }
 
 base::Error UrlError(std::string_view operation, std::string_view url, std::string_view cause) {
-  return base::Error{std::string(operation) + " " + Quote(RedactPassword(url)) + ": " +
+  return base::Error{std::string(operation) + " " + Quote(RedactUrl(url)) + ": " +
                      std::string(cause)};
 }
 

@@ -14,13 +14,10 @@ namespace net {
 // UTF-8 as \xff; printable UTF-8 kept as it is.
 std::string Quote(std::string_view text);
 
-// The URL text with the password of its user information shown as "***".
-std::string RedactPassword(std::string_view url);
-
 // The operation word of a method: "GET" -> "Get", "POST" -> "Post".
 std::string OperationWord(std::string_view method);
 
-// `operation "URL": cause`, the URL quoted and its password hidden.
+// `operation "URL": cause`, the URL quoted and its password hidden (RedactUrl).
 base::Error UrlError(std::string_view operation, std::string_view url, std::string_view cause);
 
 }  // namespace net

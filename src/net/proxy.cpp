@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "net/error_text.h"
+#include "net/redact.h"
 
 namespace net {
 namespace {
@@ -53,14 +54,25 @@ std::optional<std::pair<std::string, std::string>> SplitHostPort(const std::stri
 
 // A proxy value quoted for an error, its password hidden even when it has no
 // scheme.
-std::string Shown(const std::string& value) {
-  if (value.find("://") != std::string::npos) return Quote(RedactPassword(value));
-  return Quote(RedactPassword("http://" + value).substr(7));
+std::string Shown(const std::string& value) { return Quote(RedactUrl(value, true)); }
+
+// The value begins with a scheme that proxies have ("http:", "https:",
+// "socks5:", in any case).
+bool HasProxyScheme(const std::string& value) {
+  size_t colon = value.find(':');
+  if (colon == std::string::npos) return false;
+  std::string scheme = Lower(value.substr(0, colon));
+  return scheme == "http" || scheme == "https" || scheme == "socks5";
 }
 
 // A proxy value as libcurl takes it, or the reason it cannot be used.
 base::Result<std::string> ProxyUrl(const std::string& value) {
   base::Result<UrlParts> parts = SplitUrl(value);
+  if (!parts && HasProxyScheme(value)) {
+    // Read again with "http://" in front it would name a proxy host "http".
+    return base::Error{"invalid proxy address " + Shown(value) + ": " +
+                       UrlError("parse", value, parts.error().text).text};
+  }
   if (!parts ||
       (parts->scheme != "http" && parts->scheme != "https" && parts->scheme != "socks5")) {
     // Without a known scheme the value may be a bare "host:port".

@@ -4,6 +4,7 @@
 
 #include "net/client_settings.h"
 #include "net/error_text.h"
+#include "net/redact.h"
 #include "net/redirect.h"
 #include "net/request_headers.h"
 
@@ -52,7 +53,7 @@ SendChain::Step SendChain::First() {
   if (!first) return Failure(first.error(), false);
   first_ = *first;
   current_ = *first;
-  body_ = request_.body;
+  body_ = std::move(request_.body);  // only the headers are looked at again
   fields_ = request_.headers;
   proxies_ = ProcessProxySelector();
   return Prepare();
@@ -96,8 +97,8 @@ SendChain::Step SendChain::Next(Exchange hop) {
   base::Result<std::string> resolved = ResolveReference(current.text, location_text);
   if (!resolved) {
     return Failure(UrlError(operation_, current.text,
-                            "failed to parse Location header " + Quote(location_text) + ": " +
-                                resolved.error().text),
+                            "failed to parse Location header " + Quote(RedactUrl(location_text)) +
+                                ": " + resolved.error().text),
                    true);
   }
   if (sent_ >= kMaxRequestsPerSend) {

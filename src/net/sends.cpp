@@ -164,7 +164,7 @@ class Sends {
   // True when a transfer started.
   bool Begin(Job* job, SendChain::Step step) {
     if (TransferSpec* spec = std::get_if<TransferSpec>(&step)) {
-      job->transfer = std::make_unique<Transfer>(*spec, multi_);
+      job->transfer = std::make_unique<Transfer>(std::move(*spec), multi_);
       by_easy_[job->transfer->easy()] = job;
       return true;
     }

@@ -266,8 +266,8 @@ ResponseReader::Options ReaderOptions(const TransferSpec& spec, const Limits& li
 
 }  // namespace
 
-Transfer::Transfer(const TransferSpec& spec, CURLM* multi)
-    : spec_(spec), limits_(CurrentLimits()), multi_(multi) {
+Transfer::Transfer(TransferSpec spec, CURLM* multi)
+    : spec_(std::move(spec)), limits_(CurrentLimits()), multi_(multi) {
   state_ = std::make_unique<State>(ReaderOptions(spec_, limits_));
   State& state = *state_;
   state.tls_watch->state = &state;

@@ -48,7 +48,7 @@ class Transfer {
 
   // Sets up the transfer and adds it to `multi`; it moves on as the multi
   // handle is driven.
-  Transfer(const TransferSpec& spec, CURLM* multi);
+  Transfer(TransferSpec spec, CURLM* multi);
   ~Transfer();
   Transfer(const Transfer&) = delete;
   Transfer& operator=(const Transfer&) = delete;

@@ -77,6 +77,25 @@ std::string AuthorityOf(std::string_view text) {
   return std::string(authority);
 }
 
+// The text with every "@" of the user information but the last escaped:
+// the last "@" of the authority ends the user information (a password may
+// hold "@"), where libcurl would stop at the first.
+std::string EscapeInnerAts(std::string_view text) {
+  std::string out(text);
+  size_t start = out.find("//");
+  if (start == std::string::npos) return out;
+  start += 2;
+  size_t end = out.find_first_of("/?#", start);
+  if (end == std::string::npos) end = out.size();
+  size_t last = out.rfind('@', end - 1);
+  if (last == std::string::npos || last < start) return out;
+  for (size_t at = out.find('@', start); at < last; at = out.find('@', at + 3)) {
+    out.replace(at, 1, "%40");
+    last += 2;
+  }
+  return out;
+}
+
 // The first character of an authority's host that has no place in a host
 // name, if any.
 std::optional<char> BadHostCharacter(std::string_view authority) {
@@ -112,7 +131,8 @@ base::Result<UrlParts> SplitUrl(std::string_view text) {
   }
 
   UrlHandle handle(curl_url());
-  CURLUcode code = curl_url_set(handle.get(), CURLUPART_URL, parts.text.c_str(), kParseFlags);
+  CURLUcode code =
+      curl_url_set(handle.get(), CURLUPART_URL, EscapeInnerAts(parts.text).c_str(), kParseFlags);
   if (code == CURLUE_NO_HOST) return parts;  // "http:///x": no host, judged by the caller
   if (code != CURLUE_OK) return base::Error{curl_url_strerror(code)};
 

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "net/error_text.h"
 #include "net/http_client.h"
 #include "openai/error_reader.h"
 #include "openai/reply_reader.h"
@@ -80,7 +81,7 @@ ChatResult Client::ReadAnswer(net::Exchange exchange) const {
   };
   if (!exchange.response) {
     std::string url = config_.baseUrl + std::string(kChatCompletionsPath);
-    return failure(exchange.error.value_or(base::Error{"Post \"" + url + "\": no answer"}).text,
+    return failure(exchange.error.value_or(net::UrlError("Post", url, "no answer")).text,
                    FailureKind::kService, 0, !exchange.answer_started);
   }
   const net::Response& response = *exchange.response;

@@ -114,6 +114,25 @@ TEST(SettingsTest, PageTextLimits) {
   }
 }
 
+TEST(SettingsTest, ErrorsNeverShowThePasswordOfTheBaseUrl) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"ftp://user:s3cr/et.pw@api.example/v1", "s3cr/et.pw"},
+      {"user:s3cr?et#pw@api.example/v1", "s3cr?et#pw"},
+      {"api.example:s3cr@et.pw@host/v1", "s3cr@et.pw"},
+      {"http://user:s3cr\net.pw@api.example/v1", "s3cr\net.pw"},
+  };
+  for (const auto& [url, secret] : cases) {
+    auto settings = Read({{"OPENAI_BASE_URL", url}});
+    ASSERT_FALSE(settings) << url;
+    const std::string& text = settings.error().text;
+    EXPECT_NE(text.find("OPENAI_BASE_URL"), std::string::npos) << text;
+    EXPECT_NE(text.find(":***@"), std::string::npos) << text;
+    for (size_t i = 0; i + 4 <= secret.size(); ++i) {
+      EXPECT_EQ(text.find(secret.substr(i, 4)), std::string::npos) << text;
+    }
+  }
+}
+
 TEST(SettingsTest, ErrorsNeverShowTheKey) {
   auto settings = Read({{"OPENAI_API_KEY", "sk-secret\nvalue"}});
   ASSERT_FALSE(settings);

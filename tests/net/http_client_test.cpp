@@ -102,6 +102,71 @@ TEST_F(HttpClientTest, UserInformationBecomesBasicCredentialsAndIsHiddenInErrors
   EXPECT_EQ(ErrorText(exchange), "Get \"http://alice:***@" + server.HostPort() + "/p\": EOF");
 }
 
+TEST_F(HttpClientTest, PasswordsNeverShowInErrorsWhateverTheUrlHolds) {
+  std::string refused;
+  {
+    HttpServer closed([](const HttpRequest&) { return HttpReply::Close(); });
+    refused = closed.HostPort();
+  }
+  struct Case {
+    std::string method;
+    std::string url;
+    Environment proxy;
+    std::string secret;
+    std::string starts;  // the error text up to the cause
+  };
+  std::string site = "http://news.localhost:" + refused.substr(refused.find(':') + 1) + "/";
+  const Case cases[] = {
+      {"GET",
+       "http://user:pa/ss.word@" + refused + "/x",
+       {},
+       "pa/ss.word",
+       "parse \"http://user:***@" + refused + "/x\": "},
+      {"POST",
+       "http://user:pa?ss.word@" + refused + "/v1/chat/completions",
+       {},
+       "pa?ss.word",
+       "parse \"http://user:***@" + refused + "/v1/chat/completions\": "},
+      {"GET",
+       "http://user:pa@ss.word@" + refused + "/x",
+       {},
+       "pa@ss.word",
+       "Get \"http://user:***@" + refused + "/x\": "},
+      {"POST",
+       "http://user:pa%2Fss.word@" + refused + "/v1",
+       {},
+       "pa%2Fss.word",
+       "Post \"http://user:***@" + refused + "/v1\": "},
+      {"GET",
+       site,
+       {{"HTTP_PROXY", "http://pu:pr/oxy.pass@proxy host:3128"}},
+       "pr/oxy.pass",
+       "Get \"" + site + "\": invalid proxy address \"http://pu:***@proxy host:3128\": "},
+      {"GET",
+       site,
+       {{"HTTP_PROXY", "pu:pr?oxy#pass@[::1:3128"}},
+       "pr?oxy#pass",
+       "Get \"" + site + "\": invalid proxy address \"pu:***@[::1:3128\": "},
+      {"GET",
+       site,
+       {{"HTTP_PROXY", "http://pu:pr@oxy.pass@" + refused}},
+       "pr@oxy.pass",
+       "Get \"" + site + "\": "},
+  };
+  for (const Case& c : cases) {
+    SetProxyEnvironmentForTesting(c.proxy);
+    Request request;
+    request.method = c.method;
+    request.url = c.url;
+    if (c.method == "POST") request.body = "{}";
+    std::string error = ErrorText(Send(request));
+    EXPECT_EQ(error.rfind(c.starts, 0), 0u) << error;
+    for (size_t i = 0; i + 4 <= c.secret.size(); ++i) {
+      EXPECT_EQ(error.find(c.secret.substr(i, 4)), std::string::npos) << error;
+    }
+  }
+}
+
 TEST_F(HttpClientTest, ReturnsErrorPagesAndEmptyBodiesWithoutError) {
   HttpServer server([](const HttpRequest& request) {
     if (request.target == "/empty") return HttpReply::Text(200, "");

@@ -50,6 +50,11 @@ TEST(ProxySelectorTest, PicksTheVariableByScheme) {
        "https://a.example/",
        "error: invalid proxy address \"u:***@proxy host:1\": parse \"http://u:***@proxy host:1\": "
        "invalid character \" \" in host name"},
+      // A value with a proxy's scheme is not read again with "http://" in front.
+      {{{"HTTP_PROXY", "http://proxy.corp:80a"}},
+       "http://a.example/",
+       "error: invalid proxy address \"http://proxy.corp:80a\": parse \"http://proxy.corp:80a\": "
+       "Port number was not a decimal number between 0 and 65535"},
       // Credentials are passed on encoded; an IPv6 proxy keeps its brackets.
       {{{"HTTP_PROXY", "http://us%40r:p%3Aw@[::1]:3128"}},
        "http://a.example/",

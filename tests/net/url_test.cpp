@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "net/error_text.h"
+#include "net/redact.h"
 #include "net/url.h"
 
 namespace net {
@@ -23,12 +24,13 @@ TEST(QuoteTest, EscapesLikeAGoQuotedString) {
 TEST(RedactPasswordTest, HidesOnlyThePassword) {
   const std::pair<std::string, std::string> cases[] = {
       {"http://u:p@h/x", "http://u:***@h/x"},
-      {"https://user:p%40ss@host:8443/a@b", "https://user:***@host:8443/a@b"},
+      // The last "@" ends the password, since a password may hold one unescaped.
+      {"https://user:p%40ss@host:8443/a@b", "https://user:***@b"},
       {"http://u@h/", "http://u@h/"},
       {"http://h/?q=a:b@c", "http://h/?q=a:b@c"},
       {"not a url", "not a url"},
   };
-  for (const auto& [url, shown] : cases) EXPECT_EQ(RedactPassword(url), shown) << url;
+  for (const auto& [url, shown] : cases) EXPECT_EQ(RedactUrl(url), shown) << url;
 }
 
 TEST(OperationWordTest, CapitalisesTheMethod) {
@@ -50,6 +52,13 @@ TEST(ParseRequestUrlTest, HostFieldKeepsThePortAsWrittenAndDropsAnEmptyOne) {
   }
   EXPECT_EQ(ParseRequestUrl("HTTPS://h/", "Get")->scheme, "https");
   EXPECT_EQ(ParseRequestUrl("http://u:p%3Aw@h/", "Get")->password, "p:w");
+  // The last "@" of the authority ends the user information.
+  base::Result<UrlParts> ats = ParseRequestUrl("http://me@corp:p@ss@h:81/x@y", "Get");
+  ASSERT_TRUE(ats) << ats.error().text;
+  EXPECT_EQ(ats->user, "me@corp");
+  EXPECT_EQ(ats->password, "p@ss");
+  EXPECT_EQ(ats->authority, "h:81");
+  EXPECT_EQ(ats->curl_url, "http://h:81/x@y");
 }
 
 TEST(ParseRequestUrlTest, TheUrlIsSentAsGiven) {
