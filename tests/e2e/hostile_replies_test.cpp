@@ -200,56 +200,61 @@ TEST_F(HostileRepliesTest, HugeChatRepliesCostOnlyTheirOwnRecord) {
 
 // Failure answers whose body holds no error object but echoes the key, the
 // key starting at each byte from 140 to 210: the excerpt of such a body is
-// cut at 200 bytes, before, inside or after the key.
+// cut at 200 bytes, before, inside or after the key. Each body names its
+// case first, so that the lines can be told apart in any order.
 TEST_F(HostileRepliesTest, ErrorBodiesEchoingTheKeyShowNoPieceOfIt) {
-  const std::string prefix = R"({"detail":")";
-  auto bodyFor = [&prefix](size_t keyAt) {
-    return prefix + std::string(keyAt - prefix.size(), '.') + kApiKey + R"("})";
+  auto bodyFor = [](size_t keyAt) {
+    std::string body = R"({"detail":"case )" + std::to_string(keyAt) + " ";
+    return body + std::string(keyAt - body.size(), '.') + kApiKey + R"("})";
   };
   // Other ways of echoing it, in the error's message: whole, spelled with
   // escapes, and a start of it as services show a key they refuse.
+  const std::string spelled = "\\u0073" + kApiKey.substr(1, 5) + "\\u0054" + kApiKey.substr(7);
+  ASSERT_EQ(spelled.find(kApiKey.substr(0, 8)), std::string::npos);
   const std::vector<std::string> messages = {
-      R"({"error":{"message":"Incorrect API key provided: )" + kApiKey + R"(."}})",
-      R"({"error":{"message":"key \u0073k-e2e\u0054ESTKEY0123456789abcdefghijklmnopqrstuvwxyzAB"}})",
-      R"({"error":{"message":"Incorrect API key provided: )" + kApiKey.substr(0, 14) +
-          R"(**********AB."}})",
+      "Incorrect API key provided: " + kApiKey + ".",
+      "key " + spelled,
+      "Incorrect API key provided: " + kApiKey.substr(0, 14) + "**********AB.",
   };
   constexpr size_t kFirst = 140, kLast = 210;
+  auto statusOf = [](size_t n) { return n % 2 == 0 ? 400 : 500; };
   answer_ = [&](const std::string& article) {
     size_t n = std::stoul(article.substr(4));
-    int status = n % 2 == 0 ? 400 : 500;
-    if (n >= kFirst) return JsonReply(status, bodyFor(n));
-    return JsonReply(status, messages.at(n));
+    if (n >= kFirst) return JsonReply(statusOf(n), bodyFor(n));
+    return JsonReply(statusOf(n), R"({"error":{"message":"case )" + std::to_string(n) + " " +
+                                      messages.at(n) + R"("}})");
   };
   int64_t id = 0;
-  for (size_t n = 0; n < messages.size(); ++n)
+  for (size_t n = 0; n < messages.size(); ++n) {
     Insert(++id, "", "Pending", LongText(Tag("key ", n)));
+  }
   for (size_t n = kFirst; n <= kLast; ++n) Insert(++id, "", "Pending", LongText(Tag("key ", n)));
 
   testsupport::ProcessResult run = Run();
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   ExpectNoSecretPieces(run);
 
-  std::vector<std::string> lines = LinesStartingWith(run.out, "ChatCompletion error: ");
-  ASSERT_EQ(lines.size(), messages.size() + kLast - kFirst + 1) << run.out;
-  for (size_t i = 0; i < messages.size(); ++i) {
-    EXPECT_EQ(lines[i].rfind("ChatCompletion error: error, status code: " +
-                                 std::to_string(i % 2 == 0 ? 400 : 500) + ", message: ",
-                             0),
-              0u)
-        << lines[i];
-    EXPECT_NE(lines[i].find("***"), std::string::npos) << lines[i];
+  std::map<size_t, std::string> shownFor;  // what follows "message: ", by case
+  static const std::regex line(
+      R"(ChatCompletion error: error, status code: (\d+), message: (.*(case (\d+) .*)))");
+  for (const std::string& text : LinesStartingWith(run.out, "ChatCompletion error: ")) {
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(text, match, line)) << text;
+    size_t n = std::stoul(match[4]);
+    EXPECT_EQ(std::stoi(match[1]), statusOf(n)) << text;
+    EXPECT_TRUE(shownFor.emplace(n, match[2]).second) << "twice: " << text;
   }
+  ASSERT_EQ(shownFor.size(), messages.size() + kLast - kFirst + 1) << run.out;
+  for (size_t n = 0; n < messages.size(); ++n) {
+    EXPECT_NE(shownFor[n].find("***"), std::string::npos) << shownFor[n];
+  }
+  const std::string head = "no error object in the reply: ";
   for (size_t n = kFirst; n <= kLast; ++n) {
-    const std::string& line = lines[messages.size() + n - kFirst];
-    SCOPED_TRACE(line);
-    const std::string head =
-        "ChatCompletion error: error, status code: " + std::to_string(n % 2 == 0 ? 400 : 500) +
-        ", message: no error object in the reply: ";
-    ASSERT_EQ(line.rfind(head, 0), 0u);
+    SCOPED_TRACE(shownFor[n]);
+    ASSERT_EQ(shownFor[n].rfind(head, 0), 0u);
     // The body with the key shown as ***, whole or cut to 200 bytes and "...".
     std::string masked = bodyFor(n).replace(n, kApiKey.size(), "***");
-    std::string shown = line.substr(head.size());
+    std::string shown = shownFor[n].substr(head.size());
     if (shown != masked) {
       ASSERT_GE(shown.size(), 3u);
       EXPECT_EQ(shown.substr(shown.size() - 3), "...");
