@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Servers for the whole-run benchmark: a news site with generated article
-pages of 50 to 500 KB, and a chat stand-in that answers at once.
+pages of 50 to 500 KB, and a chat stand-in, each answering after a fixed
+delay (none by default), like a remote site and a hosted model.
 
-whole_run_servers.py PORT_FILE STATS_FILE
+whole_run_servers.py PORT_FILE STATS_FILE [SITE_DELAY_MS CHAT_DELAY_MS]
 Writes "SITE_PORT CHAT_PORT" to PORT_FILE; on SIGTERM writes the seconds the
-servers spent handling requests to STATS_FILE and exits.
+servers spent handling requests (delays included) to STATS_FILE and exits.
 """
 import http.server
 import json
@@ -16,6 +17,8 @@ import threading
 import time
 
 busy = {"site": 0.0, "chat": 0.0}
+SITE_DELAY = float(sys.argv[3]) / 1000 if len(sys.argv) > 3 else 0.0
+CHAT_DELAY = float(sys.argv[4]) / 1000 if len(sys.argv) > 4 else 0.0
 lock = threading.Lock()
 
 WORDS = ("城市 交通 新闻 经济 发展 科技 研究 文化 教育 市民 政府 项目 建设 "
@@ -60,6 +63,8 @@ class Site(Handler):
     def do_GET(self):
         start = time.perf_counter()
         n = int(self.path.rsplit("/", 1)[1])
+        if SITE_DELAY:
+            time.sleep(SITE_DELAY)
         body = PAGES.get(n) or PAGES.setdefault(n, article_page(n))
         self.send_response(200)
         self.send_header("Content-Type", "text/html")
@@ -71,10 +76,11 @@ class Site(Handler):
 
 
 class Chat(Handler):
-
     def do_POST(self):
         start = time.perf_counter()
         self.rfile.read(int(self.headers["Content-Length"]))
+        if CHAT_DELAY:
+            time.sleep(CHAT_DELAY)
         body = json.dumps({"choices": [{"index": 0, "message": {
             "role": "assistant", "content": "基准测试摘要"}}]}, ensure_ascii=False).encode()
         self.send_response(200)
@@ -86,8 +92,12 @@ class Chat(Handler):
             busy["chat"] += time.perf_counter() - start
 
 
+class Server(http.server.ThreadingHTTPServer):
+    request_queue_size = 128  # up to 64 records may connect at once
+
+
 def serve(handler):
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    server = Server(("127.0.0.1", 0), handler)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server.server_address[1]
 

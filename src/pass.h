@@ -2,11 +2,17 @@
 //
 // The pass is written against PassSteps, the operations it is made of, so it
 // runs unchanged on the real store, fetcher, extractor and generator (in the
-// program) and on stand-ins (in the driver's tests).
+// program) and on stand-ins (in the driver's tests). The steps that wait on
+// the outside world (a page fetch, a page's text, a brief) are started and
+// later finished from drive(), so that several records can be in progress at
+// once on one thread; the select and the saves run one at a time, in order.
 #ifndef NEWSBRIEF_PASS_H_
 #define NEWSBRIEF_PASS_H_
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <source_location>
 #include <string>
 #include <string_view>
@@ -14,6 +20,8 @@
 #include "base/error.h"
 #include "db/db.h"
 #include "model/t_news.h"
+#include "openai/client.h"
+#include "quorbel.h"
 #include "util/http.h"
 
 inline constexpr int64_t kBatchSize = 100;
@@ -22,16 +30,40 @@ inline constexpr std::string_view kContainerSelector = "body";
 
 class PassSteps {
  public:
+  template <typename T>
+  using Done = std::function<void(T)>;
+
   virtual ~PassSteps() = default;
   virtual db::Selected selectPending(int64_t limit, std::source_location where) = 0;
   virtual db::MaybeSaveError save(model::TNew& record, std::source_location where) = 0;
-  virtual util::Page getHtml(const std::string& url) = 0;
-  // The page's text, or why there is none (the extraction crashed or went
-  // over its limits). `content_type` is the page's Content-Type field, whose
-  // charset names a legacy encoding to decode from.
-  virtual base::Result<std::string> getContent(std::string_view body, std::string_view dom,
-                                               std::string_view content_type) = 0;
-  virtual std::string quorbel(const std::string& content) = 0;
+
+  // Each start hands its outcome to `done` exactly once, from a later drive().
+  virtual void startFetch(const std::string& url, Done<util::Page> done) = 0;
+  // The text of a fetched page, or why there is none (the extraction crashed
+  // or went over its limits). The page's Content-Type field may name the
+  // legacy encoding to decode from.
+  virtual void startPageText(util::Page page, Done<base::Result<std::string>> done) = 0;
+  // One chat request for a brief of `content`, bounded by `bound` as a whole.
+  virtual void startBrief(const std::string& content, std::chrono::milliseconds bound,
+                          Done<Brief> done) = 0;
+  // Moves the started steps along for at most `wait`, returning sooner when
+  // one ended, and calls the `done` of each that ended.
+  virtual void drive(std::chrono::milliseconds wait) = 0;
+};
+
+// When a failed chat request is sent again: the wait before retry number
+// `retry` (1 for the first), or nothing; `jitter` is in [0, 1).
+using RetryPolicy = std::function<std::optional<std::chrono::milliseconds>(
+    const openai::ChatFailure& failure, int retry, double jitter)>;
+
+struct PassSettings {
+  int concurrency = 1;  // records in progress at once, 1 to 64
+  int chatRetries = 0;  // times one chat request may be sent again
+  // Bound on one record's chat requests, from the first send to the end of
+  // the last answer; a retry wait that would end past it is not taken.
+  std::chrono::milliseconds chatBound = std::chrono::seconds(600);
+  RetryPolicy retryWait;  // unset: nothing is sent again
+  uint64_t jitterSeed = 0;
 };
 
 // Saves the working record of one turn of the pass and prints a "save" line
@@ -46,15 +78,18 @@ class PassSteps {
 // read. If that fails too, its "save" line follows and the record stays
 // "Pending". Any other failure (a lost connection, a lock wait) leaves the
 // record "Pending" for a later run. Log entries of the store are attributed
-// to `where`, the caller's line. Safe to call from several threads at once
-// when `steps` is.
-void saveRecord(PassSteps& steps, model::TNew& working, const model::TNew& asRead,
-                std::source_location where = std::source_location::current());
+// to `where`, the caller's line. Returns the status the row now has, or
+// nothing when no save took effect.
+std::optional<std::string> saveRecord(PassSteps& steps, model::TNew& working,
+                                      const model::TNew& asRead,
+                                      std::source_location where = std::source_location::current());
 
-// Runs the pass on `steps`.
-void loopMaxId(PassSteps& steps);
+// Runs the pass on `steps`. At its end one summary line goes to standard
+// error: "newsbrief: N records: A activated, D deactivated, P left pending,
+// F not saved, T s".
+void loopMaxId(PassSteps& steps, const PassSettings& settings);
 
 // Runs the pass on the real parts; the database must be open.
-void loopMaxId();
+void loopMaxId(const PassSettings& settings);
 
 #endif  // NEWSBRIEF_PASS_H_

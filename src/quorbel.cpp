@@ -3,7 +3,6 @@
 #include <string_view>
 
 #include "base/output.h"
-#include "openai/client.h"
 
 namespace {
 
@@ -14,29 +13,46 @@ static_assert(kPromptSuffix.size() == 71);
 
 ChatSettings g_settings;
 
-std::string fail(const std::string& text) {
-  base::WriteStdout("ChatCompletion error: " + text + "\n");
-  return "";
+// A client per request: it holds no connection of its own, the shared HTTP
+// client's pool does.
+openai::Client makeClient() {
+  return openai::Client(
+      openai::ClientConfig{g_settings.apiKey, g_settings.baseUrl, g_settings.timeout});
 }
 
 }  // namespace
 
 void configureQuorbel(const ChatSettings& settings) { g_settings = settings; }
 
-std::string quorbel(const std::string& content) {
-  // A client per call: it holds no connection of its own, the shared HTTP
-  // client's pool does.
-  const openai::Client client(
-      openai::ClientConfig{g_settings.apiKey, g_settings.baseUrl, g_settings.timeout});
-
+net::Request quorbelRequest(const std::string& content) {
   std::string prompt;
   prompt.reserve(content.size() + kPromptSuffix.size());
   prompt.append(content).append(kPromptSuffix);
   const openai::ChatCompletionRequest request{
       g_settings.model, {openai::ChatMessage{openai::kRoleUser, std::move(prompt)}}};
+  return makeClient().BuildRequest(request);
+}
 
-  openai::ChatResult reply = client.CreateChatCompletion(request);
-  if (!reply) return fail(reply.error().text);
-  if (reply->choices.empty()) return fail("the reply has no choices");
-  return reply->choices.front().message.content;
+Brief quorbelReply(net::Exchange exchange) {
+  // An answer that began but did not arrive whole may have been acted on.
+  const bool cutShort = exchange.answer_started && (!exchange.response || exchange.error);
+  const int status = exchange.response ? exchange.response->status : 0;
+  openai::ChatResult reply = makeClient().ReadAnswer(std::move(exchange));
+  if (!reply) {
+    openai::ChatFailure failure = reply.error();
+    if (cutShort) failure.may_pass = false;
+    return Brief{"", std::move(failure)};
+  }
+  if (reply->choices.empty()) {
+    // A readable reply without a choice is about what was asked, not an outage.
+    return Brief{"", openai::ChatFailure{"the reply has no choices", openai::FailureKind::kRequest,
+                                         status, false, std::nullopt}};
+  }
+  return Brief{std::move(reply->choices.front().message.content), std::nullopt};
+}
+
+std::string quorbel(const std::string& content) {
+  Brief brief = quorbelReply(net::Send(quorbelRequest(content)));
+  if (brief.failure) base::WriteStdout("ChatCompletion error: " + brief.failure->text + "\n");
+  return std::move(brief.text);
 }

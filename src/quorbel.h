@@ -4,7 +4,11 @@
 #define NEWSBRIEF_QUORBEL_H_
 
 #include <chrono>
+#include <optional>
 #include <string>
+
+#include "net/http_client.h"
+#include "openai/client.h"
 
 // Where quorbel sends its requests. Set once at start-up, before the pass.
 struct ChatSettings {
@@ -21,8 +25,26 @@ struct ChatSettings {
 };
 void configureQuorbel(const ChatSettings& settings);
 
-// Asks for a summary of `content` and returns the reply's text; on failure
-// prints "ChatCompletion error: ..." and returns an empty text.
+// What one request for a brief gave: the reply's text, or why there is none.
+struct Brief {
+  std::string text;  // empty when no brief came, also on a readable reply with no text
+  // Set when the exchange failed; its text follows "ChatCompletion error: ".
+  std::optional<openai::ChatFailure> failure;
+
+  // The failure is the service's (it could not or would not answer now), so
+  // the record waits for a later run rather than getting its verdict.
+  bool pending() const { return failure && failure->kind == openai::FailureKind::kService; }
+};
+
+// The request for a summary of `content`, for a caller that drives the send
+// itself (net::StartSend). Its bound is the configured timeout.
+net::Request quorbelRequest(const std::string& content);
+// Reads the outcome of sending quorbelRequest()'s request. A failure after
+// some bytes of the answer came, but not all, is never one to send again.
+Brief quorbelReply(net::Exchange exchange);
+
+// Asks for a summary of `content` and waits for it: the reply's text; on
+// failure prints "ChatCompletion error: ..." and returns an empty text.
 std::string quorbel(const std::string& content);
 
 #endif  // NEWSBRIEF_QUORBEL_H_

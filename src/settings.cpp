@@ -126,6 +126,15 @@ base::Result<Settings> ReadSettings(const EnvironmentLookup& lookup) {
     }
     settings.chat.baseUrl = *base_url;
   }
+  if (auto concurrency = Lookup(lookup, "NEWSBRIEF_CONCURRENCY")) {
+    int value = 0;
+    const char* end = concurrency->data() + concurrency->size();
+    auto [stop, ec] = std::from_chars(concurrency->data(), end, value);
+    if (ec != std::errc() || stop != end || value < 1 || value > 64) {
+      return Unusable("NEWSBRIEF_CONCURRENCY", *concurrency, "not a number from 1 to 64");
+    }
+    settings.concurrency = value;
+  }
   if (base::MaybeError error = ReadPageTextLimits(lookup, settings.pageText)) return *error;
   if (auto model = Lookup(lookup, "NEWSBRIEF_CHAT_MODEL")) {
     std::string name = Trimmed(*model);

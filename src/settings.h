@@ -12,6 +12,8 @@
 struct Settings {
   db::ConnectionSettings database;
   ChatSettings chat;
+  // Records in progress at once (NEWSBRIEF_CONCURRENCY), 1 to 64.
+  int concurrency = 1;
   // What one page's text extraction may take in its child process.
   base::ChildLimits pageText;
 };
@@ -26,10 +28,11 @@ using EnvironmentLookup = std::function<const char*(const char*)>;
 // Reads NEWSBRIEF_DB_HOST, NEWSBRIEF_DB_PORT, NEWSBRIEF_DB_USER,
 // NEWSBRIEF_DB_PASSWORD, NEWSBRIEF_DB_NAME, NEWSBRIEF_DB_CHARSET,
 // OPENAI_API_KEY, OPENAI_BASE_URL, NEWSBRIEF_CHAT_MODEL (trimmed of spaces
-// and tabs), NEWSBRIEF_CHAT_RETRIES (0 to kMaxChatRetries), NEWSBRIEF_PAGE_TEXT_MEMORY_MIB,
-// NEWSBRIEF_PAGE_TEXT_CPU_SECONDS and NEWSBRIEF_PAGE_TEXT_WALL_SECONDS. A variable that is unset or
-// empty takes its default; a value that cannot be used is an error naming the variable (never
-// quoting a secret).
+// and tabs), NEWSBRIEF_CHAT_RETRIES (0 to kMaxChatRetries),
+// NEWSBRIEF_PAGE_TEXT_MEMORY_MIB, NEWSBRIEF_PAGE_TEXT_CPU_SECONDS,
+// NEWSBRIEF_PAGE_TEXT_WALL_SECONDS and NEWSBRIEF_CONCURRENCY. A variable that
+// is unset or empty takes its default; a value that cannot be used is an
+// error naming the variable (never quoting a secret).
 base::Result<Settings> ReadSettings(const EnvironmentLookup& lookup);
 
 #endif  // NEWSBRIEF_SETTINGS_H_

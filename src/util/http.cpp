@@ -12,9 +12,7 @@ namespace {
 // A site that accepts the connection and then stalls must not hold the batch.
 constexpr std::chrono::seconds kPageExchangeBound{120};
 
-}  // namespace
-
-Page GetHtml(const std::string& url) {
+net::Request pageRequest(const std::string& url) {
   net::Request request;
   request.method = "GET";
   request.url = url;
@@ -28,7 +26,10 @@ Page GetHtml(const std::string& url) {
        "Chrome/68.0.3440.106 Safari/537.36"},
   };
   request.timeout = kPageExchangeBound;
-  net::Exchange exchange = net::Send(request);
+  return request;
+}
+
+Page pageOf(net::Exchange exchange) {
   Page page;
   if (exchange.response) {
     if (std::optional<std::string_view> type = exchange.response->Field("Content-Type")) {
@@ -38,6 +39,16 @@ Page GetHtml(const std::string& url) {
   }
   page.error = std::move(exchange.error);
   return page;
+}
+
+}  // namespace
+
+Page GetHtml(const std::string& url) { return pageOf(net::Send(pageRequest(url))); }
+
+void StartGetHtml(const std::string& url, std::function<void(Page)> done) {
+  net::StartSend(pageRequest(url), [done = std::move(done)](net::Exchange exchange) {
+    done(pageOf(std::move(exchange)));
+  });
 }
 
 }  // namespace util

@@ -2,6 +2,7 @@
 #ifndef NEWSBRIEF_UTIL_HTTP_H_
 #define NEWSBRIEF_UTIL_HTTP_H_
 
+#include <functional>
 #include <string>
 
 #include "base/error.h"
@@ -21,6 +22,10 @@ struct Page {
 // Downloads the page at `url` with a browser's header fields, following
 // redirects, and returns its body whatever the status code.
 Page GetHtml(const std::string& url);
+
+// The same download started on the shared client's multi handle; `done` is
+// called with the page from a later net::DriveSends().
+void StartGetHtml(const std::string& url, std::function<void(Page)> done);
 
 }  // namespace util
 

@@ -2,8 +2,13 @@
 // printed in order, and what is saved.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <deque>
 #include <map>
+#include <regex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pass.h"
@@ -21,28 +26,50 @@ std::string Han(size_t count) {
   return s;
 }
 
-// Stand-ins that answer per URL and per content, and record every save.
+using Clock = std::chrono::steady_clock;
+using openai::ChatFailure;
+using openai::FailureKind;
+
+ChatFailure ServiceFailure(int status, std::string text) {
+  return ChatFailure{std::move(text), FailureKind::kService, status, true, std::nullopt};
+}
+ChatFailure RequestFailure(int status, std::string text) {
+  return ChatFailure{std::move(text), FailureKind::kRequest, status, false, std::nullopt};
+}
+
+// Asynchronous stand-ins that answer per URL and per content, and record
+// every step. A started step ends at the drive() after its latency (in
+// drives; 0: the next one); steps that end at the same drive end last-started
+// first, so that records finish out of order.
 class FakeSteps : public PassSteps {
  public:
   std::vector<TNew> batch;
-  std::map<std::string, util::Page> pages;          // by URL; missing = fetch error
-  std::map<std::string, std::string> texts;         // page body -> extracted text
-  std::map<std::string, std::string> textFailures;  // page body -> why it gave no text
-  std::map<std::string, std::string> briefs;        // content -> brief; missing = ""
-  std::map<int64_t, std::string> saveErrors;        // by ID
+  std::map<std::string, util::Page> pages;           // by URL; missing = fetch error
+  std::map<std::string, std::string> texts;          // page body -> extracted text
+  std::map<std::string, std::string> textFailures;   // page body -> why it gave no text
+  std::map<std::string, std::string> briefs;         // content -> brief; missing = ""
+  std::map<std::string, std::deque<Brief>> answers;  // content -> one answer per request
+  std::map<std::string, int> latency;                // URL or content -> drives
+  std::map<int64_t, std::string> saveErrors;         // by ID
   // By ID, in turn: the failures of its first, second, ... save.
   std::map<int64_t, std::vector<db::SaveError>> saveFailures;
 
   std::vector<TNew> saved;
   std::vector<std::string> fetched;
   std::vector<std::string> asked;
+  std::vector<Clock::time_point> askedAt;
+  std::vector<std::chrono::milliseconds> bounds;
+  std::vector<std::string> events;        // "fetch URL", "text BODY", "ask CONTENT", "save ID"
+  std::vector<std::string> contentTypes;  // of the pages given to startPageText
   int64_t requestedLimit = 0;
+  size_t mostInFlight = 0;
 
   db::Selected selectPending(int64_t limit, std::source_location) override {
     requestedLimit = limit;
     return {batch, std::nullopt};
   }
   db::MaybeSaveError save(TNew& record, std::source_location) override {
+    events.push_back("save " + std::to_string(record.ID));
     saved.push_back(record);
     if (auto it = saveFailures.find(record.ID); it != saveFailures.end() && !it->second.empty()) {
       db::SaveError failure = it->second.front();
@@ -54,31 +81,82 @@ class FakeSteps : public PassSteps {
     }
     return std::nullopt;
   }
-  util::Page getHtml(const std::string& url) override {
+  void startFetch(const std::string& url, Done<util::Page> done) override {
     fetched.push_back(url);
-    if (auto it = pages.find(url); it != pages.end()) return it->second;
-    return {"partial bytes", base::Error{"Get \"" + url + "\": connection refused"}};
+    events.push_back("fetch " + url);
+    util::Page page{"partial bytes", base::Error{"Get \"" + url + "\": connection refused"}};
+    if (auto it = pages.find(url); it != pages.end()) page = it->second;
+    later(url, [done, page] { done(page); });
   }
-  base::Result<std::string> getContent(std::string_view body, std::string_view dom,
-                                       std::string_view) override {
-    EXPECT_EQ(dom, "body");
-    if (auto failed = textFailures.find(std::string(body)); failed != textFailures.end()) {
-      return base::Error{failed->second};
+  void startPageText(util::Page page, Done<base::Result<std::string>> done) override {
+    events.push_back("text " + page.body);
+    contentTypes.push_back(page.contentType);
+    if (auto failed = textFailures.find(page.body); failed != textFailures.end()) {
+      base::Error why{failed->second};
+      later(page.body, [done, why] { done(why); });
+      return;
     }
-    auto it = texts.find(std::string(body));
-    return it == texts.end() ? std::string() : it->second;
+    auto it = texts.find(page.body);
+    std::string text = it == texts.end() ? std::string() : it->second;
+    later(page.body, [done, text] { done(text); });
   }
-  std::string quorbel(const std::string& content) override {
+  void startBrief(const std::string& content, std::chrono::milliseconds bound,
+                  Done<Brief> done) override {
     asked.push_back(content);
-    auto it = briefs.find(content);
-    return it == briefs.end() ? std::string() : it->second;
+    askedAt.push_back(Clock::now());
+    bounds.push_back(bound);
+    events.push_back("ask " + content);
+    Brief brief;
+    if (auto it = answers.find(content); it != answers.end() && !it->second.empty()) {
+      brief = it->second.front();
+      it->second.pop_front();
+    } else if (auto found = briefs.find(content); found != briefs.end()) {
+      brief.text = found->second;
+    }
+    later(content, [done, brief] { done(brief); });
   }
+  void drive(std::chrono::milliseconds wait) override {
+    mostInFlight = std::max(mostInFlight, inFlight_.size());
+    if (inFlight_.empty()) {
+      std::this_thread::sleep_for(wait);
+      return;
+    }
+    std::vector<std::function<void()>> ended;
+    for (size_t i = inFlight_.size(); i-- > 0;) {
+      if (inFlight_[i].drivesLeft-- == 0) {
+        ended.push_back(std::move(inFlight_[i].finish));
+        inFlight_.erase(inFlight_.begin() + static_cast<std::ptrdiff_t>(i));
+      }
+    }
+    for (auto& finish : ended) finish();
+  }
+
+ private:
+  struct Step {
+    int drivesLeft;
+    std::function<void()> finish;
+  };
+  void later(const std::string& key, std::function<void()> finish) {
+    auto it = latency.find(key);
+    inFlight_.push_back(Step{it == latency.end() ? 0 : it->second, std::move(finish)});
+  }
+  std::vector<Step> inFlight_;
 };
 
-std::string RunPass(FakeSteps& steps) {
+struct Captured {
+  std::string out, err;
+};
+
+Captured RunPassCapturing(FakeSteps& steps, PassSettings settings = {}) {
   testing::internal::CaptureStdout();
-  loopMaxId(steps);
-  return testing::internal::GetCapturedStdout();
+  testing::internal::CaptureStderr();
+  loopMaxId(steps, settings);
+  std::string out = testing::internal::GetCapturedStdout();
+  return {out, testing::internal::GetCapturedStderr()};
+}
+
+std::string RunPass(FakeSteps& steps, PassSettings settings = {}) {
+  return RunPassCapturing(steps, std::move(settings)).out;
 }
 
 TEST(PassTest, AsksForAtMostOneHundredRecords) {
@@ -200,10 +278,13 @@ TEST(PassTest, FailedPageTextKeepsTheStoredContent) {
   steps.textFailures["<crash>"] = "killed by signal 11 (Segmentation fault)";
   steps.texts["<ok>"] = Bytes(300, 't');
   steps.briefs[Bytes(300, 't')] = "b";
-  testing::internal::CaptureStderr();
-  const std::string out = RunPass(steps);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "newsbrief: record 42: page text failed: killed by signal 11 (Segmentation fault)\n");
+  const Captured run = RunPassCapturing(steps);
+  const std::string& out = run.out;
+  // The line, then the pass's summary.
+  EXPECT_TRUE(run.err.starts_with(
+      "newsbrief: record 42: page text failed: killed by signal 11 (Segmentation fault)\n"
+      "newsbrief: 2 records: "))
+      << run.err;
   EXPECT_EQ(out, "skip 42\nfinish 42  Deactivated\nfinish 43 b Activated\n");
   ASSERT_EQ(steps.saved.size(), 2u);
   EXPECT_EQ(steps.saved[0].Content, "stored");
@@ -323,6 +404,293 @@ TEST(PassTest, HandlesRecordsInTheOrderDelivered) {
   EXPECT_EQ(steps.saved[0].ID, 4);
   EXPECT_EQ(steps.saved[2].ID, 12);
   EXPECT_NE(out.find("finish 12  Deactivated\n"), std::string::npos);
+}
+
+// With one record in progress the steps go as in a strictly sequential pass:
+// nothing of a record starts before the one before it is saved.
+TEST(PassTest, OneAtATimeSavesEachRecordBeforeTheNextStarts) {
+  FakeSteps steps;
+  steps.batch = {TNew{1, "u1", "", "Pending", Bytes(300, 'a')},
+                 TNew{2, "u2", "", "Pending", "short"}, TNew{3, "u3", "", "Pending", ""}};
+  steps.pages["u2"] = {"<2>", std::nullopt};
+  steps.pages["u3"] = {"<3>", std::nullopt};
+  steps.texts["<2>"] = Bytes(300, 'b');
+  steps.texts["<3>"] = "tiny";
+  steps.latency["u2"] = 3;
+  RunPass(steps);
+  EXPECT_EQ(steps.events, (std::vector<std::string>{"ask " + Bytes(300, 'a'), "save 1", "fetch u2",
+                                                    "text <2>", "ask " + Bytes(300, 'b'), "save 2",
+                                                    "fetch u3", "text <3>", "save 3"}));
+  EXPECT_EQ(steps.mostInFlight, 1u);
+}
+
+// A batch of every kind of record, steps of uneven latency: whatever the
+// number in progress, the output is the same bytes and the saves come in
+// the same order with the same values.
+TEST(PassTest, RecordsInProgressAtOnceLookOneByOne) {
+  auto makeSteps = [] {
+    FakeSteps steps;
+    for (int64_t id = 1; id <= 24; ++id) {
+      const std::string url = "u" + std::to_string(id);
+      const std::string body = "<" + std::to_string(id) + ">";
+      const std::string text = Bytes(300 + static_cast<size_t>(id), 't');
+      switch (id % 6) {
+        case 0:  // stored text, brief
+          steps.batch.push_back(TNew{id, url, "", "Pending", text});
+          steps.briefs[text] = "brief " + std::to_string(id);
+          break;
+        case 1:  // fetch fails
+          steps.batch.push_back(TNew{id, url, "", "Pending", "short"});
+          break;
+        case 2:  // page too short
+          steps.batch.push_back(TNew{id, url, "", "Pending", ""});
+          steps.pages[url] = {body, std::nullopt};
+          steps.texts[body] = "tiny";
+          break;
+        case 3:  // page text, brief with line feeds
+          steps.batch.push_back(TNew{id, url, "", "Pending", ""});
+          steps.pages[url] = {body, std::nullopt};
+          steps.texts[body] = text;
+          steps.briefs[text] = "line\n" + std::to_string(id) + "\n";
+          break;
+        case 4:  // the service fails: left pending
+          steps.batch.push_back(TNew{id, url, "", "Pending", text});
+          steps.answers[text] = {Brief{"", ServiceFailure(503, "busy " + std::to_string(id))}};
+          break;
+        case 5:  // the request is refused; and the save fails
+          steps.batch.push_back(TNew{id, url, "", "Pending", text});
+          steps.answers[text] = {Brief{"", RequestFailure(400, "too long")}};
+          steps.saveErrors[id] = "invalid connection";
+          break;
+      }
+      steps.latency[url] = static_cast<int>((id * 7) % 5);
+      steps.latency[body] = static_cast<int>((id * 3) % 4);
+      steps.latency[text] = static_cast<int>((id * 5) % 6);
+    }
+    return steps;
+  };
+  FakeSteps one = makeSteps();
+  const Captured alone = RunPassCapturing(one);
+  EXPECT_EQ(one.mostInFlight, 1u);
+  for (int concurrency : {2, 8, 64}) {
+    SCOPED_TRACE(concurrency);
+    FakeSteps many = makeSteps();
+    PassSettings settings;
+    settings.concurrency = concurrency;
+    const Captured together = RunPassCapturing(many, settings);
+    EXPECT_EQ(together.out, alone.out);
+    EXPECT_LE(many.mostInFlight, static_cast<size_t>(concurrency));
+    EXPECT_GT(many.mostInFlight, 1u);
+    ASSERT_EQ(many.saved.size(), one.saved.size());
+    for (size_t i = 0; i < one.saved.size(); ++i) {
+      EXPECT_EQ(many.saved[i].ID, one.saved[i].ID);
+      EXPECT_EQ(many.saved[i].Brief, one.saved[i].Brief);
+      EXPECT_EQ(many.saved[i].Status, one.saved[i].Status);
+      EXPECT_EQ(many.saved[i].Content, one.saved[i].Content);
+    }
+  }
+  EXPECT_NE(alone.out.find("ChatCompletion error: busy 4\nfinish 4  Pending\n"), std::string::npos);
+  EXPECT_NE(alone.out.find("finish 5  Deactivated\nsave invalid connection\n"), std::string::npos);
+}
+
+// A failure about the service leaves the record pending, with the text its
+// page gave, so that a later run asks again without fetching; a failure
+// about the request is the record's verdict.
+TEST(PassTest, WhomAChatFailureIsAboutDecidesTheStatus) {
+  const std::string page_text = Bytes(400, 'p');
+  struct Case {
+    ChatFailure failure;
+    std::string status;
+  };
+  const std::vector<Case> cases = {
+      {ServiceFailure(0, "Post \"http://chat/v1/chat/completions\": connection refused"),
+       "Pending"},
+      {ServiceFailure(429, "error, status code: 429, message: Rate limit reached"), "Pending"},
+      {ServiceFailure(401, "error, status code: 401, message: Incorrect API key"), "Pending"},
+      {RequestFailure(400, "error, status code: 400, message: too long"), "Deactivated"},
+      {RequestFailure(200, "the reply has no choices"), "Deactivated"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failure.text);
+    for (bool fetched : {false, true}) {
+      FakeSteps steps;
+      steps.batch = {TNew{9, "u", "old", "Pending", fetched ? "short" : page_text}};
+      steps.pages["u"] = {"<p>", std::nullopt};
+      steps.texts["<p>"] = page_text;
+      steps.answers[page_text] = {Brief{"", c.failure}};
+      EXPECT_EQ(RunPass(steps),
+                "ChatCompletion error: " + c.failure.text + "\nfinish 9  " + c.status + "\n");
+      ASSERT_EQ(steps.saved.size(), 1u);
+      EXPECT_EQ(steps.saved[0].Status, c.status);
+      EXPECT_EQ(steps.saved[0].Brief, "");
+      EXPECT_EQ(steps.saved[0].Content, page_text);
+    }
+  }
+}
+
+// A page whose text could not be taken (its child died) counts as a page with
+// no text, keeps the stored content, and says why on standard error.
+TEST(PassTest, FailedPageTextIsAPageWithoutText) {
+  FakeSteps steps;
+  steps.batch = {TNew{4, "u", "", "Pending", "stored"}, TNew{5, "", "", "Pending", Bytes(300)}};
+  steps.pages["u"] = {"<hostile>", std::nullopt};
+  steps.textFailures["<hostile>"] = "killed by signal 9";
+  steps.briefs[Bytes(300)] = "ok";
+  PassSettings settings;
+  settings.concurrency = 2;
+  Captured run = RunPassCapturing(steps, settings);
+  EXPECT_EQ(run.out, "skip 4\nfinish 4  Deactivated\nfinish 5 ok Activated\n");
+  EXPECT_TRUE(run.err.starts_with("newsbrief: record 4: page text failed: killed by signal 9\n"))
+      << run.err;
+  ASSERT_EQ(steps.saved.size(), 2u);
+  EXPECT_EQ(steps.saved[0].Content, "stored");
+  EXPECT_EQ(steps.saved[0].Status, "Deactivated");
+}
+
+// Retries: which failures go again, how often, after which waits, and that
+// only the last failure is printed.
+TEST(PassTest, FailedChatRequestsGoAgainWithinTheirBound) {
+  const std::string text = Bytes(300, 'r');
+  const Brief ok{"brief", std::nullopt};
+  const Brief busy{"", ServiceFailure(503, "busy")};
+  const Brief refused{"", RequestFailure(400, "refused")};
+  struct Case {
+    const char* name;
+    int retries;
+    std::vector<Brief> answers;
+    std::optional<std::chrono::milliseconds> wait;  // what the policy says
+    std::chrono::milliseconds bound;
+    size_t requests;
+    std::string out;
+  };
+  const std::chrono::milliseconds ms1(1), long_bound(60000);
+  const std::vector<Case> cases = {
+      {"no retries by default",
+       0,
+       {busy, ok},
+       ms1,
+       long_bound,
+       1,
+       "ChatCompletion error: busy\nfinish 1  Pending\n"},
+      {"one retry", 2, {busy, ok}, ms1, long_bound, 2, "finish 1 brief Activated\n"},
+      {"retries run out",
+       2,
+       {busy, busy, Brief{"", ServiceFailure(502, "last")}},
+       ms1,
+       long_bound,
+       3,
+       "ChatCompletion error: last\nfinish 1  Pending\n"},
+      {"a refusal is final",
+       2,
+       {refused, ok},
+       ms1,
+       long_bound,
+       1,
+       "ChatCompletion error: refused\nfinish 1  Deactivated\n"},
+      {"the policy says no",
+       2,
+       {busy, ok},
+       std::nullopt,
+       long_bound,
+       1,
+       "ChatCompletion error: busy\nfinish 1  Pending\n"},
+      {"a wait past the bound is not taken",
+       2,
+       {busy, ok},
+       std::chrono::milliseconds(200),
+       std::chrono::milliseconds(100),
+       1,
+       "ChatCompletion error: busy\nfinish 1  Pending\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeSteps steps;
+    steps.batch = {TNew{1, "", "", "Pending", text}};
+    steps.answers[text] = std::deque<Brief>(c.answers.begin(), c.answers.end());
+    std::vector<int> retryNumbers;
+    PassSettings settings;
+    settings.chatRetries = c.retries;
+    settings.chatBound = c.bound;
+    settings.retryWait = [&](const ChatFailure& failure, int retry, double jitter) {
+      EXPECT_TRUE(failure.may_pass);
+      EXPECT_GE(jitter, 0.0);
+      EXPECT_LT(jitter, 1.0);
+      retryNumbers.push_back(retry);
+      return c.wait;
+    };
+    EXPECT_EQ(RunPass(steps, settings), c.out);
+    EXPECT_EQ(steps.asked.size(), c.requests);
+    for (size_t i = 0; i < retryNumbers.size(); ++i) EXPECT_EQ(retryNumbers[i], int(i) + 1);
+    // Each request is bounded by what is left of the record's bound.
+    for (size_t i = 1; i < steps.bounds.size(); ++i) EXPECT_LE(steps.bounds[i], steps.bounds[0]);
+    EXPECT_LE(steps.bounds.at(0), c.bound);
+  }
+}
+
+// A rate limit that is waited out holds back every chat request of the
+// pass, not only the limited record's own.
+TEST(PassTest, ARateLimitHoldsBackEveryNewChatRequest) {
+  FakeSteps steps;
+  const std::string first = Bytes(300, '1'), second = Bytes(300, '2'), third = Bytes(300, '3');
+  steps.batch = {TNew{1, "", "", "Pending", first}, TNew{2, "", "", "Pending", second},
+                 TNew{3, "", "", "Pending", third}};
+  steps.answers[first] = {Brief{"", ServiceFailure(429, "slow down")}, Brief{"one", std::nullopt}};
+  steps.briefs[second] = "two";
+  steps.briefs[third] = "three";
+  steps.latency[second] = 2;  // record 3 starts once record 2 is done
+  const std::chrono::milliseconds pause(80);
+  PassSettings settings;
+  settings.concurrency = 2;
+  settings.chatRetries = 1;
+  settings.retryWait = [&](const ChatFailure&, int, double) { return pause; };
+  EXPECT_EQ(RunPass(steps, settings),
+            "finish 1 one Activated\nfinish 2 two Activated\nfinish 3 three Activated\n");
+  ASSERT_EQ(steps.asked.size(), 4u);
+  // Asked: 1 (429), 2, then 3 and 1 again, neither before the pause is over.
+  const Clock::time_point limited = steps.askedAt[0];
+  for (size_t i = 0; i < steps.asked.size(); ++i) {
+    if (steps.asked[i] == third || (i > 0 && steps.asked[i] == first)) {
+      EXPECT_GE(steps.askedAt[i] - limited, pause) << i;
+    }
+  }
+}
+
+// One line for the operator at the end of every pass, on standard error.
+TEST(PassTest, SummaryLineCountsWhatBecameOfTheRecords) {
+  FakeSteps steps;
+  const std::string a = Bytes(300, 'a'), p = Bytes(300, 'p'), f = Bytes(300, 'f');
+  steps.batch = {TNew{1, "", "", "Pending", a}, TNew{2, "", "", "Pending", "short"},
+                 TNew{3, "", "", "Pending", p}, TNew{4, "", "", "Pending", f},
+                 TNew{5, "", "", "Pending", a}, TNew{6, "", "", "Pending", a}};
+  steps.briefs[a] = "yes";
+  steps.briefs[f] = "yes";
+  steps.answers[p] = {Brief{"", ServiceFailure(500, "down")}};
+  steps.saveErrors[4] = "invalid connection";
+  // Refused for its data, then saved as read, Deactivated.
+  steps.saveFailures[6] = {
+      db::SaveError(base::Error{"Error 1406 (22001): Data too long"}, {1406, "22001"})};
+  Captured run = RunPassCapturing(steps);
+  EXPECT_TRUE(std::regex_match(
+      run.err, std::regex("newsbrief: 6 records: 2 activated, 2 deactivated, 1 left pending, 1 "
+                          "not saved, [0-9]+\\.[0-9] s\n")))
+      << run.err;
+
+  FakeSteps empty;
+  Captured none = RunPassCapturing(empty);
+  EXPECT_EQ(none.out, "");
+  EXPECT_TRUE(std::regex_match(
+      none.err, std::regex("newsbrief: 0 records: 0 activated, 0 deactivated, 0 left pending, 0 "
+                           "not saved, [0-9]+\\.[0-9] s\n")))
+      << none.err;
+}
+
+// The page's Content-Type goes with it to the page text, which may decode it.
+TEST(PassTest, PageTextGetsThePagesContentType) {
+  FakeSteps steps;
+  steps.batch = {TNew{1, "u", "", "Pending", ""}};
+  steps.pages["u"] = {"<p>", std::nullopt, "text/html; charset=gb2312"};
+  RunPass(steps);
+  EXPECT_EQ(steps.contentTypes, std::vector<std::string>{"text/html; charset=gb2312"});
 }
 
 }  // namespace

@@ -139,4 +139,16 @@ TEST(SettingsTest, ErrorsNeverShowTheKey) {
   EXPECT_EQ(settings.error().text.find("sk-secret"), std::string::npos);
 }
 
+TEST(SettingsTest, ConcurrencyIsANumberFromOneToSixtyFour) {
+  EXPECT_EQ(Read({})->concurrency, 1);
+  EXPECT_EQ(Read({{"NEWSBRIEF_CONCURRENCY", ""}})->concurrency, 1);
+  EXPECT_EQ(Read({{"NEWSBRIEF_CONCURRENCY", "1"}})->concurrency, 1);
+  EXPECT_EQ(Read({{"NEWSBRIEF_CONCURRENCY", "64"}})->concurrency, 64);
+  for (const char* bad : {"0", "65", "-4", "8 ", "eight", "4.5", "99999999999"}) {
+    auto settings = Read({{"NEWSBRIEF_CONCURRENCY", bad}});
+    ASSERT_FALSE(settings) << bad;
+    EXPECT_NE(settings.error().text.find("NEWSBRIEF_CONCURRENCY"), std::string::npos);
+  }
+}
+
 }  // namespace

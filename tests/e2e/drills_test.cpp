@@ -68,7 +68,9 @@ TEST_F(JobTest, DatabaseRestartedBetweenSavesIsReconnected) {
   for (const Row& row : Rows()) EXPECT_EQ(row.status, "Activated") << row.id;
 }
 
-TEST_F(JobTest, ChatServiceFailingEveryRequestDeactivatesAll) {
+// An outage is not a verdict: every record stays Pending (those with a
+// page keep its text, so that the next run need not fetch it again).
+TEST_F(JobTest, ChatServiceFailingEveryRequestLeavesAllPending) {
   answer_ = [](const std::string&) { return ChatError(500, "The server had an error"); };
   for (int id = 1; id <= 3; ++id) Insert(id, "", "Pending", LongText("f"));
   Insert(4, SiteUrl("/long/page"), "Pending", "");
@@ -76,13 +78,15 @@ TEST_F(JobTest, ChatServiceFailingEveryRequestDeactivatesAll) {
   EXPECT_EQ(run.exitStatus, 0);
   std::string line =
       "ChatCompletion error: error, status code: 500, message: The server had an error\n";
-  EXPECT_EQ(WithoutSlowEntries(run.out),
-            line + "finish 1  Deactivated\n" + line + "finish 2  Deactivated\n" + line +
-                "finish 3  Deactivated\n" + line + "finish 4  Deactivated\n");
+  EXPECT_EQ(WithoutSlowEntries(run.out), line + "finish 1  Pending\n" + line +
+                                             "finish 2  Pending\n" + line + "finish 3  Pending\n" +
+                                             line + "finish 4  Pending\n");
   for (const Row& row : Rows()) {
-    EXPECT_EQ(row.status, "Deactivated");
+    EXPECT_EQ(row.status, "Pending");
     EXPECT_EQ(row.brief, "");
+    EXPECT_FALSE(row.briefIsNull);
   }
+  EXPECT_EQ(RowOf(4).content, LongText("page"));
 }
 
 TEST_F(JobTest, ChatServiceUnreachable) {
@@ -92,9 +96,9 @@ TEST_F(JobTest, ChatServiceUnreachable) {
   EXPECT_TRUE(std::regex_match(
       WithoutSlowEntries(run.out),
       std::regex("ChatCompletion error: Post \"http://127\\.0\\.0\\.1:1/v1/chat/completions\": "
-                 ".+\nfinish 1  Deactivated\n")))
+                 ".+\nfinish 1  Pending\n")))
       << run.out;
-  EXPECT_EQ(RowOf(1).status, "Deactivated");
+  EXPECT_EQ(RowOf(1).status, "Pending");
 }
 
 // The opening-failure entry, then "panic: " on standard error and status 2.

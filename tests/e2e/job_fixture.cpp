@@ -41,6 +41,12 @@ testsupport::HttpReply Site(const testsupport::HttpRequest& request) {
   if (path.rfind("/long/", 0) == 0) {
     return testsupport::HttpReply::Text(200, Page(LongText(path.substr(6))));
   }
+  if (path.rfind("/slow/", 0) == 0) {
+    // "/slow/MS/TAG": the long page of TAG, after MS milliseconds.
+    size_t slash = path.find('/', 6);
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(path.substr(6, slash - 6))));
+    return testsupport::HttpReply::Text(200, Page(LongText(path.substr(slash + 1))));
+  }
   if (path == "/short") return testsupport::HttpReply::Text(200, Page("tiny"));
   if (path.rfind("/r/", 0) == 0) {
     int left = std::stoi(path.substr(3));
@@ -277,6 +283,13 @@ Row JobTest::RowOf(int64_t id) {
 
 std::string JobTest::SiteUrl(const std::string& path) { return site_->Url(path); }
 std::string JobTest::ChatUrl() { return chat_->Url("/v1"); }
+
+std::string WithoutSummary(const std::string& err) {
+  static const std::regex summary(
+      "newsbrief: \\d+ records: \\d+ activated, \\d+ deactivated, \\d+ left pending, \\d+ not "
+      "saved, \\d+\\.\\d s\n$");
+  return std::regex_replace(err, summary, "");
+}
 
 std::string WithoutSlowEntries(const std::string& out) {
   static const std::regex slow(

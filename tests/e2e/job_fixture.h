@@ -100,6 +100,10 @@ class JobTest : public ::testing::Test {
 // compared exactly.
 std::string WithoutSlowEntries(const std::string& out);
 
+// Standard error without the summary line every pass ends with
+// ("newsbrief: N records: ..."), for tests about the other lines.
+std::string WithoutSummary(const std::string& err);
+
 // The article text of a prompt: the prompt without its instruction suffix.
 std::string ArticleOf(const std::string& prompt);
 

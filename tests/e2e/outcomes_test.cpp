@@ -55,7 +55,7 @@ TEST_F(JobTest, EveryKindOfRecordEndsRight) {
   Insert(3, unreachable, "Pending", "short");                       // C
   Insert(4, SiteUrl("/short"), "Pending", std::nullopt);            // D
   Insert(5, SiteUrl("/long/fetched"), "Pending", "");               // E
-  Insert(6, SiteUrl("/long/unauthorized"), "Pending", "x");         // F
+  Insert(6, SiteUrl("/long/unauthorized"), "Pending", "x");         // the service's failure
   Insert(7, "", "Pending", LongText("lines"));
   Insert(8, "", "Pending", LongText("spaces"));
   Insert(9, "", "Pending", LongText("limited"));
@@ -65,10 +65,15 @@ TEST_F(JobTest, EveryKindOfRecordEndsRight) {
   Insert(13, SiteUrl("/missing"), "Pending", "");
   Insert(14, SiteUrl("/long/done"), "Activated", "", std::string("kept"));
   Insert(15, SiteUrl("/long/done"), "Deactivated", "");
+  Insert(16, SiteUrl("/long/empty-page"), "Pending", "");  // F
 
   testsupport::ProcessResult run = Run();
   EXPECT_EQ(run.exitStatus, 0) << run.err;
-  EXPECT_EQ(run.err, "");
+  // Standard error has the operator's summary line only.
+  EXPECT_TRUE(std::regex_match(
+      run.err, std::regex("newsbrief: 14 records: 7 activated, 4 deactivated, 3 left pending, "
+                          "0 not saved, [0-9]+\\.[0-9] s\n")))
+      << run.err;
   ExpectLines(
       run.out,
       {
@@ -80,18 +85,19 @@ TEST_F(JobTest, EveryKindOfRecordEndsRight) {
           "finish 4  Deactivated",
           "finish 5 概要：fetched Activated",
           "ChatCompletion error: error, status code: 401, message: Incorrect API key provided",
-          "finish 6  Deactivated",
+          "finish 6  Pending",
           "finish 7 第一行",
           "第二行",
           " Activated",
           "finish 8    Activated",
           "ChatCompletion error: error, status code: 429, message: Rate limit reached",
-          "finish 9  Deactivated",
+          "finish 9  Pending",
           "ChatCompletion error: error, status code: 502, message: .+",
-          "finish 10  Deactivated",
+          "finish 10  Pending",
           "finish 11 概要：redirected Activated",
           "finish 12 概要：gzip Activated",
           "finish 13 概要：not-found Activated",
+          "finish 16  Deactivated",
       });
 
   struct Expected {
@@ -104,16 +110,17 @@ TEST_F(JobTest, EveryKindOfRecordEndsRight) {
       {3, "", "Deactivated", "short"},
       {4, "", "Deactivated", "tiny"},
       {5, "概要：fetched", "Activated", LongText("fetched")},
-      {6, "", "Deactivated", LongText("unauthorized")},
+      {6, "", "Pending", LongText("unauthorized")},
       {7, "第一行\n第二行\n", "Activated", LongText("lines")},
       {8, "  ", "Activated", LongText("spaces")},
-      {9, "", "Deactivated", LongText("limited")},
-      {10, "", "Deactivated", LongText("gateway")},
+      {9, "", "Pending", LongText("limited")},
+      {10, "", "Pending", LongText("gateway")},
       {11, "概要：redirected", "Activated", LongText("redirected")},
       {12, "概要：gzip", "Activated", LongText("gzip")},
       {13, "概要：not-found", "Activated", LongText("not-found")},
       {14, "kept", "Activated", ""},
       {15, "", "Deactivated", ""},
+      {16, "", "Deactivated", LongText("empty-page")},
   };
   std::vector<Row> rows = Rows();
   ASSERT_EQ(rows.size(), expected.size());
@@ -121,7 +128,7 @@ TEST_F(JobTest, EveryKindOfRecordEndsRight) {
     SCOPED_TRACE(rows[i].id);
     EXPECT_EQ(rows[i].id, expected[i].id);
     EXPECT_EQ(rows[i].brief, expected[i].brief);
-    EXPECT_FALSE(rows[i].briefIsNull && rows[i].id <= 13);
+    EXPECT_FALSE(rows[i].briefIsNull && rows[i].id != 14 && rows[i].id != 15);
     EXPECT_EQ(rows[i].status, expected[i].status);
     EXPECT_EQ(rows[i].content, expected[i].content);
   }

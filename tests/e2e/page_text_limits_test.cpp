@@ -35,7 +35,8 @@ TEST_F(PageTextLimitsTest, PageOverTheMemoryLimitIsSkippedAndTheRunGoesOn) {
   EXPECT_EQ(WithoutSlowEntries(run.out), "skip 1\nfinish 1  Deactivated\nfinish 2 brief of " +
                                              std::to_string(LongText("fine").size()) +
                                              " bytes Activated\n");
-  EXPECT_EQ(run.err, "newsbrief: record 1: page text failed: over its memory limit of 8 MiB\n");
+  EXPECT_EQ(WithoutSummary(run.err),
+            "newsbrief: record 1: page text failed: over its memory limit of 8 MiB\n");
 
   Row deep = RowOf(1);
   EXPECT_EQ(deep.status, "Deactivated");
@@ -46,7 +47,7 @@ TEST_F(PageTextLimitsTest, PageOverTheMemoryLimitIsSkippedAndTheRunGoesOn) {
   // With the default limits the same page is an ordinary one.
   ASSERT_EQ(db_->Execute("UPDATE rental.t_news SET status = 'Pending' WHERE id = 1"), "");
   testsupport::ProcessResult again = Run();
-  EXPECT_EQ(again.err, "");
+  EXPECT_EQ(WithoutSummary(again.err), "");
   EXPECT_EQ(RowOf(1).content, "deep text");
 }
 

@@ -1,0 +1,165 @@
+#include "record_run.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "base/output.h"
+#include "page_text.h"
+
+namespace {
+
+std::chrono::milliseconds atLeastOne(std::chrono::steady_clock::duration d) {
+  return std::max(std::chrono::ceil<std::chrono::milliseconds>(d), std::chrono::milliseconds(1));
+}
+
+}  // namespace
+
+void RecordRun::start(PassSteps& steps, ChatTurns& turns) {
+  if (record_.Content.size() >= kContentThreshold) {
+    // The stored text goes to the generator byte for byte, without cleaning.
+    ask(steps, turns, Clock::now());
+    return;
+  }
+  stage_ = Stage::kFetching;
+  steps.startFetch(record_.Url, [this](util::Page page) { page_ = std::move(page); });
+}
+
+void RecordRun::advance(PassSteps& steps, ChatTurns& turns, Clock::time_point now) {
+  switch (stage_) {
+    case Stage::kFetching: {
+      if (!page_) return;
+      util::Page page = std::move(*page_);
+      page_.reset();
+      if (page.error) {
+        // The bytes that came with a failed fetch are not used.
+        print(STDOUT_FILENO, "get Html false " + page.error->text + "\n");
+        finish("", false);
+        return;
+      }
+      stage_ = Stage::kExtracting;
+      steps.startPageText(std::move(page),
+                          [this](base::Result<std::string> text) { text_ = std::move(text); });
+      return;
+    }
+    case Stage::kExtracting: {
+      if (!text_) return;
+      base::Result<std::string> text = std::move(*text_);
+      text_.reset();
+      if (!text) {
+        // Handled as a page with no text; the stored content stays.
+        print(STDERR_FILENO, PageTextFailureLine(record_.ID, text.error()));
+      } else {
+        // Whatever the page gave replaces the stored text, an empty text too.
+        record_.Content = std::move(*text);
+        if (record_.Content.size() >= kContentThreshold) {
+          ask(steps, turns, now);
+          return;
+        }
+      }
+      print(STDOUT_FILENO, "skip " + std::to_string(record_.ID) + "\n");
+      finish("", false);
+      return;
+    }
+    case Stage::kAsking: {
+      if (!answer_) return;
+      Brief answer = std::move(*answer_);
+      answer_.reset();
+      onAnswer(std::move(answer), turns, now);
+      return;
+    }
+    case Stage::kWaitingToAsk:
+      if (now >= askAt_) ask(steps, turns, now);
+      return;
+    case Stage::kWaiting:
+    case Stage::kReady:
+      return;
+  }
+}
+
+std::optional<RecordRun::Clock::time_point> RecordRun::wakeAt() const {
+  if (stage_ != Stage::kWaitingToAsk) return std::nullopt;
+  return askAt_;
+}
+
+void RecordRun::ask(PassSteps& steps, ChatTurns& turns, Clock::time_point now) {
+  const std::chrono::milliseconds bound = turns.settings.chatBound;
+  if (now < turns.gate) {
+    if (firstAsked_ && turns.gate >= *firstAsked_ + bound) {
+      // The pause outlasts this record's bound: its last failure stands.
+      giveUp();
+      return;
+    }
+    stage_ = Stage::kWaitingToAsk;
+    askAt_ = turns.gate;
+    return;
+  }
+  if (!firstAsked_) firstAsked_ = now;
+  stage_ = Stage::kAsking;
+  steps.startBrief(record_.Content, atLeastOne(*firstAsked_ + bound - now),
+                   [this](Brief answer) { answer_ = std::move(answer); });
+}
+
+void RecordRun::onAnswer(Brief answer, ChatTurns& turns, Clock::time_point now) {
+  if (!answer.failure) {
+    finish(std::move(answer.text), false);
+    return;
+  }
+  lastFailure_ = std::move(answer.failure);
+  const openai::ChatFailure& failure = *lastFailure_;
+  const PassSettings& settings = turns.settings;
+  if (failure.may_pass && retries_ < settings.chatRetries && settings.retryWait) {
+    const double jitter = std::uniform_real_distribution<double>(0.0, 1.0)(turns.jitter);
+    if (std::optional<std::chrono::milliseconds> wait =
+            settings.retryWait(failure, retries_ + 1, jitter)) {
+      const Clock::time_point end = *firstAsked_ + settings.chatBound;
+      const Clock::time_point at = now + *wait;
+      if (at < end) {
+        // A rate limit holds back every new request of the pass, not only
+        // this record's.
+        if (failure.status == 429) turns.gate = std::max(turns.gate, at);
+        askAt_ = std::max(at, turns.gate);
+        if (askAt_ < end) {
+          ++retries_;
+          stage_ = Stage::kWaitingToAsk;
+          return;
+        }
+      }
+    }
+  }
+  giveUp();
+}
+
+void RecordRun::giveUp() {
+  // Only the last failure's line is printed: one line per record, as when
+  // nothing is sent again.
+  print(STDOUT_FILENO, "ChatCompletion error: " + lastFailure_->text + "\n");
+  finish("", lastFailure_->kind == openai::FailureKind::kService);
+}
+
+void RecordRun::finish(std::string brief, bool pending) {
+  record_.Brief = std::move(brief);
+  if (pending) {
+    record_.Status = model::kStatusPending;
+  } else {
+    record_.Status = record_.Brief.empty() ? model::kStatusDeactivated : model::kStatusActivated;
+  }
+  print(STDOUT_FILENO,
+        "finish " + std::to_string(record_.ID) + " " + record_.Brief + " " + record_.Status + "\n");
+  stage_ = Stage::kReady;
+}
+
+void RecordRun::takeTurn() {
+  ourTurn_ = true;
+  for (const Line& line : held_) base::WriteWhole(line.fd, line.text);
+  held_.clear();
+  held_.shrink_to_fit();
+}
+
+void RecordRun::print(int fd, std::string text) {
+  if (ourTurn_) {
+    base::WriteWhole(fd, text);
+  } else {
+    held_.push_back(Line{fd, std::move(text)});
+  }
+}

@@ -1,0 +1,100 @@
+// One record's way through the pass: where its text comes from, whether it
+// gets a brief, and the lines it prints, step by step:
+//
+//   waiting -> fetching -> extracting -> asking <-> waiting to ask -> ready
+//
+// A record with enough stored text goes from waiting straight to asking; a
+// failed fetch or a page with too little text goes straight to ready. Ready
+// means its Brief and Status are set and its "finish" line is printed; the
+// pass then saves it, in batch order.
+//
+// The lines a record prints are held until its turn comes (every record
+// before it saved), so that the output reads as if the records ran one by
+// one; a record whose turn it is prints straight away.
+#ifndef NEWSBRIEF_RECORD_RUN_H_
+#define NEWSBRIEF_RECORD_RUN_H_
+
+#include <chrono>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "model/t_news.h"
+#include "pass.h"
+
+// What the records of one pass share about asking for briefs.
+struct ChatTurns {
+  using Clock = std::chrono::steady_clock;
+
+  explicit ChatTurns(const PassSettings& settings)
+      : settings(settings), jitter(settings.jitterSeed) {}
+
+  const PassSettings& settings;
+  // No chat request starts before this: set when the service asked for a
+  // pause (429), so that the other records do not run into it too.
+  Clock::time_point gate{};
+  std::mt19937_64 jitter;
+};
+
+class RecordRun {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  explicit RecordRun(model::TNew record) : asRead_(record), record_(std::move(record)) {}
+  RecordRun(const RecordRun&) = delete;
+  RecordRun& operator=(const RecordRun&) = delete;
+
+  // Takes the first step.
+  void start(PassSteps& steps, ChatTurns& turns);
+  // Acts on an outcome that came in, or a wait that is over, by `now`.
+  void advance(PassSteps& steps, ChatTurns& turns, Clock::time_point now);
+
+  // A step of the record is under way (a send, a child, a wait to ask).
+  bool inProgress() const { return stage_ != Stage::kWaiting && stage_ != Stage::kReady; }
+  bool ready() const { return stage_ == Stage::kReady; }
+  // When a wait to ask (again) ends, while there is one.
+  std::optional<Clock::time_point> wakeAt() const;
+
+  // The record's turn has come: its held lines are written, and the lines it
+  // prints from now on go out at once.
+  void takeTurn();
+
+  // The record as its steps left it, and as the select delivered it.
+  model::TNew& record() { return record_; }
+  const model::TNew& asRead() const { return asRead_; }
+
+ private:
+  enum class Stage { kWaiting, kFetching, kExtracting, kAsking, kWaitingToAsk, kReady };
+  struct Line {
+    int fd;
+    std::string text;
+  };
+
+  void ask(PassSteps& steps, ChatTurns& turns, Clock::time_point now);
+  void onAnswer(Brief answer, ChatTurns& turns, Clock::time_point now);
+  void giveUp();
+  void finish(std::string brief, bool pending);
+  void print(int fd, std::string text);
+
+  const model::TNew asRead_;
+  model::TNew record_;
+  Stage stage_ = Stage::kWaiting;
+
+  // Outcomes handed over by the steps' `done`, acted on by advance().
+  std::optional<util::Page> page_;
+  std::optional<base::Result<std::string>> text_;
+  std::optional<Brief> answer_;
+
+  // Chat requests: when the first went out, how many went again, when the
+  // next may go, and the last failure (printed if no later answer succeeds).
+  std::optional<Clock::time_point> firstAsked_;
+  int retries_ = 0;
+  Clock::time_point askAt_{};
+  std::optional<openai::ChatFailure> lastFailure_;
+
+  bool ourTurn_ = false;
+  std::vector<Line> held_;
+};
+
+#endif  // NEWSBRIEF_RECORD_RUN_H_
