@@ -101,7 +101,7 @@ struct HugeCase {
   testsupport::HttpReply reply;      // built once
   std::vector<std::string> printed;  // the lines before "finish", exactly
   std::string brief;                 // what the record's finish line shows
-  bool aboutTheService;              // the record stays Pending
+  bool aboutTheService;              // the record is left Pending
 };
 
 const std::vector<HugeCase>& HugeCases() {
@@ -153,8 +153,16 @@ const std::vector<HugeCase>& HugeCases() {
 
 class HostileRepliesTest : public JobTest {};
 
+// The finish line's status, and the row's, for a record whose brief is
+// `brief`: a failure about the service leaves it Pending for a later run.
+std::string StatusAfter(const HugeCase& c) {
+  if (c.aboutTheService) return "Pending";
+  return c.brief.empty() ? "Deactivated" : "Activated";
+}
+
 // Each hostile answer is followed by an ordinary record, which must be briefed
-// as usual: the run neither ends nor runs out of memory.
+// as usual: the run neither ends nor runs out of memory. One by one, and with
+// several records in flight, so that several hostile answers arrive at once.
 TEST_F(HostileRepliesTest, HugeChatRepliesCostOnlyTheirOwnRecord) {
   const std::vector<HugeCase>& cases = HugeCases();
   answer_ = [&cases](const std::string& article) {
@@ -164,37 +172,44 @@ TEST_F(HostileRepliesTest, HugeChatRepliesCostOnlyTheirOwnRecord) {
     return ChatReply("ok");
   };
   std::string expected;
-  int64_t id = 0;
-  for (const HugeCase& c : cases) {
-    Insert(++id, "", "Pending", LongText(c.tag));
-    for (const std::string& line : c.printed) expected += Quoted(line) + "\n";
-    expected += "finish " + std::to_string(id) + " " + c.brief + " \\w+\n";
-    ++id;
-    Insert(id, "", "Pending", LongText(Tag("ordinary", id)));
-    expected += "finish " + std::to_string(id) + " ok Activated\n";
+  std::map<std::string, int> counts;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const HugeCase& c = cases[i];
+    const std::string hostile = std::to_string(2 * i + 1), ordinary = std::to_string(2 * i + 2);
+    for (const std::string& line : c.printed) expected += line + "\n";
+    expected += "finish " + hostile + " " + c.brief + " " + StatusAfter(c) + "\n";
+    expected += "finish " + ordinary + " ok Activated\n";
+    ++counts[StatusAfter(c)];
+    ++counts["Activated"];
   }
+  const std::regex summary("newsbrief: " + std::to_string(2 * cases.size()) +
+                           " records: " + std::to_string(counts["Activated"]) + " activated, " +
+                           std::to_string(counts["Deactivated"]) + " deactivated, " +
+                           std::to_string(counts["Pending"]) +
+                           " left pending, 0 not saved, \\d+\\.\\d s\n");
 
-  testsupport::ProcessResult run = RunWithAddressSpace(kJobAddressSpaceMiB);
-  EXPECT_EQ(run.exitStatus, 0) << run.err;
-  EXPECT_EQ(run.err, "");
-  EXPECT_TRUE(std::regex_match(WithoutSlowEntries(run.out), std::regex(expected)))
-      << "got:\n"
-      << run.out << "\nwant:\n"
-      << expected;
-  ExpectNoSecretPieces(run);
-
-  id = 0;
-  for (const HugeCase& c : cases) {
-    SCOPED_TRACE(c.tag);
-    Row hostile = RowOf(++id);
-    if (c.aboutTheService) {
-      EXPECT_EQ(hostile.status, "Pending");
-      EXPECT_TRUE(hostile.briefIsNull);
-    } else {
-      EXPECT_EQ(hostile.status, c.brief.empty() ? "Deactivated" : "Activated");
-      EXPECT_EQ(hostile.brief, c.brief);
+  for (const char* concurrency : {"1", "8"}) {
+    SCOPED_TRACE(concurrency);
+    ASSERT_EQ(db_->Execute("DELETE FROM rental.t_news"), "");
+    for (size_t i = 0; i < cases.size(); ++i) {
+      Insert(2 * i + 1, "", "Pending", LongText(cases[i].tag));
+      Insert(2 * i + 2, "", "Pending", LongText(Tag("ordinary", 2 * i + 2)));
     }
-    EXPECT_EQ(RowOf(++id).status, "Activated");
+    testsupport::ProcessResult run =
+        RunWithAddressSpace(kJobAddressSpaceMiB, {{"NEWSBRIEF_CONCURRENCY", concurrency}});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_TRUE(std::regex_match(run.err, summary)) << run.err;
+    EXPECT_EQ(WithoutSlowEntries(run.out), expected);
+    ExpectNoSecretPieces(run);
+
+    for (size_t i = 0; i < cases.size(); ++i) {
+      SCOPED_TRACE(cases[i].tag);
+      Row hostile = RowOf(2 * i + 1);
+      EXPECT_EQ(hostile.status, StatusAfter(cases[i]));
+      EXPECT_EQ(hostile.brief, cases[i].brief);
+      EXPECT_FALSE(hostile.briefIsNull);
+      EXPECT_EQ(RowOf(2 * i + 2).status, "Activated");
+    }
   }
 }
 
@@ -292,8 +307,9 @@ TEST_F(HostileRepliesTest, PasswordInTheBaseUrlIsHiddenInEveryChatError) {
     // A URL that cannot be parsed takes the operation word "parse".
     const std::string line = "ChatCompletion error: (Post|parse) \"http://user:\\*\\*\\*@" +
                              Quoted(hostPort) + "/v1/chat/completions\": [^\n]+\n";
-    EXPECT_TRUE(std::regex_match(WithoutSlowEntries(run.out),
-                                 std::regex(line + "finish 1  \\w+\n" + line + "finish 2  \\w+\n")))
+    EXPECT_TRUE(
+        std::regex_match(WithoutSlowEntries(run.out),
+                         std::regex(line + "finish 1  Pending\n" + line + "finish 2  Pending\n")))
         << run.out;
   }
   EXPECT_EQ(chatRequests_.load(), 0);
@@ -375,7 +391,7 @@ TEST_F(EscapesTest, EscapesInPageTextReachTheLogWrittenOut) {
   Insert(1, pages.Url("/escapes"), "Pending", "as read");
   testsupport::ProcessResult run = Run();
   EXPECT_EQ(run.exitStatus, 0) << run.err;
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(WithoutSummary(run.err), "");
 
   const std::string shown = "x\\x1b[2J\\x1b]0;owned\\x07y\\x1b[6nz\\xc2\\x9b31m!";
   const std::string statement = "UPDATE `t_news` SET `url`='" + pages.Url("/escapes") +
