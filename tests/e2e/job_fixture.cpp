@@ -200,8 +200,8 @@ void JobTest::SetUp() {
   ASSERT_EQ(db_->CreateUser("newsbrief", kPassword), "");
 }
 
-testsupport::ProcessResult JobTest::Run(const std::map<std::string, std::string>& extra,
-                                        std::chrono::seconds bound) {
+std::map<std::string, std::string> JobTest::Environment(
+    const std::map<std::string, std::string>& extra) {
   std::map<std::string, std::string> env = {
       {"PATH", "/usr/bin:/bin"},          {"TZ", "UTC"},
       {"NEWSBRIEF_DB_HOST", "127.0.0.1"}, {"NEWSBRIEF_DB_PORT", std::to_string(db_->port())},
@@ -209,11 +209,32 @@ testsupport::ProcessResult JobTest::Run(const std::map<std::string, std::string>
       {"OPENAI_API_KEY", kApiKey},        {"OPENAI_BASE_URL", ChatUrl()},
   };
   for (const auto& [name, value] : extra) env[name] = value;
-  testsupport::ProcessResult result = testsupport::RunProcess(JobProgram(), {}, env, bound);
+  return env;
+}
+
+void JobTest::ExpectNoSecret(const testsupport::ProcessResult& result) {
   for (const std::string& secret : {kPassword, kApiKey}) {
     EXPECT_EQ(result.out.find(secret), std::string::npos) << "secret on stdout:\n" << result.out;
     EXPECT_EQ(result.err.find(secret), std::string::npos) << "secret on stderr:\n" << result.err;
   }
+}
+
+testsupport::ProcessResult JobTest::Run(const std::map<std::string, std::string>& extra,
+                                        std::chrono::seconds bound) {
+  testsupport::ProcessResult result =
+      testsupport::RunProcess(JobProgram(), {}, Environment(extra), bound);
+  ExpectNoSecret(result);
+  return result;
+}
+
+testsupport::ProcessResult JobTest::RunWithAddressSpace(
+    size_t mib, const std::map<std::string, std::string>& extra, std::chrono::seconds bound) {
+  // `ulimit -v` counts KiB; "$0" is the program, run in the shell's place.
+  testsupport::ProcessResult result = testsupport::RunProcess(
+      "/bin/sh",
+      {"-c", "ulimit -v " + std::to_string(mib * 1024) + " && exec \"$0\"", JobProgram()},
+      Environment(extra), bound);
+  ExpectNoSecret(result);
   return result;
 }
 

@@ -56,6 +56,19 @@ class JobTest : public ::testing::Test {
   // `extra`, which may override them) and checks that no secret shows.
   testsupport::ProcessResult Run(const std::map<std::string, std::string>& extra = {},
                                  std::chrono::seconds bound = std::chrono::seconds(120));
+  // As Run(), with the job's address space (RLIMIT_AS, soft and hard) bounded
+  // to `mib` MiB, set by the shell that then becomes the job: a guard that
+  // turns a blow-up into a failed allocation, not a measurement.
+  testsupport::ProcessResult RunWithAddressSpace(
+      size_t mib, const std::map<std::string, std::string>& extra = {},
+      std::chrono::seconds bound = std::chrono::seconds(120));
+
+  // The settings Run() gives the job: those for the test's servers, then
+  // `extra`.
+  static std::map<std::string, std::string> Environment(
+      const std::map<std::string, std::string>& extra);
+  // Checks that neither the database password nor the API key shows.
+  static void ExpectNoSecret(const testsupport::ProcessResult& result);
 
   void Insert(int64_t id, const std::string& url, const std::string& status,
               const std::optional<std::string>& content,
