@@ -197,7 +197,7 @@ TEST_F(HostileRepliesTest, HugeChatRepliesCostOnlyTheirOwnRecord) {
     }
     testsupport::ProcessResult run =
         RunWithAddressSpace(kJobAddressSpaceMiB, {{"NEWSBRIEF_CONCURRENCY", concurrency}});
-    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_TRUE(std::regex_match(run.err, summary)) << run.err;
     EXPECT_EQ(WithoutSlowEntries(run.out), expected);
     ExpectNoSecretPieces(run);
@@ -246,7 +246,7 @@ TEST_F(HostileRepliesTest, ErrorBodiesEchoingTheKeyShowNoPieceOfIt) {
   for (size_t n = kFirst; n <= kLast; ++n) Insert(++id, "", "Pending", LongText(Tag("key ", n)));
 
   testsupport::ProcessResult run = Run();
-  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.exit_status, 0) << run.err;
   ExpectNoSecretPieces(run);
 
   std::map<size_t, std::string> shownFor;  // what follows "message: ", by case
@@ -300,7 +300,7 @@ TEST_F(HostileRepliesTest, PasswordInTheBaseUrlIsHiddenInEveryChatError) {
     Insert(2, "", "Pending", LongText("second"));
     testsupport::ProcessResult run =
         Run({{"OPENAI_BASE_URL", "http://user:" + password + "@" + hostPort + "/v1"}});
-    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.exit_status, 0) << run.err;
     ExpectNoPieceOf(run, password);
     ExpectNoPieceOf(run, kUrlPassword);
     ExpectNoSecretPieces(run);
@@ -323,7 +323,7 @@ TEST_F(HostileRepliesTest, UnusableBaseUrlStopsTheStartWithoutThePassword) {
                                  "http://" + userinfo + "127.0.0.1:99999/v1"}) {
     SCOPED_TRACE(url);
     testsupport::ProcessResult run = Run({{"OPENAI_BASE_URL", url}});
-    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.exit_status, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err.rfind("panic: OPENAI_BASE_URL", 0), 0u) << run.err;
     ExpectNoPieceOf(run, kUrlPassword);
@@ -354,7 +354,7 @@ TEST_F(HostileRepliesTest, ProxyPasswordIsHiddenInPageFetchErrors) {
     Insert(2, "https://news.example/tls", "Pending", "short");
     Insert(3, "", "Pending", LongText("local"));
     testsupport::ProcessResult run = Run({{"HTTP_PROXY", c.proxy}, {"HTTPS_PROXY", c.proxy}});
-    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.exit_status, 0) << run.err;
     ExpectNoPieceOf(run, c.password);
     ExpectNoSecretPieces(run);
     EXPECT_TRUE(
@@ -390,7 +390,7 @@ TEST_F(EscapesTest, EscapesInPageTextReachTheLogWrittenOut) {
             "");
   Insert(1, pages.Url("/escapes"), "Pending", "as read");
   testsupport::ProcessResult run = Run();
-  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(WithoutSummary(run.err), "");
 
   const std::string shown = "x\\x1b[2J\\x1b]0;owned\\x07y\\x1b[6nz\\xc2\\x9b31m!";
