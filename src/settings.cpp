@@ -8,6 +8,7 @@
 #include "base/ascii.h"
 #include "db/charset_names.h"
 #include "net/redact.h"
+#include "net/url.h"
 
 namespace {
 
@@ -107,6 +108,15 @@ base::Result<Settings> ReadSettings(const EnvironmentLookup& lookup) {
       // A password in it is not shown.
       return Unusable("OPENAI_BASE_URL", net::RedactUrl(*base_url, /*authority_first=*/true),
                       "not an http or https URL");
+    }
+    // The requests go to it followed by the path: a URL that cannot carry
+    // them would fail every record of every run, so it stops the start.
+    base::Result<net::UrlParts> request_url =
+        net::ParseRequestUrl(*base_url + "/chat/completions", "Post");
+    if (!request_url) {
+      const std::string why = "not a usable URL: " + request_url.error().text;
+      return Unusable("OPENAI_BASE_URL", net::RedactUrl(*base_url, /*authority_first=*/true),
+                      why.c_str());
     }
     settings.chat.base_url = *base_url;
   }

@@ -63,6 +63,7 @@ TEST(SettingsTest, UnusableValuesAreErrorsNamingTheVariable) {
       {"NEWSBRIEF_DB_HOST", "a b"},
       {"NEWSBRIEF_DB_CHARSET", "utf8;DROP"},
       {"OPENAI_BASE_URL", "api.openai.com/v1"},
+      {"OPENAI_BASE_URL", "http://127.0.0.1:99999/v1"},
       {"NEWSBRIEF_PAGE_TEXT_MEMORY_MIB", "0"},
       {"NEWSBRIEF_PAGE_TEXT_MEMORY_MIB", "1048577"},
       {"NEWSBRIEF_PAGE_TEXT_MEMORY_MIB", "1.5"},

@@ -292,8 +292,9 @@ TEST_F(HostileRepliesTest, PasswordInTheBaseUrlIsHiddenInEveryChatError) {
   const uint16_t closed = testsupport::FreePort();
   ASSERT_NE(closed, 0);
   const std::string hostPort = "127.0.0.1:" + std::to_string(closed);
-  // As written, and percent-encoded as it should be.
-  for (const std::string& password : {kUrlPassword, std::string("S3cr%2Fet%3F%23pw")}) {
+  // Percent-encoded as it should be: a usable URL whose service is not there.
+  // (Written unencoded it cannot be parsed, and stops the start: below.)
+  for (const std::string& password : {std::string("S3cr%2Fet%3F%23pw")}) {
     SCOPED_TRACE(password);
     ASSERT_EQ(db_->Execute("DELETE FROM rental.t_news"), "");
     Insert(1, "", "Pending", LongText("first"));
@@ -304,8 +305,7 @@ TEST_F(HostileRepliesTest, PasswordInTheBaseUrlIsHiddenInEveryChatError) {
     ExpectNoPieceOf(run, password);
     ExpectNoPieceOf(run, kUrlPassword);
     ExpectNoSecretPieces(run);
-    // A URL that cannot be parsed takes the operation word "parse".
-    const std::string line = "ChatCompletion error: (Post|parse) \"http://user:\\*\\*\\*@" +
+    const std::string line = "ChatCompletion error: Post \"http://user:\\*\\*\\*@" +
                              Quoted(hostPort) + "/v1/chat/completions\": [^\n]+\n";
     EXPECT_TRUE(
         std::regex_match(WithoutSlowEntries(run.out),
@@ -320,7 +320,8 @@ TEST_F(HostileRepliesTest, UnusableBaseUrlStopsTheStartWithoutThePassword) {
   const std::string userinfo = "user:" + kUrlPassword + "@";
   const std::string port = std::to_string(testsupport::FreePort());
   for (const std::string& url : {"ftp://" + userinfo + "127.0.0.1:" + port + "/v1",
-                                 "http://" + userinfo + "127.0.0.1:99999/v1"}) {
+                                 "http://" + userinfo + "127.0.0.1:99999/v1",
+                                 "http://" + userinfo + "127.0.0.1:" + port + "/v1"}) {
     SCOPED_TRACE(url);
     testsupport::ProcessResult run = Run({{"OPENAI_BASE_URL", url}});
     EXPECT_EQ(run.exit_status, 2);
