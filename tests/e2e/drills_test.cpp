@@ -8,12 +8,6 @@
 namespace e2e {
 namespace {
 
-int Count(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
-
 void ExpectNothingLost(const std::vector<Row>& rows) {
   for (const Row& row : rows) {
     bool done = (row.status == "Activated" && !row.brief.empty()) ||

@@ -48,19 +48,6 @@ void ExpectNoSecretPieces(const testsupport::ProcessResult& run) {
   ExpectNoPieceOf(run, kPassword);
 }
 
-// Splits at LF; a trailing LF gives no empty last line.
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
 std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& start) {
   std::vector<std::string> found;
   for (const std::string& line : Lines(text)) {

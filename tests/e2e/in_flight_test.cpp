@@ -10,12 +10,6 @@
 namespace e2e {
 namespace {
 
-int Count(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
-
 // Articles are tagged "KIND-DELAY-ID": the chat stand-in waits DELAY
 // milliseconds, then answers as KIND says. Other articles get a brief at once.
 testsupport::HttpReply AnswerByTag(const std::string& article) {

@@ -95,6 +95,12 @@ class JobTest : public ::testing::Test {
   static std::atomic<int> chatRequests_;
 };
 
+// `text` split at LF; a trailing LF gives no empty last line.
+std::vector<std::string> Lines(const std::string& text);
+
+// How many times `what` occurs in `text` (overlapping ones included).
+int Count(const std::string& text, const std::string& what);
+
 // Standard output with the database layer's slow-statement entries taken
 // out (a loaded machine may make any statement slow), so that the rest can be
 // compared exactly.

@@ -7,19 +7,6 @@
 namespace e2e {
 namespace {
 
-// Splits at LF; a trailing LF gives no empty last line.
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
 // Each expected line is a regular expression for the whole line.
 void ExpectLines(const std::string& out, const std::vector<std::string>& expected) {
   std::vector<std::string> lines = Lines(WithoutSlowEntries(out));
