@@ -13,6 +13,7 @@
 #include "net/socks5_proxy.h"
 #include "support/gzip.h"
 #include "support/http_server.h"
+#include "support/unaccepting_listener.h"
 
 namespace net {
 namespace {
@@ -516,27 +517,13 @@ TEST_F(HttpClientTest, WholeExchangeBoundStopsAStalledServer) {
 
 TEST_F(HttpClientTest, ConnectBoundStopsAHostThatNeverAccepts) {
   // A listening socket whose queue is full lets new connection attempts hang.
-  int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::listen(listener, 0), 0);
-  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
-  std::vector<int> fillers;
-  for (int i = 0; i < 3; ++i) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-    ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    fillers.push_back(fd);
-  }
-  std::string host_port = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  testsupport::UnacceptingListener unaccepting;
+  ASSERT_TRUE(unaccepting.ok());
+  const std::string host_port = unaccepting.host_port();
   Exchange exchange = Get("http://" + host_port + "/");
   EXPECT_FALSE(exchange.response);
   EXPECT_EQ(ErrorText(exchange),
             "Get \"http://" + host_port + "/\": dial tcp " + host_port + ": i/o timeout");
-  for (int fd : fillers) ::close(fd);
-  ::close(listener);
 }
 
 TEST_F(HttpClientTest, OversizedHeaderBlockFails) {

@@ -18,6 +18,7 @@
 #include "net/http_client.h"
 #include "net/send_helpers.h"
 #include "support/http_server.h"
+#include "support/unaccepting_listener.h"
 
 namespace net {
 namespace {
@@ -138,21 +139,9 @@ TEST_F(SendsTest, OneSendsBoundsFireForItAlone) {
     if (request.target == "/held") gate.Wait();
     return HttpReply::Text(200, "answered " + request.target);
   });
-  int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::listen(listener, 0), 0);
-  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
-  std::vector<int> fillers;
-  for (int i = 0; i < 3; ++i) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-    ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    fillers.push_back(fd);
-  }
-  std::string full = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  testsupport::UnacceptingListener unaccepting;
+  ASSERT_TRUE(unaccepting.ok());
+  const std::string full = unaccepting.host_port();
 
   Outcomes outcomes;
   Request silent;
@@ -174,8 +163,6 @@ TEST_F(SendsTest, OneSendsBoundsFireForItAlone) {
             "Get \"http://" + full + "/\": dial tcp " + full + ": i/o timeout");
   EXPECT_EQ(outcomes.Body("held"), "answered /held");
   EXPECT_EQ(outcomes.Body("quick"), "answered /quick");
-  for (int fd : fillers) ::close(fd);
-  ::close(listener);
 }
 
 TEST_F(SendsTest, RedirectsAreFollowedWhileOtherSendsRun) {
