@@ -77,12 +77,9 @@ base::Result<Settings> ReadSettings(const EnvironmentLookup& lookup) {
     database.host = *host;
   }
   if (auto port = Lookup(lookup, "NEWSBRIEF_DB_PORT")) {
-    unsigned value = 0;
-    auto [end, ec] = std::from_chars(port->data(), port->data() + port->size(), value);
-    if (ec != std::errc() || end != port->data() + port->size() || value < 1 || value > 65535) {
-      return Unusable("NEWSBRIEF_DB_PORT", *port, "not a port number from 1 to 65535");
-    }
-    database.port = static_cast<uint16_t>(value);
+    auto value = WholeNumber(*port, 1, 65535);
+    if (!value) return Unusable("NEWSBRIEF_DB_PORT", *port, "not a port number from 1 to 65535");
+    database.port = static_cast<uint16_t>(*value);
   }
   if (auto user = Lookup(lookup, "NEWSBRIEF_DB_USER")) database.user = *user;
   if (auto password = Lookup(lookup, "NEWSBRIEF_DB_PASSWORD")) database.password = *password;
@@ -121,13 +118,9 @@ base::Result<Settings> ReadSettings(const EnvironmentLookup& lookup) {
     settings.chat.base_url = *base_url;
   }
   if (auto concurrency = Lookup(lookup, "NEWSBRIEF_CONCURRENCY")) {
-    int value = 0;
-    const char* end = concurrency->data() + concurrency->size();
-    auto [stop, ec] = std::from_chars(concurrency->data(), end, value);
-    if (ec != std::errc() || stop != end || value < 1 || value > 64) {
-      return Unusable("NEWSBRIEF_CONCURRENCY", *concurrency, "not a number from 1 to 64");
-    }
-    settings.concurrency = value;
+    auto value = WholeNumber(*concurrency, 1, 64);
+    if (!value) return Unusable("NEWSBRIEF_CONCURRENCY", *concurrency, "not a number from 1 to 64");
+    settings.concurrency = static_cast<int>(*value);
   }
   if (base::MaybeError error = ReadPageTextLimits(lookup, settings.page_text)) return *error;
   if (auto model = Lookup(lookup, "NEWSBRIEF_CHAT_MODEL")) {
@@ -138,14 +131,12 @@ base::Result<Settings> ReadSettings(const EnvironmentLookup& lookup) {
     settings.chat.model = name;
   }
   if (auto retries = Lookup(lookup, "NEWSBRIEF_CHAT_RETRIES")) {
-    int value = -1;
-    auto [end, ec] = std::from_chars(retries->data(), retries->data() + retries->size(), value);
-    if (ec != std::errc() || end != retries->data() + retries->size() || value < 0 ||
-        value > kMaxChatRetries) {
+    auto value = WholeNumber(*retries, 0, kMaxChatRetries);
+    if (!value) {
       const std::string why = "not a whole number from 0 to " + std::to_string(kMaxChatRetries);
       return Unusable("NEWSBRIEF_CHAT_RETRIES", *retries, why.c_str());
     }
-    settings.chat.retries = value;
+    settings.chat.retries = static_cast<int>(*value);
   }
   return settings;
 }
