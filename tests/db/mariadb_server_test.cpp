@@ -2,7 +2,11 @@
 // committed rows and comes back on the same port.
 #include "support/mariadb_server.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <thread>
@@ -41,6 +45,27 @@ TEST(MariaDbServerTest, RestartFromAHelperThreadOutlivesTheThread) {
   ASSERT_TRUE(server.ok()) << server.error();
   // A server tied to the helper thread would be shutting down by now.
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(server.Execute("SELECT 1"), "");
+}
+
+TEST(MariaDbServerTest, RestartWaitsForItsPortWhileSomethingElseHoldsIt) {
+  MariaDbServer server;
+  ASSERT_TRUE(server.ok()) << server.error();
+  server.Kill9();
+  // What a client socket given the port as its local end would do.
+  int holder = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(server.port());
+  ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  std::thread release([holder] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    ::close(holder);
+  });
+  bool restarted = server.Restart();
+  release.join();
+  ASSERT_TRUE(restarted) << server.error();
   EXPECT_EQ(server.Execute("SELECT 1"), "");
 }
 

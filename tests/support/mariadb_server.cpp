@@ -32,6 +32,7 @@ namespace testsupport {
 namespace {
 
 constexpr auto kStartLimit = std::chrono::seconds(30);
+constexpr int kPortAttempts = 5;
 constexpr auto kStopLimit = std::chrono::seconds(15);
 
 // Options shared by the install and the server, so that the files the install
@@ -200,7 +201,12 @@ MariaDbServer::MariaDbServer(std::vector<std::string> extra_options)
     error_ = "no free TCP port";
     return;
   }
-  if (Install() && Launch()) WaitUntilReady();
+  if (!Install()) return;
+  // Another test's server may take the port between the probe and the bind;
+  // a fresh port then.
+  for (int attempt = 0; !Start() && attempt < kPortAttempts && port_taken_; ++attempt) {
+    port_ = testsupport::FreePort();
+  }
 }
 
 MariaDbServer::~MariaDbServer() {
@@ -313,10 +319,28 @@ void MariaDbServer::Kill9() {
   pid_ = -1;
 }
 
+bool MariaDbServer::Start() {
+  std::error_code ignored;
+  auto log_size = std::filesystem::file_size(root_dir_ + "/error.log", ignored);
+  if (ignored) log_size = 0;
+  port_taken_ = false;
+  if (Launch() && WaitUntilReady()) return true;
+  std::ifstream log(root_dir_ + "/error.log");
+  log.seekg(static_cast<std::streamoff>(log_size));
+  std::string fresh((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  port_taken_ = fresh.find("Address already in use") != std::string::npos;
+  return false;
+}
+
 bool MariaDbServer::Restart() {
   Stop();
   error_.clear();
-  return Launch() && WaitUntilReady();
+  // The same port is the point of a restart: wait for whoever holds it.
+  for (int attempt = 0; !Start(); ++attempt) {
+    if (!port_taken_ || attempt == kPortAttempts) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+  return true;
 }
 
 // Runs `sql` (one or more statements) and drains every result, so that each

@@ -92,6 +92,9 @@ class MariaDbServer {
   bool Install();
   bool Launch();
   bool WaitUntilReady();
+  // Launch() and WaitUntilReady(); on failure port_taken_ tells whether the
+  // server found its port in use.
+  bool Start();
   void Stop();
 
   std::vector<std::string> extra_options_;
@@ -100,6 +103,7 @@ class MariaDbServer {
   std::string socket_;
   uint16_t port_ = 0;
   pid_t pid_ = -1;
+  bool port_taken_ = false;
   std::string error_;
 };
 
