@@ -63,10 +63,7 @@ TlsSite::TlsSite() {
   Run("mkdir -p " + ca_dir_ + " && cp " + ca_file_ + " " + ca_dir_ + "/ && openssl rehash " +
       ca_dir_);
 
-  tls_port_ = testsupport::FreePort();
-  plain_port_ = testsupport::FreePort();
-  one_request_port_ = testsupport::FreePort();
-  std::string config = R"(
+  const std::string kConfig = R"(
 daemon off;
 worker_processes 1;
 pid @DIR@/nginx.pid;
@@ -96,30 +93,45 @@ http {
   }
 }
 )";
-  Substitute(config, "@ECHO@",
-             "\"proto=$server_protocol conn=[$http_connection] ae=[$http_accept_encoding] "
-             "ref=[$http_referer] ua=[$http_user_agent] id=$connection\"");
-  Substitute(config, "@DIR@", dir_);
-  Substitute(config, "@TLS@", std::to_string(tls_port_));
-  Substitute(config, "@PLAIN@", std::to_string(plain_port_));
-  Substitute(config, "@ONE@", std::to_string(one_request_port_));
-  Substitute(config, "@ZZZ@", std::string(2000, 'z'));
-  WriteFile(dir_ + "/nginx.conf", (geteuid() == 0 ? "user root;" : "") + config);
-  nginx_ = ::fork();
-  if (nginx_ == 0) {
-    ::execl("/usr/sbin/nginx", "nginx", "-q", "-p", dir_.c_str(), "-e",
-            (dir_ + "/error.log").c_str(), "-c", (dir_ + "/nginx.conf").c_str(),
-            static_cast<char*>(nullptr));
-    ::_exit(127);
+  // nginx exits when a port is taken (another test's server got it after the
+  // probe); fresh ports then.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    tls_port_ = testsupport::FreePort();
+    plain_port_ = testsupport::FreePort();
+    one_request_port_ = testsupport::FreePort();
+    std::string config = kConfig;
+    Substitute(config, "@ECHO@",
+               "\"proto=$server_protocol conn=[$http_connection] ae=[$http_accept_encoding] "
+               "ref=[$http_referer] ua=[$http_user_agent] id=$connection\"");
+    Substitute(config, "@DIR@", dir_);
+    Substitute(config, "@TLS@", std::to_string(tls_port_));
+    Substitute(config, "@PLAIN@", std::to_string(plain_port_));
+    Substitute(config, "@ONE@", std::to_string(one_request_port_));
+    Substitute(config, "@ZZZ@", std::string(2000, 'z'));
+    WriteFile(dir_ + "/nginx.conf", (geteuid() == 0 ? "user root;" : "") + config);
+    nginx_ = ::fork();
+    if (nginx_ == 0) {
+      ::execl("/usr/sbin/nginx", "nginx", "-q", "-p", dir_.c_str(), "-e",
+              (dir_ + "/error.log").c_str(), "-c", (dir_ + "/nginx.conf").c_str(),
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    bool ended = false;
+    for (int i = 0; i < 200 && !ended &&
+                    !(Accepts(tls_port_) && Accepts(plain_port_) && Accepts(one_request_port_));
+         ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+      ended = ::waitpid(nginx_, nullptr, WNOHANG) == nginx_;
+    }
+    if (!ended) break;
+    nginx_ = -1;
   }
-  for (int i = 0;
-       i < 200 && !(Accepts(tls_port_) && Accepts(plain_port_) && Accepts(one_request_port_));
-       ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  }
-  if (!Accepts(tls_port_)) {
-    ::kill(nginx_, SIGKILL);
-    ::waitpid(nginx_, nullptr, 0);
+  if (nginx_ < 0 || !Accepts(tls_port_)) {
+    if (nginx_ > 0) {
+      ::kill(nginx_, SIGKILL);
+      ::waitpid(nginx_, nullptr, 0);
+      nginx_ = -1;
+    }
     throw std::runtime_error("test site: nginx did not start, see " + dir_ + "/error.log");
   }
 }
