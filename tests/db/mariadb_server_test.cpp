@@ -2,10 +2,9 @@
 // committed rows and comes back on the same port.
 #include "support/mariadb_server.h"
 
-#include <arpa/inet.h>
+#include "support/free_port.h"
+
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -53,12 +52,8 @@ TEST(MariaDbServerTest, RestartWaitsForItsPortWhileSomethingElseHoldsIt) {
   ASSERT_TRUE(server.ok()) << server.error();
   server.Kill9();
   // What a client socket given the port as its local end would do.
-  int holder = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(server.port());
-  ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  int holder = testsupport::BoundLoopbackSocket(server.port());
+  ASSERT_GE(holder, 0);
   std::thread release([holder] {
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     ::close(holder);

@@ -13,17 +13,28 @@
 
 namespace testsupport {
 
-// True when nothing holds `port` on 127.0.0.1 right now.
-inline bool PortIsFree(uint16_t port) {
+// A TCP socket bound to 127.0.0.1:`port` (0: any free port), not listening;
+// -1 when the port is held.
+inline int BoundLoopbackSocket(uint16_t port) {
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) return false;
+  if (fd < 0) return -1;
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   address.sin_port = htons(port);
-  bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// True when nothing holds `port` on 127.0.0.1 right now.
+inline bool PortIsFree(uint16_t port) {
+  int fd = BoundLoopbackSocket(port);
+  if (fd < 0) return false;
   ::close(fd);
-  return free;
+  return true;
 }
 
 // Asks the kernel for a port that nothing listens on now; 0 when it cannot.
@@ -47,15 +58,12 @@ inline uint16_t FreePort() {
     }
   }
   // A machine whose ephemeral range leaves no room below it.
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  int fd = BoundLoopbackSocket(0);
   if (fd < 0) return 0;
   sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t length = sizeof address;
   uint16_t port = 0;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
     port = ntohs(address.sin_port);
   }
   ::close(fd);
