@@ -6,8 +6,8 @@
 #include <string>
 
 #include "base/ascii.h"
+#include "base/redact.h"
 #include "db/charset_names.h"
-#include "net/redact.h"
 #include "net/url.h"
 
 namespace {
@@ -103,7 +103,7 @@ base::Result<Settings> ReadSettings(const EnvironmentLookup& lookup) {
     bool http = base_url->starts_with("http://") || base_url->starts_with("https://");
     if (!http || base::HasControlCharacters(*base_url)) {
       // A password in it is not shown.
-      return Unusable("OPENAI_BASE_URL", net::RedactUrl(*base_url, /*authority_first=*/true),
+      return Unusable("OPENAI_BASE_URL", base::RedactUrl(*base_url, /*authority_first=*/true),
                       "not an http or https URL");
     }
     // The requests go to it followed by the path: a URL that cannot carry
@@ -112,7 +112,7 @@ base::Result<Settings> ReadSettings(const EnvironmentLookup& lookup) {
         net::ParseRequestUrl(*base_url + "/chat/completions", "Post");
     if (!request_url) {
       const std::string why = "not a usable URL: " + request_url.error().text;
-      return Unusable("OPENAI_BASE_URL", net::RedactUrl(*base_url, /*authority_first=*/true),
+      return Unusable("OPENAI_BASE_URL", base::RedactUrl(*base_url, /*authority_first=*/true),
                       why.c_str());
     }
     settings.chat.base_url = *base_url;

@@ -4,7 +4,8 @@
 // Open() runs once at start-up and keeps the handle for the whole process; it
 // is never closed. SelectPending() and Save() go through that handle. Failed
 // and slow statements are logged on standard output, attributed to the line
-// of the caller (`where`, which defaults to the calling line).
+// of the caller (`where`, which defaults to the calling line), with a
+// password in a record's `url` shown as "***" (base::RedactUrl).
 #ifndef NEWSBRIEF_DB_DB_H_
 #define NEWSBRIEF_DB_DB_H_
 

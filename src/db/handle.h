@@ -38,10 +38,12 @@ class Handle {
     ServerCause cause;  // of the statement's failure, when that was the error
     int64_t rows = 0;
   };
-  // One write in a transaction of its own, logged. When `returned_id` is
-  // given, the statement returns rows and their `id` lands there.
+  // One write in a transaction of its own, logged with `shown` in place of
+  // `values`. When `returned_id` is given, the statement returns rows and
+  // their `id` lands there.
   WriteOutcome WriteInTransaction(std::string_view sql, std::span<const Value> values,
-                                  std::source_location where, int64_t* returned_id);
+                                  std::span<const Value> shown, std::source_location where,
+                                  int64_t* returned_id);
 
   Pool pool_;
   std::string version_;

@@ -2,6 +2,8 @@
 // it changed no row, the insert-or-update in another.
 #include <chrono>
 
+#include "base/redact.h"
+
 #include "db/client_error.h"
 #include "db/console_log.h"
 #include "db/handle.h"
@@ -53,6 +55,7 @@ base::Result<int64_t> Run(Connection& connection, std::string_view sql,
 }  // namespace
 
 Handle::WriteOutcome Handle::WriteInTransaction(std::string_view sql, std::span<const Value> values,
+                                                std::span<const Value> shown,
                                                 std::source_location where, int64_t* returned_id) {
   const auto start = std::chrono::steady_clock::now();
   base::Result<Transaction> transaction = Transaction::Begin(pool_);
@@ -72,7 +75,7 @@ Handle::WriteOutcome Handle::WriteInTransaction(std::string_view sql, std::span<
     outcome.rows = *ran;
     outcome.error = transaction->Commit();
   }
-  LogStatement({where, std::chrono::steady_clock::now() - start, outcome.rows, sql, values},
+  LogStatement({where, std::chrono::steady_clock::now() - start, outcome.rows, sql, shown},
                outcome.error);
   return outcome;
 }
@@ -83,15 +86,19 @@ MaybeSaveError Handle::Save(model::TNew& record, std::source_location where) {
   const Value values[] = {std::string_view(record.Url), std::string_view(record.Brief),
                           std::string_view(record.Status), std::string_view(record.Content),
                           record.ID};
-  WriteOutcome update = WriteInTransaction(kUpdate, values, where, nullptr);
+  // The log shows the values with a password in the page's URL hidden.
+  const std::string shownUrl = base::RedactUrl(record.Url);
+  const Value shown[] = {std::string_view(shownUrl), values[1], values[2], values[3], values[4]};
+  WriteOutcome update = WriteInTransaction(kUpdate, values, shown, where, nullptr);
   if (update.error) return SaveError(*update.error, update.cause);
   if (update.rows > 0) return std::nullopt;
 
   // No row changed: the row is gone, or already holds these values.
   int64_t returned_id = record.ID;
   WriteOutcome upsert =
-      can_return_ ? WriteInTransaction(InsertOrUpdateReturning(), values, where, &returned_id)
-                  : WriteInTransaction(kInsertOrUpdate, values, where, nullptr);
+      can_return_
+          ? WriteInTransaction(InsertOrUpdateReturning(), values, shown, where, &returned_id)
+          : WriteInTransaction(kInsertOrUpdate, values, shown, where, nullptr);
   if (upsert.error) return SaveError(*upsert.error, upsert.cause);
   record.ID = returned_id;
   return std::nullopt;

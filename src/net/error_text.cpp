@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "base/ascii.h"
+#include "base/redact.h"
 #include "base/utf8.h"
-#include "net/redact.h"
 
 namespace net {
 namespace {
@@ -91,7 +91,7 @@ std::string OperationWord(std::string_view method) {
 }
 
 base::Error UrlError(std::string_view operation, std::string_view url, std::string_view cause) {
-  return base::Error{std::string(operation) + " " + Quote(RedactUrl(url)) + ": " +
+  return base::Error{std::string(operation) + " " + Quote(base::RedactUrl(url)) + ": " +
                      std::string(cause)};
 }
 

@@ -17,7 +17,7 @@ std::string Quote(std::string_view text);
 // The operation word of a method: "GET" -> "Get", "POST" -> "Post".
 std::string OperationWord(std::string_view method);
 
-// `operation "URL": cause`, the URL quoted and its password hidden (RedactUrl).
+// `operation "URL": cause`, the URL quoted and its password hidden (base::RedactUrl).
 base::Error UrlError(std::string_view operation, std::string_view url, std::string_view cause);
 
 }  // namespace net

@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "base/ascii.h"
+#include "base/redact.h"
 #include "net/error_text.h"
-#include "net/redact.h"
 
 namespace net {
 namespace {
@@ -42,7 +42,7 @@ std::optional<std::pair<std::string, std::string>> SplitHostPort(const std::stri
 
 // A proxy value quoted for an error, its password hidden even when it has no
 // scheme.
-std::string Shown(const std::string& value) { return Quote(RedactUrl(value, true)); }
+std::string Shown(const std::string& value) { return Quote(base::RedactUrl(value, true)); }
 
 // The value begins with a scheme that proxies have ("http:", "https:",
 // "socks5:", in any case).

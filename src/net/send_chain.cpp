@@ -1,9 +1,9 @@
 #include "net/send_chain.h"
 
 #include "base/ascii.h"
+#include "base/redact.h"
 #include "net/client_settings.h"
 #include "net/error_text.h"
-#include "net/redact.h"
 #include "net/redirect.h"
 #include "net/request_headers.h"
 
@@ -91,10 +91,11 @@ SendChain::Step SendChain::Next(Exchange hop) {
   std::string location_text(*location);
   base::Result<std::string> resolved = ResolveReference(current.text, location_text);
   if (!resolved) {
-    return Failure(UrlError(operation_, current.text,
-                            "failed to parse Location header " + Quote(RedactUrl(location_text)) +
-                                ": " + resolved.error().text),
-                   true);
+    return Failure(
+        UrlError(operation_, current.text,
+                 "failed to parse Location header " + Quote(base::RedactUrl(location_text)) + ": " +
+                     resolved.error().text),
+        true);
   }
   if (sent_ >= kMaxRequestsPerSend) {
     return Failure(UrlError(operation_, location_text, "stopped after 10 redirects"), true);

@@ -338,6 +338,50 @@ TEST_F(PoolTest, FailedSlowStatementIsLoggedOnceAsAFailure) {
   EXPECT_EQ(console.err(), "");
 }
 
+// A page's URL may carry a password: the log shows it as "***", in the entry
+// of a failed save and of a slow one alike, while the row gets the URL whole.
+TEST_F(PoolTest, PasswordInTheUrlIsHiddenInTheSaveEntries) {
+  const std::string url = "http://editor:Pg-Secret-77@news.example/1";
+  const std::string shown =
+      "UPDATE `t_news` SET `url`='http://editor:***@news.example/1',`brief`='b',"
+      "`status`='Activated',`content`='c' WHERE `id` = 1";
+  for (bool slow : {false, true}) {
+    SCOPED_TRACE(slow ? "slow" : "failed");
+    Sql("DELETE FROM t_news; INSERT INTO t_news (id,status) VALUES (1,'Pending')");
+    // Failed: under a strict SQL mode the brief does not fit its column.
+    Sql(slow ? "ALTER TABLE t_news MODIFY brief TEXT" : "ALTER TABLE t_news MODIFY brief CHAR(0)");
+    ASSERT_EQ(server().Execute(slow ? "SET GLOBAL sql_mode=DEFAULT"
+                                    : "SET GLOBAL sql_mode='STRICT_TRANS_TABLES'"),
+              "");
+    auto handle = OpenHandle();
+    testsupport::MariaDbSession locker(server());
+    ASSERT_TRUE(locker.ok()) << locker.error();
+    ASSERT_EQ(locker.Execute("USE rental; BEGIN; SELECT * FROM t_news WHERE id=1 FOR UPDATE"), "");
+
+    model::TNew record = Record(1);
+    record.Url = url;
+    Console console;
+    auto where = std::source_location::current();
+    SaveInBackground save(*handle, record, where);
+    WaitForBlockedUpdate(server());
+    if (slow) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    ASSERT_EQ(locker.Execute("COMMIT"), "");
+    base::MaybeError error = save.Join();
+    console.Stop();
+
+    EXPECT_EQ(console.out().find("Pg-Secret"), std::string::npos) << console.out();
+    if (slow) {
+      EXPECT_FALSE(error) << error->text;
+      EXPECT_EQ(Masked(console.out()), SlowEntry(where, 1, shown));
+      EXPECT_EQ(Value("SELECT url FROM rental.t_news WHERE id=1"), url);
+    } else {
+      const std::string text = "Error 1406 (22001): Data too long for column 'brief' at row 1";
+      ASSERT_TRUE(error);
+      EXPECT_EQ(Masked(console.out()), FailureEntry(where, text, 0, shown));
+    }
+  }
+}
+
 TEST_F(PoolTest, ConnectionLostInTheMiddleOfASave) {
   // The session killed on the server, or the whole server gone: either way
   // the update's answer never comes, and the rollback meets the broken

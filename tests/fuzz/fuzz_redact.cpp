@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "net/redact.h"
+#include "base/redact.h"
 
 namespace {
 
@@ -43,8 +43,8 @@ bool ReadsAsPort(std::string_view password) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
-  CheckShape(input, net::RedactUrl(input));
-  CheckShape(input, net::RedactUrl(input, true));
+  CheckShape(input, base::RedactUrl(input));
+  CheckShape(input, base::RedactUrl(input, true));
 
   // "S<user>\0<password>\0<rest>": S picks the scheme.
   if (size < 1) return 0;
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::string raw = std::string(scheme) + std::string(user) + ":" + std::string(password) + "@" +
                     std::string(host);
-  std::string shown = net::RedactUrl(raw);
+  std::string shown = base::RedactUrl(raw);
   // What may show: everything up to the password's ":", and from the last "@".
   std::string expected =
       raw.substr(0, scheme.size() + user.size() + 1) + "***" + raw.substr(raw.rfind('@'));

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string_view>
 
+#include "base/redact.h"
 #include "net/error_text.h"
-#include "net/redact.h"
 #include "net/url.h"
 
 namespace net {
@@ -33,7 +33,7 @@ TEST(RedactPasswordTest, HidesOnlyThePassword) {
       {"http://h/?q=a:b@c", "http://h/?q=a:b@c"},
       {"not a url", "not a url"},
   };
-  for (const auto& [url, shown] : cases) EXPECT_EQ(RedactUrl(url), shown) << url;
+  for (const auto& [url, shown] : cases) EXPECT_EQ(base::RedactUrl(url), shown) << url;
 }
 
 TEST(OperationWordTest, CapitalisesTheMethod) {

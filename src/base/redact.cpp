@@ -1,8 +1,8 @@
-#include "net/redact.h"
+#include "base/redact.h"
 
 #include <cctype>
 
-namespace net {
+namespace base {
 namespace {
 
 constexpr std::string_view kAuthorityEnd = "/?#";
@@ -67,4 +67,4 @@ std::string RedactUrl(std::string_view raw, bool authority_first) {
   return out;
 }
 
-}  // namespace net
+}  // namespace base

@@ -1,13 +1,13 @@
 // The one routine that hides passwords in URLs, on raw texts that may not
 // parse at all.
-#include "net/redact.h"
+#include "base/redact.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace net {
+namespace base {
 namespace {
 
 // Every piece of `secret` four bytes long or longer that shows in `text`.
@@ -115,4 +115,4 @@ TEST(RedactUrlTest, ReadsTextsWithoutASchemeFromTheAuthorityWhenAsked) {
 }
 
 }  // namespace
-}  // namespace net
+}  // namespace base

@@ -12,13 +12,13 @@
 // "http://site:8080/share?to=a@b.example". A URL with a password and an "@"
 // in its path loses that part of the path too: "***" then stands for
 // everything up to the last "@".
-#ifndef NEWSBRIEF_NET_REDACT_H_
-#define NEWSBRIEF_NET_REDACT_H_
+#ifndef NEWSBRIEF_BASE_REDACT_H_
+#define NEWSBRIEF_BASE_REDACT_H_
 
 #include <string>
 #include <string_view>
 
-namespace net {
+namespace base {
 
 // "http://u:secret@host/x" -> "http://u:***@host/x". With
 // `authority_first`, a text without "//" is read as starting with the
@@ -26,6 +26,6 @@ namespace net {
 // "u:secret@proxy:3128" -> "u:***@proxy:3128".
 std::string RedactUrl(std::string_view raw, bool authority_first = false);
 
-}  // namespace net
+}  // namespace base
 
-#endif  // NEWSBRIEF_NET_REDACT_H_
+#endif  // NEWSBRIEF_BASE_REDACT_H_
