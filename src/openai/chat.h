@@ -4,6 +4,8 @@
 #define NEWSBRIEF_OPENAI_CHAT_H_
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -60,8 +62,14 @@ class ChoiceList {
   ChatCompletionChoice first_;
 };
 
+// The token counts a reply reports, when it reports them.
+struct TokenUsage {
+  std::optional<std::uint64_t> prompt_tokens, completion_tokens;
+};
+
 struct ChatCompletionReply {
-  ChoiceList choices;                // in the order the service sent them
+  ChoiceList choices;  // in the order the service sent them
+  TokenUsage usage;
   std::vector<net::Header> headers;  // the answer's header fields
 };
 

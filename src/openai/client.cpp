@@ -91,13 +91,10 @@ ChatResult Client::ReadAnswer(net::Exchange exchange) const {
     if (exchange.error) {
       return failure(exchange.error->text, FailureKind::kService, response.status, false);
     }
-    ReplyProblem problem = ReplyProblem::kNotJson;
-    base::Result<ChatCompletionReply> reply = ReadReply(response.body, &problem);
-    if (!reply) {
-      const FailureKind kind =
-          problem == ReplyProblem::kWrongShape ? FailureKind::kRequest : FailureKind::kService;
-      return failure(reply.error().text, kind, response.status, false);
-    }
+    // A success answer that cannot be read says nothing about the request:
+    // the service sent it, whatever its form.
+    base::Result<ChatCompletionReply> reply = ReadReply(response.body);
+    if (!reply) return failure(reply.error().text, FailureKind::kService, response.status, false);
     reply->headers = response.headers;
     return std::move(*reply);
   }

@@ -51,13 +51,15 @@ using WallClock = std::function<std::chrono::system_clock::time_point()>;
 //   kService  no answer (refused, reset, TLS, time bound, redirects); a status
 //             of 401, 403, 404, 408, 409, 429, 5xx, below 200 or from 600 up;
 //             a success status with a body that could not be read to its end
-//             (cut short, over the size bound) or that is no chat completion
-//             reply at all: not JSON, or a first JSON value that is neither an
-//             object nor null
+//             (cut short, over the size bound) or that is no usable chat
+//             completion reply: not JSON, a first JSON value that is neither
+//             an object nor null, or one whose used part (`choices`, the first
+//             choice's `message` and `content`) has the wrong shape
 //   kRequest  any other 4xx (400: too long for the model, refused content;
-//             413, 422, ...); a readable success reply of the wrong shape (a
-//             known member of the wrong kind or out of range)
+//             413, 422, ...)
 //
+// Members of a success reply that nothing here uses are skipped whatever
+// they hold, so an odd `id`, `created` or `usage` never costs a brief.
 // A readable success reply without a brief (no choices, content null or
 // empty) is no failure here; the caller sees it in the reply.
 enum class FailureKind { kService, kRequest };

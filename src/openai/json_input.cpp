@@ -1,5 +1,6 @@
 #include "openai/json_input.h"
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -415,6 +416,33 @@ std::optional<bool> IsInt64(std::string_view digits) {
          (!value->is_number_unsigned() ||
           value->get<std::uint64_t>() <=
               static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()));
+}
+
+std::optional<std::uint64_t> TokenCount(std::string_view digits) {
+  constexpr std::uint64_t kMost = std::numeric_limits<std::int64_t>::max();
+  // Plain digits, as services write counts, are read without the parser.
+  if (!digits.empty() && digits.size() <= 18 &&
+      digits.find_first_not_of("0123456789") == std::string_view::npos) {
+    std::uint64_t n = 0;
+    for (char c : digits) n = n * 10 + static_cast<std::uint64_t>(c - '0');
+    return n;
+  }
+  std::optional<nlohmann::json> value = NumberValue(digits);
+  if (!value) return std::nullopt;
+  if (value->is_number_unsigned()) {
+    const auto n = value->get<std::uint64_t>();
+    if (n <= kMost) return n;
+    return std::nullopt;
+  }
+  if (value->is_number_integer()) {
+    // Only -0 reaches here as a count.
+    if (value->get<std::int64_t>() == 0) return 0;
+    return std::nullopt;
+  }
+  const double d = value->get<double>();
+  // 2^63 is the first double past the range.
+  if (!(d >= 0) || d >= 9223372036854775808.0 || std::floor(d) != d) return std::nullopt;
+  return static_cast<std::uint64_t>(d);
 }
 
 }  // namespace openai

@@ -16,6 +16,7 @@
 #ifndef NEWSBRIEF_OPENAI_JSON_INPUT_H_
 #define NEWSBRIEF_OPENAI_JSON_INPUT_H_
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -92,6 +93,11 @@ std::optional<std::string> DescribeNumber(std::string_view digits);
 // Whether a JSON number is an integer that a signed 64-bit integer holds;
 // nothing when it lies beyond the range of a double.
 std::optional<bool> IsInt64(std::string_view digits);
+
+// A JSON number as a count of tokens: a whole value from 0 up to the range of
+// a signed 64-bit integer, however it is written ("9", "9.0", "9e0");
+// nothing for any other number.
+std::optional<std::uint64_t> TokenCount(std::string_view digits);
 
 inline constexpr char kNumberOutOfRange[] = "number out of range in the JSON input";
 

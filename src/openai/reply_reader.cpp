@@ -1,6 +1,7 @@
 #include "openai/reply_reader.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -87,10 +88,12 @@ struct Checks {
   }
 };
 
-// Reads a reply, one known member at a time. Each Read*() takes the first
-// token of a value and reads the value whole, noting in `out` what is wrong
-// with it; false means that reading cannot go on (the input is not JSON or
-// a number is out of range).
+// Reads a reply, one used member at a time: `choices`, the first choice's
+// `message` and its `content` (and `role`, kept when it is text), and the
+// token counts of `usage`. Each Read*() takes the first token of a value and
+// reads the value whole, noting in `out` what is wrong with it; false means
+// that reading cannot go on (the input is not JSON or a number is out of
+// range).
 class ReplyWalker {
  public:
   explicit ReplyWalker(std::string_view body) : in_(body) {}
@@ -106,29 +109,15 @@ class ReplyWalker {
       if (!Wrong(first, root, "an object", wrong)) return Stopped(ReplyProblem::kNotAnObject);
       return Failed(wrong->Text(), ReplyProblem::kNotAnObject);
     }
-    Checks<8> checks;
-    enum { kId, kObject, kCreated, kModel, kChoicesKind, kUsage, kFingerprint, kChoices };
-    const bool read = ForEachMember(
-        in_, {"id", "object", "created", "model", "choices", "usage", "system_fingerprint"},
-        [&](int member, Token value) {
-          switch (member) {
-            case kId:
-              return Text(value, root.Member("id"), nullptr, checks[member]);
-            case kObject:
-              return Text(value, root.Member("object"), nullptr, checks[member]);
-            case kModel:
-              return Text(value, root.Member("model"), nullptr, checks[member]);
-            case kFingerprint:
-              return Text(value, root.Member("system_fingerprint"), nullptr, checks[member]);
-            case kCreated:
-              return Integer(value, root.Member("created"), checks[member]);
-            case kChoicesKind:
-              return Choices(value, root.Member("choices"), checks[kChoicesKind], checks[kChoices]);
-            case kUsage:
-              return Usage(value, root.Member("usage"), checks[kUsage]);
-          }
-          return SkipValue(in_, value);
-        });
+    Checks<2> checks;
+    enum { kChoicesKind, kChoices };
+    const bool read = ForEachMember(in_, {"choices", "usage"}, [&](int member, Token value) {
+      if (member == 0) {
+        return Choices(value, root.Member("choices"), checks[kChoicesKind], checks[kChoices]);
+      }
+      if (member == 1) return Usage(value);
+      return SkipValue(in_, value);
+    });
     if (!read) return Stopped(ReplyProblem::kWrongShape);
     if (Outcome wrong = checks.First()) return Failed(wrong->Text(), ReplyProblem::kWrongShape);
     return std::move(reply_);
@@ -155,49 +144,17 @@ class ReplyWalker {
     return SkipValue(in_, first);
   }
 
-  bool Text(Token first, const Path& path, std::string* text, Outcome& out) {
-    out.reset();
-    if (first == Token::kText) {
-      if (text != nullptr) *text = in_.Text();
-      return true;
-    }
-    if (first == Token::kNull) return true;
-    return Wrong(first, path, "text", out);
-  }
-
-  bool Integer(Token first, const Path& path, Outcome& out) {
-    out.reset();
-    if (first == Token::kNull) return true;
-    if (first == Token::kNumber) {
-      std::optional<bool> fits = IsInt64(in_.Digits());
-      if (!fits) return out_of_range_ = true, false;
-      if (*fits) return true;
-    }
-    return Wrong(first, path, "an integer", out);
-  }
-
-  // An object whose members nobody reads.
-  bool Opaque(Token first, const Path& path, Outcome& out) {
-    out.reset();
-    if (first == Token::kNull) return true;
-    if (first == Token::kBeginObject) return in_.SkipRest();
-    return Wrong(first, path, "an object", out);
-  }
-
-  bool Usage(Token first, const Path& path, Outcome& out) {
-    out.reset();
-    if (first == Token::kNull) return true;
-    if (first != Token::kBeginObject) return Wrong(first, path, "an object", out);
-    Checks<3> checks;
-    static constexpr std::string_view kNames[] = {"prompt_tokens", "completion_tokens",
-                                                  "total_tokens"};
-    const bool read =
-        ForEachMember(in_, {kNames[0], kNames[1], kNames[2]}, [&](int member, Token value) {
-          if (member < 0) return SkipValue(in_, value);
-          return Integer(value, path.Member(kNames[member]), checks[member]);
-        });
-    out = checks.First();
-    return read;
+  // The token counts; a value that is no count is left out, never a failure.
+  bool Usage(Token first) {
+    reply_.usage = {};
+    if (first != Token::kBeginObject) return SkipValue(in_, first);
+    return ForEachMember(in_, {"prompt_tokens", "completion_tokens"}, [&](int member, Token value) {
+      if (member < 0) return SkipValue(in_, value);
+      std::optional<std::uint64_t>& count =
+          member == 0 ? reply_.usage.prompt_tokens : reply_.usage.completion_tokens;
+      count = value == Token::kNumber ? TokenCount(in_.Digits()) : std::nullopt;
+      return SkipValue(in_, value);
+    });
   }
 
   bool Choices(Token first, const Path& path, Outcome& kind, Outcome& elements) {
@@ -208,68 +165,52 @@ class ReplyWalker {
     if (first != Token::kBeginArray) return Wrong(first, path, "an array", kind);
     return ForEachElement(in_, [&](std::size_t index, Token value) {
       ChatCompletionChoice choice;
-      Outcome outcome;
-      // Only the first choice's message is kept.
-      const bool read = Choice(value, path.Element(index), index == 0 ? &choice : nullptr, outcome);
+      // Only the first choice is read; the others are counted.
+      const bool read =
+          index == 0 ? Choice(value, path.Element(index), choice, elements) : SkipValue(in_, value);
       reply_.choices.push_back(std::move(choice));
-      if (outcome && !elements) elements = std::move(outcome);
       return read;
     });
   }
 
-  // `kept`: where the choice's message goes; null for a choice not kept.
-  bool Choice(Token first, const Path& path, ChatCompletionChoice* kept, Outcome& out) {
+  bool Choice(Token first, const Path& path, ChatCompletionChoice& kept, Outcome& out) {
     if (first == Token::kNull) return true;
     if (first != Token::kBeginObject) return Wrong(first, path, "an object", out);
-    Checks<5> checks;
-    enum { kIndex, kMessageKind, kFinishReason, kLogprobs, kMessage };
-    const bool read = ForEachMember(
-        in_, {"index", "message", "finish_reason", "logprobs"}, [&](int member, Token value) {
-          switch (member) {
-            case kIndex:
-              return Integer(value, path.Member("index"), checks[kIndex]);
-            case kMessageKind:
-              if (kept != nullptr) kept->message = {};
-              return Message(value, path.Member("message"), kept ? &kept->message : nullptr,
-                             checks[kMessageKind], checks[kMessage]);
-            case kFinishReason:
-              return Text(value, path.Member("finish_reason"), nullptr, checks[kFinishReason]);
-            case kLogprobs:
-              return Opaque(value, path.Member("logprobs"), checks[kLogprobs]);
-          }
-          return SkipValue(in_, value);
-        });
+    Checks<2> checks;
+    const bool read = ForEachMember(in_, {"message"}, [&](int member, Token value) {
+      if (member < 0) return SkipValue(in_, value);
+      kept.message = {};
+      return Message(value, path.Member("message"), kept.message, checks[0], checks[1]);
+    });
     out = checks.First();
     return read;
   }
 
-  bool Message(Token first, const Path& path, ChatMessage* message, Outcome& kind, Outcome& inner) {
+  bool Message(Token first, const Path& path, ChatMessage& message, Outcome& kind, Outcome& inner) {
     kind.reset();
     inner.reset();
     if (first == Token::kNull) return true;
     if (first != Token::kBeginObject) return Wrong(first, path, "an object", kind);
-    Checks<2> checks;
     const bool read = ForEachMember(in_, {"role", "content"}, [&](int member, Token value) {
       if (member == 0) {
-        if (message != nullptr) message->role.clear();
-        return Text(value, path.Member("role"), message ? &message->role : nullptr, checks[0]);
+        message.role.clear();
+        if (value == Token::kText) message.role = in_.Text();
+        return SkipValue(in_, value);
       }
       if (member == 1) {
-        if (message != nullptr) message->content.clear();
-        return Content(value, path.Member("content"), message ? &message->content : nullptr,
-                       checks[1]);
+        message.content.clear();
+        return Content(value, path.Member("content"), message.content, inner);
       }
       return SkipValue(in_, value);
     });
-    inner = checks.First();
     return read;
   }
 
   // Text, or a list of content parts, which carries no plain text.
-  bool Content(Token first, const Path& path, std::string* text, Outcome& out) {
+  bool Content(Token first, const Path& path, std::string& text, Outcome& out) {
     out.reset();
     if (first == Token::kText) {
-      if (text != nullptr) *text = in_.Text();
+      text = in_.Text();
       return true;
     }
     if (first == Token::kNull) return true;
@@ -277,47 +218,13 @@ class ReplyWalker {
       return Wrong(first, path, "text or a list of content parts", out);
     }
     return ForEachElement(in_, [&](std::size_t index, Token value) {
+      // What a part holds is not used: only that it is one.
+      if (value == Token::kNull || value == Token::kBeginObject) return SkipValue(in_, value);
       Outcome outcome;
-      if (!Part(value, path.Element(index), outcome)) return false;
-      if (outcome && !out) out = std::move(outcome);
+      if (!Wrong(value, path.Element(index), "a content part object", outcome)) return false;
+      if (!out) out = std::move(outcome);
       return true;
     });
-  }
-
-  bool Part(Token first, const Path& path, Outcome& out) {
-    if (first == Token::kNull) return true;
-    if (first != Token::kBeginObject) return Wrong(first, path, "a content part object", out);
-    Checks<4> checks;
-    enum { kType, kText, kImageKind, kImage };
-    const bool read =
-        ForEachMember(in_, {"type", "text", "image_url"}, [&](int member, Token value) {
-          switch (member) {
-            case kType:
-              return Text(value, path.Member("type"), nullptr, checks[kType]);
-            case kText:
-              return Text(value, path.Member("text"), nullptr, checks[kText]);
-            case kImageKind:
-              return ImageUrl(value, path.Member("image_url"), checks[kImageKind], checks[kImage]);
-          }
-          return SkipValue(in_, value);
-        });
-    out = checks.First();
-    return read;
-  }
-
-  bool ImageUrl(Token first, const Path& path, Outcome& kind, Outcome& inner) {
-    kind.reset();
-    inner.reset();
-    if (first == Token::kNull) return true;
-    if (first != Token::kBeginObject) return Wrong(first, path, "an object", kind);
-    Checks<2> checks;
-    const bool read = ForEachMember(in_, {"url", "detail"}, [&](int member, Token value) {
-      if (member == 0) return Text(value, path.Member("url"), nullptr, checks[0]);
-      if (member == 1) return Text(value, path.Member("detail"), nullptr, checks[1]);
-      return SkipValue(in_, value);
-    });
-    inner = checks.First();
-    return read;
   }
 
   JsonReader in_;

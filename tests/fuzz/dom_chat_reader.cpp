@@ -1,8 +1,10 @@
 // The chat answer readers as they were before they read token by token:
-// they parse the first value whole with nlohmann/json and then walk it. Kept
-// only as the reference that the fuzz targets hold the token readers to.
+// they parse the first value whole with nlohmann/json and then walk what the
+// job uses of it. Kept only as the reference that the fuzz targets hold the
+// token readers to.
 #include "dom_chat_reader.h"
 
+#include <cmath>
 #include <cstdint>
 #include <istream>
 #include <limits>
@@ -205,7 +207,7 @@ namespace {
 
 using nlohmann::json;
 
-// Checks the known members of one JSON object against the kinds the reply
+// Checks the used members of one JSON object against the kinds the reply
 // record gives them. Every check accepts an absent or null member.
 class Members {
  public:
@@ -219,21 +221,6 @@ class Members {
   }
   std::string PathOf(const char* key) const { return path_.empty() ? key : path_ + "." + key; }
 
-  base::MaybeError Text(const char* key, std::string* out = nullptr) const {
-    const json& value = Get(key);
-    if (value.is_null()) return std::nullopt;
-    if (!value.is_string()) return Mismatch(PathOf(key), value, "text");
-    if (out != nullptr) *out = value.get<std::string>();
-    return std::nullopt;
-  }
-  base::MaybeError Integer(const char* key) const {
-    const json& value = Get(key);
-    bool fits = value.is_number_integer() &&
-                (!value.is_number_unsigned() ||
-                 value.get<std::uint64_t>() <= std::numeric_limits<std::int64_t>::max());
-    if (value.is_null() || fits) return std::nullopt;
-    return Mismatch(PathOf(key), value, "an integer");
-  }
   base::MaybeError Object(const char* key) const {
     const json& value = Get(key);
     if (value.is_null() || value.is_object()) return std::nullopt;
@@ -256,46 +243,26 @@ class Members {
   std::string path_;
 };
 
-// The first error among the checks, in the order given.
-template <typename... Checks>
-base::MaybeError FirstError(Checks&&... checks) {
-  base::MaybeError error;
-  ((error = error ? error : checks()), ...);
-  return error;
-}
-
+// A list of content parts carries no plain text; its parts need only be
+// objects (or null), whatever they hold.
 base::MaybeError CheckContentParts(const json& parts, const std::string& path) {
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const json& part = parts[i];
-    std::string part_path = path + "[" + std::to_string(i) + "]";
-    if (part.is_null()) continue;
-    if (!part.is_object()) return Members::Mismatch(part_path, part, "a content part object");
-    Members members(part, part_path);
-    if (auto error =
-            FirstError([&] { return members.Text("type"); }, [&] { return members.Text("text"); },
-                       [&] { return members.Object("image_url"); })) {
-      return error;
-    }
-    const json& image = members.Get("image_url");
-    if (image.is_null()) continue;
-    Members image_members(image, members.PathOf("image_url"));
-    if (auto error = FirstError([&] { return image_members.Text("url"); },
-                                [&] { return image_members.Text("detail"); })) {
-      return error;
-    }
+    if (part.is_null() || part.is_object()) continue;
+    return Members::Mismatch(path + "[" + std::to_string(i) + "]", part, "a content part object");
   }
   return std::nullopt;
 }
 
 base::MaybeError ReadMessage(const json& message, const std::string& path, Message& out) {
   Members members(message, path);
-  if (auto error = members.Text("role", &out.role)) return error;
+  const json& role = members.Get("role");
+  if (role.is_string()) out.role = role.get<std::string>();
   const json& content = members.Get("content");
   if (content.is_string()) {
     out.content = content.get<std::string>();
     return std::nullopt;
   }
-  // A list of content parts carries no plain text: the text stays empty.
   if (content.is_array()) return CheckContentParts(content, members.PathOf("content"));
   if (content.is_null()) return std::nullopt;
   return Members::Mismatch(members.PathOf("content"), content, "text or a list of content parts");
@@ -305,25 +272,34 @@ base::MaybeError ReadChoice(const json& choice, const std::string& path, Choice&
   if (choice.is_null()) return std::nullopt;
   if (!choice.is_object()) return Members::Mismatch(path, choice, "an object");
   Members members(choice, path);
-  if (auto error = FirstError([&] { return members.Integer("index"); },
-                              [&] { return members.Object("message"); },
-                              [&] { return members.Text("finish_reason"); },
-                              [&] { return members.Object("logprobs"); })) {
-    return error;
-  }
+  if (auto error = members.Object("message")) return error;
   const json& message = members.Get("message");
   if (message.is_null()) return std::nullopt;
   return ReadMessage(message, members.PathOf("message"), out.message);
 }
 
-base::MaybeError CheckUsage(const Members& reply) {
-  if (auto error = reply.Object("usage")) return error;
-  const json& usage = reply.Get("usage");
-  if (usage.is_null()) return std::nullopt;
+// A whole number from 0 below 2^63, however written; nothing for another.
+std::optional<std::uint64_t> CountOf(const json& value) {
+  if (value.is_number_unsigned()) {
+    const auto n = value.get<std::uint64_t>();
+    if (n <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return n;
+    return std::nullopt;
+  }
+  if (value.is_number_integer()) {
+    if (value.get<std::int64_t>() == 0) return 0;
+    return std::nullopt;
+  }
+  if (!value.is_number_float()) return std::nullopt;
+  const double d = value.get<double>();
+  if (!(d >= 0) || d >= 9223372036854775808.0 || std::floor(d) != d) return std::nullopt;
+  return static_cast<std::uint64_t>(d);
+}
+
+void ReadUsage(const json& usage, Reply& reply) {
+  if (!usage.is_object()) return;
   Members members(usage, "usage");
-  return FirstError([&] { return members.Integer("prompt_tokens"); },
-                    [&] { return members.Integer("completion_tokens"); },
-                    [&] { return members.Integer("total_tokens"); });
+  reply.prompt_tokens = CountOf(members.Get("prompt_tokens"));
+  reply.completion_tokens = CountOf(members.Get("completion_tokens"));
 }
 
 }  // namespace
@@ -336,20 +312,13 @@ base::Result<Reply> ReadReply(std::string_view body) {
   if (!value->is_object()) return Members::Mismatch("", *value, "an object");
 
   Members members(*value, "");
-  if (auto error = FirstError(
-          [&] { return members.Text("id"); }, [&] { return members.Text("object"); },
-          [&] { return members.Integer("created"); }, [&] { return members.Text("model"); },
-          [&] { return members.Array("choices"); }, [&] { return CheckUsage(members); },
-          [&] { return members.Text("system_fingerprint"); })) {
-    return *error;
-  }
+  ReadUsage(members.Get("usage"), reply);
+  if (auto error = members.Array("choices")) return *error;
   const json& choices = members.Get("choices");
   if (choices.is_null()) return reply;
   reply.choices.resize(choices.size());
-  for (std::size_t i = 0; i < choices.size(); ++i) {
-    std::string path = "choices[" + std::to_string(i) + "]";
-    if (auto error = ReadChoice(choices[i], path, reply.choices[i])) return *error;
-  }
+  if (choices.empty()) return reply;
+  if (auto error = ReadChoice(choices[0], "choices[0]", reply.choices[0])) return *error;
   return reply;
 }
 

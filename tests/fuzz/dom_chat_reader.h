@@ -3,6 +3,8 @@
 #ifndef NEWSBRIEF_TESTS_FUZZ_DOM_CHAT_READER_H_
 #define NEWSBRIEF_TESTS_FUZZ_DOM_CHAT_READER_H_
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +22,7 @@ struct Choice {
 };
 struct Reply {
   std::vector<Choice> choices;
+  std::optional<std::uint64_t> prompt_tokens, completion_tokens;
 };
 
 base::Result<Reply> ReadReply(std::string_view body);

@@ -34,6 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Differ("choice counts differ", std::to_string(reply->choices.size()),
              std::to_string(dom->choices.size()));
     }
+    if (reply->usage.prompt_tokens != dom->prompt_tokens ||
+        reply->usage.completion_tokens != dom->completion_tokens) {
+      Differ("token counts differ", "", "");
+    }
     if (!dom->choices.empty()) {
       const openai::ChatMessage& message = reply->choices.front().message;
       const dom_reader::Message& expected = dom->choices.front().message;

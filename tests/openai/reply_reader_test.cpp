@@ -1,6 +1,8 @@
 // Reading successful answers.
 #include "openai/reply_reader.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -81,6 +83,21 @@ const ReadCase kReadCases[] = {
     {"ALaterNullTwinClearsTheText", R"({"choices":[{"message":{"content":"a"},"message":null}]})",
      1, ""},
     {"EscapedMemberNamesRead", R"({"choices":[{"message":{"content":"x"}}]})", 1, "x"},
+    // Members nobody uses, of any kind: services send such replies.
+    {"UnusedMembersOfOtherKinds",
+     R"({"id":12345,"object":["chat"],"created":1700000000.25,"model":7,"system_fingerprint":{},)"
+     R"("usage":{"prompt_tokens":9.0,"total_tokens":"21"},"choices":[{"index":1.5,)"
+     R"("finish_reason":2,"logprobs":"none","message":{"role":1,"content":"brief"}}]})",
+     1, "brief"},
+    {"UnusedNumbersOutOfRange",
+     R"({"created":1e999,"usage":{"prompt_tokens":-1e400},"choices":[{"index":1e999,)"
+     R"("message":{"content":"ok"}}]})",
+     1, "ok"},
+    {"ContentPartsOfAnyForm",
+     R"({"choices":[{"message":{"content":[{"type":5,"image_url":{"url":5}},null]}}]})", 1, ""},
+    {"LaterChoicesOfAnyForm",
+     R"({"choices":[{"message":{"content":"fine"}},{"message":{"content":false}},7,"x"]})", 4,
+     "fine"},
     {"BodyNull", "null", 0, ""},
     {"NoChoicesMember", R"({"id":"x"})", 0, ""},
     {"ChoicesEmpty", R"({"choices":[]})", 0, ""},
@@ -122,7 +139,8 @@ const FailCase kFailCases[] = {
     {"ReplacementCharacterAtTheStartShownWhole", "\xef\xbf\xbd",
      "invalid character '\xef\xbf\xbd' at byte 1 of the JSON input"},
     {"NonAsciiCharacterShownWhole", "中", "invalid character '中' at byte 1 of the JSON input"},
-    {"NumberOutOfRange", R"({"created":1e999})", "number out of range in the JSON input"},
+    {"NumberOutOfRange", R"({"choices":[{"message":{"content":1e999}}]})",
+     "number out of range in the JSON input"},
     {"ArrayInsteadOfObject", R"([{"choices":[]}])",
      "cannot read the reply: the JSON value is an array, not an object"},
     {"TextInsteadOfObject", R"("ok")",
@@ -138,43 +156,62 @@ const FailCase kFailCases[] = {
      "content parts"},
     {"ContentAListOfOtherThings", R"({"choices":[{"message":{"content":["hi"]}}]})",
      "cannot read the reply: choices[0].message.content[0] is a text, not a content part object"},
-    {"ContentPartWithAWrongMember",
-     R"({"choices":[{"message":{"content":[{"type":"image_url","image_url":{"url":5}}]}}]})",
-     "cannot read the reply: choices[0].message.content[0].image_url.url is the number 5, not "
-     "text"},
-    {"RoleNotText", R"({"choices":[{"message":{"role":1,"content":"x"}}]})",
-     "cannot read the reply: choices[0].message.role is the number 1, not text"},
-    {"FractionalIndex", R"({"choices":[{"index":1.5}]})",
-     "cannot read the reply: choices[0].index is the number 1.5, not an integer"},
-    {"CreatedAsText", R"({"created":"yesterday","choices":[]})",
-     "cannot read the reply: created is a text, not an integer"},
-    {"IntegerTooLarge", R"({"created":9223372036854775808})",
-     "cannot read the reply: created is the number 9223372036854775808, not an integer"},
-    {"UsageTokensAsText", R"({"usage":{"total_tokens":"21"}})",
-     "cannot read the reply: usage.total_tokens is a text, not an integer"},
-    {"FirstWrongMemberInCheckOrderNotInBodyOrder",
-     R"({"choices":[{"message":{"content":7}}],"usage":{"total_tokens":"x"},"id":5})",
-     "cannot read the reply: id is the number 5, not text"},
-    {"ChoiceMembersBeforeTheMessageInside",
-     R"({"choices":[{"message":{"role":1},"finish_reason":2}]})",
-     "cannot read the reply: choices[0].finish_reason is the number 2, not text"},
-    {"AChoiceKindBeforeTheChoices",
-     R"({"choices":[{"index":"one"}],"choices":[{"index":"two"}],"system_fingerprint":[]})",
-     "cannot read the reply: system_fingerprint is an array, not text"},
-    {"AKnownNumberOutOfRangeBeforeAWrongKind", R"({"id":5,"usage":{"total_tokens":1e999}})",
+    {"ASyntaxErrorAfterAWrongKind", R"({"choices":5,"choices":[] x})",
+     "invalid character 'x' at byte 27 of the JSON input"},
+    {"AUsedNumberOutOfRangeAfterAWrongKind",
+     R"({"choices":7,"choices":[{"message":{"content":1e999}}]})",
      "number out of range in the JSON input"},
-    {"ASyntaxErrorAfterAWrongKind", R"({"id":5,"choices":[] x})",
-     "invalid character 'x' at byte 22 of the JSON input"},
-    {"FirstPartInError", R"({"choices":[{"message":{"content":[{"text":1},{"type":2}]}}]})",
-     "cannot read the reply: choices[0].message.content[0].text is the number 1, not text"},
-    {"LaterChoiceWrong",
-     R"({"choices":[{"message":{"content":"fine"}},{"message":{"content":false}}]})",
-     "cannot read the reply: choices[1].message.content is a boolean, not text or a list of "
-     "content parts"},
+    {"TheLastOfTwinChoicesCounts", R"({"choices":[{"message":{"content":"a"}}],"choices":{}})",
+     "cannot read the reply: choices is an object, not an array"},
+    {"FirstPartInError", R"({"choices":[{"message":{"content":[{},1,"x"]}}]})",
+     "cannot read the reply: choices[0].message.content[1] is the number 1, not a content part "
+     "object"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Bodies, ReplyReaderFailureTest, testing::ValuesIn(kFailCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The token counts are read when they are whole numbers from 0 up, however
+// written; anything else is left out, and never fails the read.
+TEST(ReplyReaderUsageTest, ReadsWholeTokenCountsAndLeavesOutTheRest) {
+  using Count = std::optional<std::uint64_t>;
+  struct Case {
+    std::string usage;  // the value of "usage"
+    Count prompt, completion;
+  };
+  const Case cases[] = {
+      {R"({"prompt_tokens":9,"completion_tokens":12,"total_tokens":21})", 9, 12},
+      {R"({"prompt_tokens":9.0,"completion_tokens":1.2e1})", 9, 12},
+      {R"({"prompt_tokens":-0,"completion_tokens":0.0})", 0, 0},
+      {R"({"prompt_tokens":9223372036854775807,"completion_tokens":9223372036854775808})",
+       9223372036854775807u, std::nullopt},
+      {R"({"prompt_tokens":"9","completion_tokens":-1})", std::nullopt, std::nullopt},
+      {R"({"prompt_tokens":1.5,"completion_tokens":1e999})", std::nullopt, std::nullopt},
+      {R"({"prompt_tokens":null,"completion_tokens":[3]})", std::nullopt, std::nullopt},
+      {R"({"prompt_tokens":{"n":3},"completion_tokens":true})", std::nullopt, std::nullopt},
+      {R"({"completion_tokens":4})", std::nullopt, 4},
+      {R"({"prompt_tokens":1,"prompt_tokens":"x","completion_tokens":"x","completion_tokens":2})",
+       std::nullopt, 2},
+      {R"([9,12])", std::nullopt, std::nullopt},
+      {R"(21)", std::nullopt, std::nullopt},
+      {R"(null)", std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.usage);
+    base::Result<ChatCompletionReply> reply =
+        ReadReply(R"({"usage":)" + c.usage + R"(,"choices":[{"message":{"content":"b"}}]})");
+    ASSERT_TRUE(reply.ok()) << reply.error().text;
+    EXPECT_EQ(reply->usage.prompt_tokens, c.prompt);
+    EXPECT_EQ(reply->usage.completion_tokens, c.completion);
+    EXPECT_EQ(reply->choices.at(0).message.content, "b");
+  }
+  // Of twin usage members the last counts, whole.
+  base::Result<ChatCompletionReply> twins =
+      ReadReply(R"({"usage":{"prompt_tokens":1},"usage":{"completion_tokens":2}})");
+  ASSERT_TRUE(twins.ok());
+  EXPECT_EQ(twins->usage.prompt_tokens, std::nullopt);
+  EXPECT_EQ(twins->usage.completion_tokens, Count(2));
+}
 
 TEST(ReplyReaderDepthTest, ADeeplyNestedUnknownMemberIsSkipped) {
   const std::size_t depth = 100000;
