@@ -48,6 +48,7 @@ void printLine(std::string_view tag, const Operands&... operands) {
 struct Tally {
   size_t records = 0;
   int activated = 0, deactivated = 0, pending = 0, notSaved = 0;
+  TokenUse tokens;  // what the chat replies reported, over every record
 
   // `stored`: the status the save left in the row, nothing when none took effect.
   void count(const std::optional<std::string>& stored) {
@@ -58,6 +59,13 @@ struct Tally {
   }
 };
 
+// ", P prompt + C completion tokens" when a reply reported its token use.
+std::string tokenUse(const TokenUse& tokens) {
+  if (!tokens.reported) return "";
+  return ", " + std::to_string(tokens.prompt) + " prompt + " + std::to_string(tokens.completion) +
+         " completion tokens";
+}
+
 void printSummary(const Tally& tally, Clock::duration took) {
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.1f", std::chrono::duration<double>(took).count());
@@ -65,7 +73,8 @@ void printSummary(const Tally& tally, Clock::duration took) {
                     " records: " + std::to_string(tally.activated) + " activated, " +
                     std::to_string(tally.deactivated) + " deactivated, " +
                     std::to_string(tally.pending) + " left pending, " +
-                    std::to_string(tally.notSaved) + " not saved, " + seconds + " s\n");
+                    std::to_string(tally.notSaved) + " not saved, " + seconds + " s" +
+                    tokenUse(tally.tokens) + "\n");
 }
 
 // The real parts behind the pass: fetches and chat requests on the shared
@@ -196,6 +205,7 @@ void loopMaxId(PassSteps& steps, const PassSettings& settings) {
     // their requests out before the next save.
     if (saved_count < started_count && runs[saved_count]->ready()) {
       RecordRun& run = *runs[saved_count];
+      tally.tokens += run.tokens();
       tally.count(saveRecord(steps, run.record(), run.asRead(), std::source_location::current()));
       runs[saved_count].reset();
       if (++saved_count == runs.size()) break;

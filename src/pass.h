@@ -86,7 +86,8 @@ std::optional<std::string> saveRecord(PassSteps& steps, model::TNew& working,
 
 // Runs the pass on `steps`. At its end one summary line goes to standard
 // error: "newsbrief: N records: A activated, D deactivated, P left pending,
-// F not saved, T s".
+// F not saved, T s", followed by ", P prompt + C completion tokens" (summed
+// over the chat replies) when a reply reported its token use.
 void loopMaxId(PassSteps& steps, const PassSettings& settings);
 
 // Runs the pass on the real parts; the database must be open.

@@ -1,8 +1,10 @@
 #include "quorbel.h"
 
+#include <limits>
 #include <string_view>
 
 #include "base/output.h"
+#include "base/text_cut.h"
 
 namespace {
 
@@ -24,10 +26,24 @@ openai::Client makeClient() {
 
 void configureQuorbel(const ChatSettings& settings) { g_settings = settings; }
 
+TokenUse& TokenUse::operator+=(const TokenUse& other) {
+  auto add = [](uint64_t& sum, uint64_t more) {
+    sum = more > std::numeric_limits<uint64_t>::max() - sum ? std::numeric_limits<uint64_t>::max()
+                                                            : sum + more;
+  };
+  add(prompt, other.prompt);
+  add(completion, other.completion);
+  reported = reported || other.reported;
+  return *this;
+}
+
 net::Request quorbelRequest(const std::string& content) {
+  const std::string_view article = g_settings.max_input_bytes > 0
+                                       ? base::CutText(content, g_settings.max_input_bytes)
+                                       : std::string_view(content);
   std::string prompt;
-  prompt.reserve(content.size() + kPromptSuffix.size());
-  prompt.append(content).append(kPromptSuffix);
+  prompt.reserve(article.size() + kPromptSuffix.size());
+  prompt.append(article).append(kPromptSuffix);
   const openai::ChatCompletionRequest request{
       g_settings.model, {openai::ChatMessage{openai::kRoleUser, std::move(prompt)}}};
   return makeClient().BuildRequest(request);
@@ -43,12 +59,17 @@ Brief quorbelReply(net::Exchange exchange) {
     if (cutShort) failure.may_pass = false;
     return Brief{"", std::move(failure)};
   }
+  const openai::TokenUsage& usage = reply->usage;
+  const TokenUse tokens{usage.prompt_tokens.value_or(0), usage.completion_tokens.value_or(0),
+                        usage.prompt_tokens || usage.completion_tokens};
   if (reply->choices.empty()) {
     // A readable reply without a choice is about what was asked, not an outage.
-    return Brief{"", openai::ChatFailure{"the reply has no choices", openai::FailureKind::kRequest,
-                                         status, false, std::nullopt}};
+    return Brief{"",
+                 openai::ChatFailure{"the reply has no choices", openai::FailureKind::kRequest,
+                                     status, false, std::nullopt},
+                 tokens};
   }
-  return Brief{std::move(reply->choices.front().message.content), std::nullopt};
+  return Brief{std::move(reply->choices.front().message.content), std::nullopt, tokens};
 }
 
 std::string quorbel(const std::string& content) {

@@ -4,6 +4,7 @@
 #define NEWSBRIEF_QUORBEL_H_
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -22,22 +23,41 @@ struct ChatSettings {
   // How many times a request whose failure may pass (no answer began, or
   // 408, 409, 429, 500, 502, 503, 504) is sent again; none unless asked for.
   int retries = 0;
+  // The most bytes of the article text a prompt carries; 0 for no bound.
+  // The text is cut as base::CutText() does; the instruction follows whole.
+  size_t max_input_bytes = 0;
 };
 void configureQuorbel(const ChatSettings& settings);
 
+// The tokens the service reported a request, or several, used.
+struct TokenUse {
+  uint64_t prompt = 0, completion = 0;
+  bool reported = false;  // a reply reported at least one of the counts
+
+  // Adds what a reply reported (sums stop at the largest value).
+  TokenUse& operator+=(const TokenUse& other);
+};
+
 // What one request for a brief gave: the reply's text, or why there is none.
 struct Brief {
+  Brief() = default;
+  Brief(std::string text, std::optional<openai::ChatFailure> failure, TokenUse tokens = {})
+      : text(std::move(text)), failure(std::move(failure)), tokens(tokens) {}
+
   std::string text;  // empty when no brief came, also on a readable reply with no text
   // Set when the exchange failed; its text follows "ChatCompletion error: ".
   std::optional<openai::ChatFailure> failure;
+  // What the reply reported using; none for a failure without a reply.
+  TokenUse tokens;
 
   // The failure is the service's (it could not or would not answer now), so
   // the record waits for a later run rather than getting its verdict.
   bool pending() const { return failure && failure->kind == openai::FailureKind::kService; }
 };
 
-// The request for a summary of `content`, for a caller that drives the send
-// itself (net::StartSend). Its bound is the configured timeout.
+// The request for a summary of `content` (cut to the configured bound, if
+// any), for a caller that drives the send itself (net::StartSend). Its bound
+// is the configured timeout.
 net::Request quorbelRequest(const std::string& content);
 // Reads the outcome of sending quorbelRequest()'s request. A failure after
 // some bytes of the answer came, but not all, is never one to send again.

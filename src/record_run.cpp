@@ -101,6 +101,7 @@ void RecordRun::ask(PassSteps& steps, ChatTurns& turns, Clock::time_point now) {
 }
 
 void RecordRun::onAnswer(Brief answer, ChatTurns& turns, Clock::time_point now) {
+  tokens_ += answer.tokens;
   if (!answer.failure) {
     finish(std::move(answer.text), false);
     return;

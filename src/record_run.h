@@ -63,6 +63,8 @@ class RecordRun {
   // The record as its steps left it, and as the select delivered it.
   model::TNew& record() { return record_; }
   const model::TNew& asRead() const { return as_read_; }
+  // The tokens the record's chat replies reported using.
+  const TokenUse& tokens() const { return tokens_; }
 
  private:
   enum class Stage { kWaiting, kFetching, kExtracting, kAsking, kWaitingToAsk, kReady };
@@ -92,6 +94,7 @@ class RecordRun {
   int retries_ = 0;
   Clock::time_point ask_at_{};
   std::optional<openai::ChatFailure> last_failure_;
+  TokenUse tokens_;
 
   bool our_turn_ = false;
   std::vector<Line> held_;

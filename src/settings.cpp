@@ -138,5 +138,15 @@ base::Result<Settings> ReadSettings(const EnvironmentLookup& lookup) {
     }
     settings.chat.retries = static_cast<int>(*value);
   }
+  if (auto bytes = Lookup(lookup, "NEWSBRIEF_CHAT_MAX_INPUT_BYTES")) {
+    auto value = WholeNumber(*bytes, 0, kMaxChatInputBytes);
+    if (!value || (*value != 0 && *value < kMinChatInputBytes)) {
+      const std::string why = "not 0 or a whole number of bytes from " +
+                              std::to_string(kMinChatInputBytes) + " to " +
+                              std::to_string(kMaxChatInputBytes);
+      return Unusable("NEWSBRIEF_CHAT_MAX_INPUT_BYTES", *bytes, why.c_str());
+    }
+    settings.chat.max_input_bytes = static_cast<size_t>(*value);
+  }
   return settings;
 }

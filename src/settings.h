@@ -2,6 +2,7 @@
 #ifndef NEWSBRIEF_SETTINGS_H_
 #define NEWSBRIEF_SETTINGS_H_
 
+#include <cstdint>
 #include <functional>
 
 #include "base/child_task.h"
@@ -22,6 +23,11 @@ struct Settings {
 // (at most 60 s each) a record's retries stay within minutes, not hours.
 inline constexpr int kMaxChatRetries = 10;
 
+// The range of NEWSBRIEF_CHAT_MAX_INPUT_BYTES besides 0 (no bound): below a
+// kilobyte no article is worth a brief, and a gigabyte is past any model.
+inline constexpr uint64_t kMinChatInputBytes = 1000;
+inline constexpr uint64_t kMaxChatInputBytes = uint64_t{1} << 30;
+
 // Looks up one environment variable; null when it is not set.
 using EnvironmentLookup = std::function<const char*(const char*)>;
 
@@ -29,6 +35,8 @@ using EnvironmentLookup = std::function<const char*(const char*)>;
 // NEWSBRIEF_DB_PASSWORD, NEWSBRIEF_DB_NAME, NEWSBRIEF_DB_CHARSET,
 // OPENAI_API_KEY, OPENAI_BASE_URL, NEWSBRIEF_CHAT_MODEL (trimmed of spaces
 // and tabs), NEWSBRIEF_CHAT_RETRIES (0 to kMaxChatRetries),
+// NEWSBRIEF_CHAT_MAX_INPUT_BYTES (0, or kMinChatInputBytes to
+// kMaxChatInputBytes),
 // NEWSBRIEF_PAGE_TEXT_MEMORY_MIB, NEWSBRIEF_PAGE_TEXT_CPU_SECONDS,
 // NEWSBRIEF_PAGE_TEXT_WALL_SECONDS and NEWSBRIEF_CONCURRENCY. A variable that
 // is unset or empty takes its default; a value that cannot be used is an

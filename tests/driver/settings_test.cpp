@@ -27,6 +27,7 @@ TEST(SettingsTest, Defaults) {
   EXPECT_EQ(settings->chat.base_url, "https://api.openai.com/v1");
   EXPECT_EQ(settings->chat.model, "gpt-3.5-turbo");
   EXPECT_EQ(settings->chat.retries, 0);
+  EXPECT_EQ(settings->chat.max_input_bytes, 0u);
 }
 
 TEST(SettingsTest, ReadsEveryVariable) {
@@ -39,7 +40,8 @@ TEST(SettingsTest, ReadsEveryVariable) {
                         {"OPENAI_API_KEY", "sk-test"},
                         {"OPENAI_BASE_URL", "http://127.0.0.1:8080/v1"},
                         {"NEWSBRIEF_CHAT_MODEL", " gpt-4o-mini\t"},
-                        {"NEWSBRIEF_CHAT_RETRIES", "10"}});
+                        {"NEWSBRIEF_CHAT_RETRIES", "10"},
+                        {"NEWSBRIEF_CHAT_MAX_INPUT_BYTES", "30000"}});
   ASSERT_TRUE(settings);
   EXPECT_EQ(settings->database.host, "db.internal");
   EXPECT_EQ(settings->database.port, 13306);
@@ -51,6 +53,7 @@ TEST(SettingsTest, ReadsEveryVariable) {
   EXPECT_EQ(settings->chat.base_url, "http://127.0.0.1:8080/v1");
   EXPECT_EQ(settings->chat.model, "gpt-4o-mini");
   EXPECT_EQ(settings->chat.retries, 10);
+  EXPECT_EQ(settings->chat.max_input_bytes, 30000u);
 }
 
 TEST(SettingsTest, UnusableValuesAreErrorsNamingTheVariable) {
@@ -80,6 +83,11 @@ TEST(SettingsTest, UnusableValuesAreErrorsNamingTheVariable) {
       {"NEWSBRIEF_CHAT_RETRIES", "2.0"},
       {"NEWSBRIEF_CHAT_RETRIES", "+2"},
       {"NEWSBRIEF_CHAT_RETRIES", "two"},
+      {"NEWSBRIEF_CHAT_MAX_INPUT_BYTES", "1"},
+      {"NEWSBRIEF_CHAT_MAX_INPUT_BYTES", "999"},
+      {"NEWSBRIEF_CHAT_MAX_INPUT_BYTES", "1073741825"},
+      {"NEWSBRIEF_CHAT_MAX_INPUT_BYTES", "-0"},
+      {"NEWSBRIEF_CHAT_MAX_INPUT_BYTES", "16k"},
   };
   for (const auto& [name, value] : bad) {
     auto settings = Read({{name, value}});
@@ -138,6 +146,15 @@ TEST(SettingsTest, ErrorsNeverShowTheKey) {
   auto settings = Read({{"OPENAI_API_KEY", "sk-secret\nvalue"}});
   ASSERT_FALSE(settings);
   EXPECT_EQ(settings.error().text.find("sk-secret"), std::string::npos);
+}
+
+TEST(SettingsTest, ChatInputBoundIsZeroOrFromAKilobyteToAGibibyte) {
+  for (const auto& [value, bytes] : std::vector<std::pair<std::string, size_t>>{
+           {"", 0}, {"0", 0}, {"1000", 1000}, {"1073741824", size_t{1} << 30}}) {
+    auto settings = Read({{"NEWSBRIEF_CHAT_MAX_INPUT_BYTES", value}});
+    ASSERT_TRUE(settings) << value;
+    EXPECT_EQ(settings->chat.max_input_bytes, bytes) << value;
+  }
 }
 
 TEST(SettingsTest, ConcurrencyIsANumberFromOneToSixtyFour) {
