@@ -124,6 +124,27 @@ base::Result<std::string> Connection::QueryValue(std::string_view sql) {
   return value;
 }
 
+base::Result<std::vector<Connection::Row>> Connection::QueryRows(std::string_view sql) {
+  if (broken_) return Broken();
+  if (mysql_real_query(mysql_, sql.data(), sql.size()) != 0) return LastFailure();
+  MYSQL_RES* result = mysql_store_result(mysql_);
+  if (!result) {
+    if (mysql_field_count(mysql_) != 0) return LastFailure();
+    return std::vector<Row>{};
+  }
+  std::vector<Row> rows;
+  const unsigned columns = mysql_num_fields(result);
+  while (MYSQL_ROW row = mysql_fetch_row(result)) {
+    unsigned long* lengths = mysql_fetch_lengths(result);
+    Row& cells = rows.emplace_back(columns);
+    for (unsigned i = 0; i < columns; ++i) {
+      if (row[i]) cells[i].emplace(row[i], lengths[i]);
+    }
+  }
+  mysql_free_result(result);
+  return rows;
+}
+
 base::MaybeError Connection::Ping() {
   if (broken_) return Broken();
   if (mysql_ping(mysql_) != 0) return LastFailure();

@@ -22,6 +22,7 @@
 #include <source_location>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/error.h"
 #include "db/db.h"
@@ -41,6 +42,9 @@ class Connection {
   base::MaybeError Execute(std::string_view sql);
   // A plain text query answering one value (e.g. "SELECT VERSION()").
   base::Result<std::string> QueryValue(std::string_view sql);
+  // A plain text query's rows, each column as text or nullopt for NULL.
+  using Row = std::vector<std::optional<std::string>>;
+  base::Result<std::vector<Row>> QueryRows(std::string_view sql);
   // The protocol's ping command.
   base::MaybeError Ping();
 

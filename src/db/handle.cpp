@@ -2,6 +2,7 @@
 
 #include "db/console_log.h"
 #include "db/server_version.h"
+#include "db/text_columns.h"
 
 namespace db {
 
@@ -17,8 +18,15 @@ base::MaybeError Handle::Open(std::source_location where) {
   can_return_ = CanReturnValues(version_);
 
   base::MaybeError ping = pool_.Run([](Connection& connection) { return connection.Ping(); });
-  if (ping) LogOpeningFailure(where, *ping);
-  return ping;
+  if (ping) {
+    LogOpeningFailure(where, *ping);
+    return ping;
+  }
+
+  // A connection that cannot carry the stored text would rewrite it.
+  base::MaybeError columns = pool_.Run(CheckTextColumns);
+  if (columns) LogOpeningFailure(where, *columns);
+  return columns;
 }
 
 }  // namespace db

@@ -23,8 +23,9 @@ class Handle {
   explicit Handle(ConnectionSettings settings) : pool_(std::move(settings)) {}
 
   // Reads the server's version with "SELECT VERSION()" (making the first
-  // connection) and pings the server. On failure writes the opening-failure
-  // entry, attributed to `where`, and returns the error.
+  // connection), pings the server and checks that the connection carries the
+  // text of `t_news`'s columns (CheckTextColumns). On failure writes the
+  // opening-failure entry, attributed to `where`, and returns the error.
   base::MaybeError Open(std::source_location where);
 
   Selected SelectPending(int64_t limit, std::source_location where);

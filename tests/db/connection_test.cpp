@@ -39,6 +39,13 @@ bool FullMatch(const std::string& text, const std::string& pattern) {
   return std::regex_match(text, std::regex(pattern));
 }
 
+// The look at the character sets of the columns a save writes, as sent.
+constexpr const char* kColumnsQuery =
+    "Query SELECT COLUMN_NAME, CHARACTER_SET_NAME, @@character_set_client, "
+    "@@character_set_results FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND "
+    "TABLE_NAME = 't_news' AND COLUMN_NAME IN ('url','brief','status','content') ORDER BY "
+    "ORDINAL_POSITION";
+
 constexpr const char* kUpdateOfRecordOne =
     "UPDATE `t_news` SET `url`='u',`brief`='b',`status`='Activated',`content`='c' WHERE `id` = 1";
 
@@ -77,7 +84,8 @@ TEST_F(OpenTest, ConnectsOverTcpSetsTheCharsetAndReadsTheVersion) {
     EXPECT_EQ(console.out(), "");
     EXPECT_EQ(console.err(), "");
     EXPECT_THAT(handle.server_version(), HasSubstr("MariaDB"));
-    EXPECT_THAT(Sent(), ElementsAre("Query SET NAMES utf8", "Query SELECT VERSION()"));
+    EXPECT_THAT(Sent(),
+                ElementsAre("Query SET NAMES utf8mb4", "Query SELECT VERSION()", kColumnsQuery));
     EXPECT_TRUE(KeepAliveToPort(server().port()));
     // A client on the Unix socket would show as "localhost".
     EXPECT_THAT(Value("SELECT host FROM information_schema.processlist WHERE user='app'"),
@@ -92,9 +100,10 @@ TEST_F(OpenTest, TriesEachListedCharsetUntilOneIsAccepted) {
     std::string error;
   };
   const Case cases[] = {
-      {"utf8mb4", {"Query SET NAMES utf8mb4", "Query SELECT VERSION()"}, ""},
+      {"utf8mb4", {"Query SET NAMES utf8mb4", "Query SELECT VERSION()", kColumnsQuery}, ""},
       {" nosuch , utf8mb4,latin1",
-       {"Query SET NAMES nosuch", "Query SET NAMES utf8mb4", "Query SELECT VERSION()"},
+       {"Query SET NAMES nosuch", "Query SET NAMES utf8mb4", "Query SELECT VERSION()",
+        kColumnsQuery},
        ""},
       {"nosuch,alsonot",
        {"Query SET NAMES nosuch", "Query SET NAMES alsonot", "Quit "},
@@ -117,6 +126,60 @@ TEST_F(OpenTest, TriesEachListedCharsetUntilOneIsAccepted) {
     EXPECT_EQ(Sent(), c.sent);
   }
   EXPECT_EQ(Value("SELECT COUNT(*) FROM information_schema.tables WHERE table_name='t_news'"), "1");
+}
+
+// A connection whose character set holds less than a written column would
+// hand out its characters as "?", and the saves would store the "?": the
+// store refuses to open, naming the first such column, and sends nothing
+// more.
+TEST_F(OpenTest, RefusesAConnectionThatCannotCarryTheWrittenColumns) {
+  struct Case {
+    const char* name;
+    const char* charset;
+    std::string table;   // the columns after id
+    std::string column;  // the one named, "" when the store opens
+  };
+  const std::string utf8mb4 =
+      "url VARCHAR(512), brief TEXT, status VARCHAR(16), content LONGTEXT) CHARACTER SET utf8mb4";
+  const Case cases[] = {
+      {"utf8 over utf8mb4", "utf8", utf8mb4, "url"},
+      {"utf8 over one utf8mb4 column", "utf8",
+       "url VARCHAR(512), brief TEXT, status VARCHAR(16), content LONGTEXT CHARACTER SET utf8mb4) "
+       "CHARACTER SET utf8mb3",
+       "content"},
+      {"latin1 over utf8mb3", "latin1",
+       "url TEXT, brief TEXT, status TEXT, content TEXT) CHARACTER SET utf8mb3", "url"},
+      {"utf8 over latin1", "utf8",
+       "url TEXT, brief TEXT, status TEXT, content TEXT) CHARACTER SET latin1", ""},
+      {"utf8 over utf8mb3 and bytes", "utf8",
+       "url TEXT, brief TEXT, status VARCHAR(16) CHARACTER SET ascii, content LONGBLOB) "
+       "CHARACTER SET utf8mb3",
+       ""},
+      {"utf8mb4 over utf8mb4", "utf8mb4", utf8mb4, ""},
+      {"the first accepted of a list", "nosuch,utf8", utf8mb4, "url"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sql("DROP TABLE t_news; CREATE TABLE t_news (id BIGINT NOT NULL PRIMARY KEY, " + c.table);
+    db::ConnectionSettings settings = Settings();
+    settings.charset = c.charset;
+    db::Handle handle(settings);
+    Console console;
+    const auto where = std::source_location::current();
+    base::MaybeError error = handle.Open(where);
+    console.Stop();
+    if (c.column.empty()) {
+      EXPECT_FALSE(error) << error->text;
+      EXPECT_EQ(console.out(), "");
+      continue;
+    }
+    ASSERT_TRUE(error);
+    EXPECT_THAT(error->text,
+                MatchesRegex("the connection's character set [a-z0-9]+ cannot hold all text of "
+                             "column `t_news`.`" +
+                             c.column + "` \\([a-z0-9]+\\), .*"));
+    EXPECT_EQ(Masked(console.out()), OpeningFailureEntry(At(where), error->text));
+  }
 }
 
 TEST_F(OpenTest, WrongPasswordGivesTheServersErrorAndNeverShowsThePassword) {
@@ -243,7 +306,7 @@ TEST_F(PoolTest, ReplacesAnIdleConnectionThatTheServerClosed) {
     // A new connection, with its character set statement, carried the save.
     std::vector<std::string> sent = Sent();
     ASSERT_GE(sent.size(), 2u);
-    EXPECT_EQ(sent[0], "Query SET NAMES utf8");
+    EXPECT_EQ(sent[0], "Query SET NAMES utf8mb4");
     EXPECT_EQ(sent[1], "Query START TRANSACTION");
   }
 }

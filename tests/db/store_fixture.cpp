@@ -43,7 +43,7 @@ db::ConnectionSettings StoreTest::Settings() const {
   settings.user = "app";
   settings.password = kPassword;
   settings.database = "rental";
-  settings.charset = "utf8";
+  settings.charset = "utf8mb4";
   return settings;
 }
 

@@ -1,6 +1,7 @@
 // Characters of four bytes in UTF-8 (many emoji) on a utf8mb4 table survive a
 // run byte for byte with the default connection character set: in stored
-// content and url, in a fetched page's text and in the brief.
+// content and url, in a fetched page's text and in the brief. A connection
+// that cannot carry them is refused before anything is read.
 #include "e2e/job_fixture.h"
 
 namespace e2e {
@@ -59,6 +60,36 @@ TEST_F(JobTest, FourByteCharactersSurviveByteForByte) {
   Row third = RowOf(3);
   EXPECT_EQ(third.content, PageText(40));
   EXPECT_EQ(third.status, "Deactivated");
+}
+
+// A connection in utf8 (three bytes at most) would read the emoji as "?" and
+// the save would store them so, in text the run never replaced: the job
+// refuses to start instead, and touches nothing.
+TEST_F(JobTest, Utf8ConnectionOverFourByteTextIsRefusedAtStartUp) {
+  const std::string stored = LongText(kGrin + " stored " + kHan);
+  const std::string storedUrl = "http://127.0.0.1:1/" + kGrin;
+  Insert(1, storedUrl, "Pending", stored);
+  Insert(2, Pages().Url("/long"), "Pending", "short " + kGrin);
+
+  testsupport::ProcessResult run = Run({{"NEWSBRIEF_DB_CHARSET", "utf8"}});
+  EXPECT_EQ(run.exit_status, 2);
+  const std::string error =
+      "the connection's character set utf8mb3 cannot hold all text of column `t_news`.`url` "
+      "(utf8mb4), so saves would write back changed text the job never replaced; connect with a "
+      "character set that holds utf8mb4, such as utf8mb4";
+  EXPECT_EQ(run.err.rfind("panic: " + error + "\n\n", 0), 0u) << run.err;
+  EXPECT_NE(run.out.find("failed to initialize database, got error " + error), std::string::npos)
+      << run.out;
+  EXPECT_EQ(chatRequests_.load(), 0);
+
+  Row first = RowOf(1);
+  EXPECT_EQ(first.url, storedUrl);
+  EXPECT_EQ(first.content, stored);
+  EXPECT_EQ(first.status, "Pending");
+  EXPECT_TRUE(first.briefIsNull);
+  Row second = RowOf(2);
+  EXPECT_EQ(second.content, "short " + kGrin);
+  EXPECT_EQ(second.status, "Pending");
 }
 
 }  // namespace

@@ -77,20 +77,21 @@ TEST_F(SaveErrorsTest, TooLongBriefInStrictModeDeactivatesTheRecordAsRead) {
 
 TEST_F(SaveErrorsTest, TextTheColumnRefusesDeactivatesTheRecordAsRead) {
   struct Case {
-    const char* charset;  // "" for the default
+    const char* column;  // the content column's character set
     const char* path;
   };
-  // Four-byte characters on a connection that speaks utf8 (three bytes at
-  // most), as its user asked; bytes that are not UTF-8 on the default one.
-  for (const Case& c : {Case{"utf8", "/emoji"}, Case{"", "/gbk"}}) {
+  // Four-byte characters in a utf8 (three bytes at most) column; bytes that
+  // are not UTF-8 in a utf8mb4 one.
+  for (const Case& c : {Case{"utf8mb3", "/emoji"}, Case{"utf8mb4", "/gbk"}}) {
     SCOPED_TRACE(c.path);
-    ASSERT_EQ(db_->Execute("DELETE FROM rental.t_news"), "");
+    ASSERT_EQ(db_->Execute("DELETE FROM rental.t_news; ALTER TABLE rental.t_news MODIFY content "
+                           "MEDIUMTEXT CHARACTER SET " +
+                           std::string(c.column) + " NULL"),
+              "");
     Insert(1, Pages().Url(c.path), "Pending", "short stored");
     Insert(2, "", "Pending", LongText("two"));
     answer_ = [](const std::string&) { return ChatReply("ok"); };
-    std::map<std::string, std::string> settings;
-    if (*c.charset) settings["NEWSBRIEF_DB_CHARSET"] = c.charset;
-    testsupport::ProcessResult run = Run(settings);
+    testsupport::ProcessResult run = Run();
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_TRUE(std::regex_match(
         ProgressLines(run.out),
