@@ -4,10 +4,10 @@
 
 #include "net/error_text.h"
 #include "net/http_client.h"
+#include "net/retry_after.h"
 #include "openai/error_reader.h"
 #include "openai/reply_reader.h"
 #include "openai/request_body.h"
-#include "openai/retry_after.h"
 #include "openai/secret_mask.h"
 
 namespace openai {
@@ -107,7 +107,8 @@ ChatResult Client::ReadAnswer(net::Exchange exchange) const {
       failure("error, status code: " + std::to_string(response.status) + ", message: " + message,
               IsAboutTheService(response.status) ? FailureKind::kService : FailureKind::kRequest,
               response.status, MayPass(response.status));
-  refused.retry_after = ReadRetryAfter(response, now_ ? now_() : std::chrono::system_clock::now());
+  refused.retry_after =
+      net::ReadRetryAfter(response, now_ ? now_() : std::chrono::system_clock::now());
   return refused;
 }
 
