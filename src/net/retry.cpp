@@ -4,6 +4,19 @@
 
 namespace net {
 
+bool StatusSaysNotNow(int status) {
+  switch (status) {
+    case 408:
+    case 429:
+    case 500:
+    case 502:
+    case 503:
+    case 504:
+      return true;
+  }
+  return false;
+}
+
 std::chrono::milliseconds RetryWait(std::optional<std::chrono::milliseconds> asked, int retry,
                                     double jitter) {
   using std::chrono::milliseconds;

@@ -21,6 +21,10 @@ inline constexpr std::chrono::milliseconds kFirstBackoff{500};
 inline constexpr std::chrono::milliseconds kLongestBackoff{8000};
 inline constexpr std::chrono::milliseconds kLongestAskedWait{60000};
 
+// Whether a failure answer with `status` says "not now" to any client: 408,
+// 429, 500, 502, 503 and 504. Each client may add its own.
+bool StatusSaysNotNow(int status);
+
 // The wait before retry number `retry` (1 for the first, at least 1) when the
 // peer asked for `asked`. `jitter` is a number in [0, 1) that spreads the
 // waits of many clients.

@@ -4,6 +4,7 @@
 
 #include "net/error_text.h"
 #include "net/http_client.h"
+#include "net/retry.h"
 #include "net/retry_after.h"
 #include "openai/error_reader.h"
 #include "openai/reply_reader.h"
@@ -33,19 +34,8 @@ bool IsAboutTheService(int status) {
 }
 
 // Failure statuses after which the same request may well succeed soon.
-bool MayPass(int status) {
-  switch (status) {
-    case 408:
-    case 409:
-    case 429:
-    case 500:
-    case 502:
-    case 503:
-    case 504:
-      return true;
-  }
-  return false;
-}
+// A conflict (409) too, as the official clients have it.
+bool MayPass(int status) { return status == 409 || net::StatusSaysNotNow(status); }
 
 // `text` with the secret, and every piece of it that a service may echo,
 // shown as "***".

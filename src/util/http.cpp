@@ -30,20 +30,9 @@ net::Request pageRequest(const std::string& url) {
   return request;
 }
 
-// Statuses after which the same page may well come soon.
-bool StatusMayPass(int status) {
-  switch (status) {
-    case 408:
-    case 425:
-    case 429:
-    case 500:
-    case 502:
-    case 503:
-    case 504:
-      return true;
-  }
-  return false;
-}
+// Statuses after which the same page may well come soon: Too Early (425)
+// too, a replay refused for now.
+bool StatusMayPass(int status) { return status == 425 || net::StatusSaysNotNow(status); }
 
 Page pageOf(net::Exchange exchange) {
   Page page;

@@ -729,7 +729,9 @@ TEST(PassTest, FailedFetchesGoAgainWithinThePagesBound) {
     EXPECT_EQ(steps.fetched.size(), c.fetches);
     for (size_t i = 0; i < retryNumbers.size(); ++i) EXPECT_EQ(retryNumbers[i], int(i) + 1);
     ASSERT_EQ(steps.saved.size(), 1u);
-    if (steps.saved[0].Status == "Deactivated") EXPECT_EQ(steps.saved[0].Content, "stored");
+    if (steps.saved[0].Status == "Deactivated") {
+      EXPECT_EQ(steps.saved[0].Content, "stored");
+    }
   }
 }
 

@@ -1,8 +1,10 @@
-// The waits peers ask for: Retry-After as an HTTP date.
+// The waits peers ask for: retry-after-ms, Retry-After in seconds or as an
+// HTTP date.
 #include "net/retry_after.h"
 
 #include <chrono>
 #include <optional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -43,6 +45,35 @@ TEST(HttpDateTest, ReadsTheThreeFormsAndNothingElse) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(ParseHttpDate(c.text, kNow), c.time);
+  }
+}
+
+TEST(ReadRetryAfterTest, SecondsDatesAndMilliseconds) {
+  using std::chrono::milliseconds;
+  struct Case {
+    std::vector<Header> fields;
+    std::optional<milliseconds> wait;
+  };
+  const Case cases[] = {
+      {{{"Retry-After", "1"}}, milliseconds(1000)},
+      {{{"retry-after", " 0.5 "}}, milliseconds(500)},
+      {{{"Retry-After", "0"}}, milliseconds(0)},
+      {{{"Retry-After", "Sun, 20 Dec 2026 08:00:30 GMT"}}, milliseconds(30000)},
+      {{{"Retry-After", "Sun, 20 Dec 2026 07:59:00 GMT"}}, milliseconds(0)},
+      {{{"Retry-After", "86401"}}, std::nullopt},
+      {{{"Retry-After", "-1"}}, std::nullopt},
+      {{{"Retry-After", "soon"}}, std::nullopt},
+      {{{"Retry-After", ""}}, std::nullopt},
+      {{}, std::nullopt},
+      {{{"retry-after-ms", "250"}, {"Retry-After", "3"}}, milliseconds(250)},
+      {{{"retry-after-ms", "x"}, {"Retry-After", "3"}}, milliseconds(3000)},
+  };
+  for (const Case& c : cases) {
+    Response response;
+    response.status = 503;
+    response.headers = c.fields;
+    EXPECT_EQ(ReadRetryAfter(response, kNow), c.wait)
+        << (c.fields.empty() ? "(none)" : c.fields.back().value);
   }
 }
 
