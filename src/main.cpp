@@ -264,6 +264,8 @@ int main(int argc, char** argv) {
   pass.chat_retries = settings->chat.retries;
   pass.chat_bound = settings->chat.timeout;
   pass.retry_wait = openai::RetryWait;
+  pass.fetch_retries = settings->fetch_retries;
+  pass.fetch_retry_wait = util::FetchRetryWait;
   pass.jitter_seed = std::random_device{}();
   loopMaxId(pass);
   return 0;

@@ -56,6 +56,11 @@ class PassSteps {
 using RetryPolicy = std::function<std::optional<std::chrono::milliseconds>(
     const openai::ChatFailure& failure, int retry, double jitter)>;
 
+// When a failed page fetch is tried again: the wait before retry number
+// `retry` (1 for the first), or nothing; `jitter` is in [0, 1).
+using FetchRetryPolicy = std::function<std::optional<std::chrono::milliseconds>(
+    const util::Page& failed, int retry, double jitter)>;
+
 struct PassSettings {
   int concurrency = 1;   // records in progress at once, 1 to 64
   int chat_retries = 0;  // times one chat request may be sent again
@@ -63,6 +68,12 @@ struct PassSettings {
   // the last answer; a retry wait that would end past it is not taken.
   std::chrono::milliseconds chat_bound = std::chrono::seconds(600);
   RetryPolicy retry_wait;  // unset: nothing is sent again
+  int fetch_retries = 0;   // times one page fetch may be tried again
+  // A fetch retry is taken only when its wait and a whole try (at most
+  // fetch_try_bound) end within fetch_bound of the page's first try.
+  std::chrono::milliseconds fetch_try_bound = util::kPageTryBound;
+  std::chrono::milliseconds fetch_bound = util::kPageBound;
+  FetchRetryPolicy fetch_retry_wait;  // unset: no page is fetched again
   uint64_t jitter_seed = 0;
 };
 

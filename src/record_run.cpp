@@ -21,8 +21,7 @@ void RecordRun::start(PassSteps& steps, ChatTurns& turns) {
     ask(steps, turns, Clock::now());
     return;
   }
-  stage_ = Stage::kFetching;
-  steps.startFetch(record_.Url, [this](util::Page page) { page_ = std::move(page); });
+  fetch(steps, Clock::now());
 }
 
 void RecordRun::advance(PassSteps& steps, ChatTurns& turns, Clock::time_point now) {
@@ -31,17 +30,12 @@ void RecordRun::advance(PassSteps& steps, ChatTurns& turns, Clock::time_point no
       if (!page_) return;
       util::Page page = std::move(*page_);
       page_.reset();
-      if (page.error) {
-        // The bytes that came with a failed fetch are not used.
-        print(STDOUT_FILENO, "get Html false " + page.error->text + "\n");
-        finish("", false);
-        return;
-      }
-      stage_ = Stage::kExtracting;
-      steps.startPageText(std::move(page),
-                          [this](base::Result<std::string> text) { text_ = std::move(text); });
+      onPage(std::move(page), steps, turns, now);
       return;
     }
+    case Stage::kWaitingToFetch:
+      if (now >= fetch_at_) fetch(steps, now);
+      return;
     case Stage::kExtracting: {
       if (!text_) return;
       base::Result<std::string> text = std::move(*text_);
@@ -78,8 +72,48 @@ void RecordRun::advance(PassSteps& steps, ChatTurns& turns, Clock::time_point no
 }
 
 std::optional<RecordRun::Clock::time_point> RecordRun::wakeAt() const {
-  if (stage_ != Stage::kWaitingToAsk) return std::nullopt;
-  return ask_at_;
+  if (stage_ == Stage::kWaitingToFetch) return fetch_at_;
+  if (stage_ == Stage::kWaitingToAsk) return ask_at_;
+  return std::nullopt;
+}
+
+void RecordRun::fetch(PassSteps& steps, Clock::time_point now) {
+  if (!first_fetched_) first_fetched_ = now;
+  stage_ = Stage::kFetching;
+  steps.startFetch(record_.Url, [this](util::Page page) { page_ = std::move(page); });
+}
+
+void RecordRun::onPage(util::Page page, PassSteps& steps, ChatTurns& turns, Clock::time_point now) {
+  if (page.error) {
+    if (waitToFetchAgain(page, turns, now)) return;
+    // The bytes that came with a failed fetch are not used. Only the last
+    // failure's line is printed: one line per record, as without retries.
+    print(STDOUT_FILENO, "get Html false " + page.error->text + "\n");
+    finish("", false);
+    return;
+  }
+  stage_ = Stage::kExtracting;
+  steps.startPageText(std::move(page),
+                      [this](base::Result<std::string> text) { text_ = std::move(text); });
+}
+
+bool RecordRun::waitToFetchAgain(const util::Page& failed, ChatTurns& turns,
+                                 Clock::time_point now) {
+  const PassSettings& settings = turns.settings;
+  if (!failed.may_pass || fetch_retries_ >= settings.fetch_retries || !settings.fetch_retry_wait) {
+    return false;
+  }
+  const double jitter = std::uniform_real_distribution<double>(0.0, 1.0)(turns.jitter);
+  std::optional<std::chrono::milliseconds> wait =
+      settings.fetch_retry_wait(failed, fetch_retries_ + 1, jitter);
+  // Each try keeps its whole bound, and all of them end within the page's.
+  if (!wait || now + *wait + settings.fetch_try_bound > *first_fetched_ + settings.fetch_bound) {
+    return false;
+  }
+  ++fetch_retries_;
+  fetch_at_ = now + *wait;
+  stage_ = Stage::kWaitingToFetch;
+  return true;
 }
 
 void RecordRun::ask(PassSteps& steps, ChatTurns& turns, Clock::time_point now) {

@@ -1,10 +1,12 @@
 // One record's way through the pass: where its text comes from, whether it
 // gets a brief, and the lines it prints, step by step:
 //
-//   waiting -> fetching -> extracting -> asking <-> waiting to ask -> ready
+//   waiting -> fetching <-> waiting to fetch -> extracting
+//           -> asking <-> waiting to ask -> ready
 //
 // A record with enough stored text goes from waiting straight to asking; a
-// failed fetch or a page with too little text goes straight to ready. Ready
+// failed fetch (once its retries are spent) or a page with too little text
+// goes straight to ready. Ready
 // means its Brief and Status are set and its "finish" line is printed; the
 // pass then saves it, in batch order.
 //
@@ -23,7 +25,8 @@
 #include "model/t_news.h"
 #include "pass.h"
 
-// What the records of one pass share about asking for briefs.
+// What the records of one pass share about asking for briefs (and the
+// jitter of every retry wait).
 struct ChatTurns {
   using Clock = std::chrono::steady_clock;
 
@@ -50,10 +53,10 @@ class RecordRun {
   // Acts on an outcome that came in, or a wait that is over, by `now`.
   void advance(PassSteps& steps, ChatTurns& turns, Clock::time_point now);
 
-  // A step of the record is under way (a send, a child, a wait to ask).
+  // A step of the record is under way (a send, a child, a wait to retry).
   bool inProgress() const { return stage_ != Stage::kWaiting && stage_ != Stage::kReady; }
   bool ready() const { return stage_ == Stage::kReady; }
-  // When a wait to ask (again) ends, while there is one.
+  // When a wait to fetch again or to ask (again) ends, while there is one.
   std::optional<Clock::time_point> wakeAt() const;
 
   // The record's turn has come: its held lines are written, and the lines it
@@ -67,12 +70,23 @@ class RecordRun {
   const TokenUse& tokens() const { return tokens_; }
 
  private:
-  enum class Stage { kWaiting, kFetching, kExtracting, kAsking, kWaitingToAsk, kReady };
+  enum class Stage {
+    kWaiting,
+    kFetching,
+    kWaitingToFetch,
+    kExtracting,
+    kAsking,
+    kWaitingToAsk,
+    kReady
+  };
   struct Line {
     int fd;
     std::string text;
   };
 
+  void fetch(PassSteps& steps, Clock::time_point now);
+  void onPage(util::Page page, PassSteps& steps, ChatTurns& turns, Clock::time_point now);
+  bool waitToFetchAgain(const util::Page& failed, ChatTurns& turns, Clock::time_point now);
   void ask(PassSteps& steps, ChatTurns& turns, Clock::time_point now);
   void onAnswer(Brief answer, ChatTurns& turns, Clock::time_point now);
   void giveUp();
@@ -87,6 +101,12 @@ class RecordRun {
   std::optional<util::Page> page_;
   std::optional<base::Result<std::string>> text_;
   std::optional<Brief> answer_;
+
+  // Page fetches: when the first went out, how many went again, when the
+  // next may go.
+  std::optional<Clock::time_point> first_fetched_;
+  int fetch_retries_ = 0;
+  Clock::time_point fetch_at_{};
 
   // Chat requests: when the first went out, how many went again, when the
   // next may go, and the last failure (printed if no later answer succeeds).

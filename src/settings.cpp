@@ -64,6 +64,20 @@ base::MaybeError ReadPageTextLimits(const EnvironmentLookup& lookup, base::Child
   return std::nullopt;
 }
 
+// A count of retries from 0 to `most`, into `retries` when the variable is set.
+base::MaybeError ReadRetries(const EnvironmentLookup& lookup, const char* name, int most,
+                             int& retries) {
+  auto text = Lookup(lookup, name);
+  if (!text) return std::nullopt;
+  auto value = WholeNumber(*text, 0, static_cast<uint64_t>(most));
+  if (!value) {
+    const std::string why = "not a whole number from 0 to " + std::to_string(most);
+    return Unusable(name, *text, why.c_str());
+  }
+  retries = static_cast<int>(*value);
+  return std::nullopt;
+}
+
 }  // namespace
 
 base::Result<Settings> ReadSettings(const EnvironmentLookup& lookup) {
@@ -130,13 +144,13 @@ base::Result<Settings> ReadSettings(const EnvironmentLookup& lookup) {
     }
     settings.chat.model = name;
   }
-  if (auto retries = Lookup(lookup, "NEWSBRIEF_CHAT_RETRIES")) {
-    auto value = WholeNumber(*retries, 0, kMaxChatRetries);
-    if (!value) {
-      const std::string why = "not a whole number from 0 to " + std::to_string(kMaxChatRetries);
-      return Unusable("NEWSBRIEF_CHAT_RETRIES", *retries, why.c_str());
-    }
-    settings.chat.retries = static_cast<int>(*value);
+  if (base::MaybeError error =
+          ReadRetries(lookup, "NEWSBRIEF_CHAT_RETRIES", kMaxChatRetries, settings.chat.retries)) {
+    return *error;
+  }
+  if (base::MaybeError error = ReadRetries(lookup, "NEWSBRIEF_FETCH_RETRIES", kMaxFetchRetries,
+                                           settings.fetch_retries)) {
+    return *error;
   }
   if (auto bytes = Lookup(lookup, "NEWSBRIEF_CHAT_MAX_INPUT_BYTES")) {
     auto value = WholeNumber(*bytes, 0, kMaxChatInputBytes);

@@ -17,11 +17,16 @@ struct Settings {
   int concurrency = 1;
   // What one page's text extraction may take in its child process.
   base::ChildLimits page_text;
+  // Times a page fetch that failed in a way that may pass is tried again
+  // (NEWSBRIEF_FETCH_RETRIES), 0 to kMaxFetchRetries.
+  int fetch_retries = 0;
 };
 
 // The most NEWSBRIEF_CHAT_RETRIES may ask for: with the waits between them
 // (at most 60 s each) a record's retries stay within minutes, not hours.
 inline constexpr int kMaxChatRetries = 10;
+// The same for NEWSBRIEF_FETCH_RETRIES; all tries of a page end within 300 s.
+inline constexpr int kMaxFetchRetries = 10;
 
 // The range of NEWSBRIEF_CHAT_MAX_INPUT_BYTES besides 0 (no bound): below a
 // kilobyte no article is worth a brief, and a gigabyte is past any model.
@@ -38,7 +43,8 @@ using EnvironmentLookup = std::function<const char*(const char*)>;
 // NEWSBRIEF_CHAT_MAX_INPUT_BYTES (0, or kMinChatInputBytes to
 // kMaxChatInputBytes),
 // NEWSBRIEF_PAGE_TEXT_MEMORY_MIB, NEWSBRIEF_PAGE_TEXT_CPU_SECONDS,
-// NEWSBRIEF_PAGE_TEXT_WALL_SECONDS and NEWSBRIEF_CONCURRENCY. A variable that
+// NEWSBRIEF_PAGE_TEXT_WALL_SECONDS, NEWSBRIEF_CONCURRENCY and
+// NEWSBRIEF_FETCH_RETRIES (0 to kMaxFetchRetries). A variable that
 // is unset or empty takes its default; a value that cannot be used is an
 // error naming the variable (never quoting a secret).
 base::Result<Settings> ReadSettings(const EnvironmentLookup& lookup);

@@ -34,6 +34,22 @@ struct Header {
   std::string value;
 };
 
+struct Response;
+
+// A final response that its request's screen turned down, and how: the send
+// fails with `Get "URL": cause` (URL: the address that gave the response).
+struct Refusal {
+  std::string cause;
+  // The body is read to its end (within the size and time bounds) and
+  // dropped, so that the connection can serve another request; otherwise it
+  // is not read at all and the connection is closed.
+  bool drain_body = false;
+};
+
+// Looks at the status and fields of a final response (not at a followed
+// redirect) as soon as they have arrived, before any of its body.
+using ResponseScreen = std::function<std::optional<Refusal>(const Response&)>;
+
 struct Request {
   std::string method = "GET";
   std::string url;              // absolute http or https URL, used as given
@@ -45,6 +61,7 @@ struct Request {
   // Bound on the decoded body of the final response; zero means the client's
   // own bound (64 MiB). A larger body fails the read like the client's bound.
   size_t max_body_bytes = 0;
+  ResponseScreen screen;  // unset: every final response is read
 };
 
 struct Response {
@@ -70,6 +87,13 @@ struct Exchange {
   // request of the send. A send that failed with this false got no answer
   // at all, so sending it again cannot repeat what the peer acted on.
   bool answer_started = false;
+  // The request's screen refused the final response: `response` holds its
+  // status and fields (no body), `error` the send's failure.
+  bool refused = false;
+  // Some request of the send went out (a connection was tried for it at
+  // least). A send that failed with this false was refused before that: a
+  // URL or proxy setting that cannot be used, which fails every time.
+  bool sent = false;
 };
 
 // Sends `request` and waits for its outcome.

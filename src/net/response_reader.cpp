@@ -61,14 +61,13 @@ bool ResponseReader::OnHeaderLine(std::string_view line) {
 bool ResponseReader::OnHeaderBlockEnd() {
   if (options_.drain_redirects && IsFollowedRedirect(response_.status) &&
       response_.Field("Location")) {
-    draining_ = true;
-    if (std::optional<std::string_view> length = response_.Field("Content-Length")) {
-      if (std::strtoull(std::string(*length).c_str(), nullptr, 10) > kRedirectBodyDrainLimit) {
-        stopped_quietly_ = true;
-        return false;
-      }
-    }
-    return true;
+    return StartDraining(kRedirectBodyDrainLimit);
+  }
+  if (options_.screen) {
+    refusal_ = options_.screen(response_);
+    // Not read at all: the transfer stops here and its connection closes.
+    if (refusal_ && !refusal_->drain_body) return false;
+    if (refusal_) return StartDraining(options_.max_body_bytes);
   }
   std::optional<std::string_view> coding = response_.Field("Content-Encoding");
   if (options_.decode_gzip && coding && base::EqualsIgnoringAsciiCase(*coding, "gzip")) {
@@ -79,10 +78,24 @@ bool ResponseReader::OnHeaderBlockEnd() {
   return true;
 }
 
+// The body is read as it comes (encoded, if it is) and dropped; one declared
+// or grown past `limit` is not worth its wait, and the transfer stops.
+bool ResponseReader::StartDraining(size_t limit) {
+  draining_ = true;
+  drain_limit_ = limit;
+  if (std::optional<std::string_view> length = response_.Field("Content-Length")) {
+    if (std::strtoull(std::string(*length).c_str(), nullptr, 10) > limit) {
+      stopped_quietly_ = true;
+      return false;
+    }
+  }
+  return true;
+}
+
 bool ResponseReader::OnBody(std::string_view bytes) {
   if (draining_) {
     drained_ += bytes.size();
-    stopped_quietly_ = drained_ > kRedirectBodyDrainLimit;
+    stopped_quietly_ = drained_ > drain_limit_;
     return !stopped_quietly_;
   }
   std::string& body = response_.body;

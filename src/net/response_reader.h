@@ -1,11 +1,14 @@
 // Reads one response as libcurl hands it over, line by line and piece by
 // piece: the final header block (interim 1xx blocks skipped, trailer fields
 // ignored) within a size bound; the body within a size bound, gzip-decoded
-// when the client asked for gzip; only a little of a followed redirect's body.
+// when the client asked for gzip; only a little of a followed redirect's body,
+// and nothing of a final response that the request's screen refused, unless
+// the screen asked for its body to be drained.
 #ifndef NEWSBRIEF_NET_RESPONSE_READER_H_
 #define NEWSBRIEF_NET_RESPONSE_READER_H_
 
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "base/error.h"
@@ -21,6 +24,7 @@ class ResponseReader {
     bool drain_redirects = false;  // a redirect with a Location is only drained
     size_t max_header_bytes = 0;
     size_t max_body_bytes = 0;
+    ResponseScreen screen;  // unset: every final response is read
   };
 
   explicit ResponseReader(const Options& options) : options_(options) {}
@@ -33,8 +37,10 @@ class ResponseReader {
   bool header_done() const { return header_done_; }
   // Some status line arrived (an interim one counts): the peer answered.
   bool answer_started() const { return answer_started_; }
-  // Stopped on purpose: a redirect body too large to be worth reading.
+  // Stopped on purpose: a drained body too large to be worth reading.
   bool stopped_quietly() const { return stopped_quietly_; }
+  // The screen turned the final response down.
+  const std::optional<Refusal>& refusal() const { return refusal_; }
   // Why reading stopped, if it stopped early.
   const base::MaybeError& error() const { return error_; }
   // The body ended: an error when gzip data ended inside a member.
@@ -44,6 +50,7 @@ class ResponseReader {
 
  private:
   bool OnHeaderBlockEnd();
+  bool StartDraining(size_t limit);
 
   Options options_;
   Response response_;
@@ -51,9 +58,11 @@ class ResponseReader {
   bool answer_started_ = false;
   bool header_done_ = false;
   size_t header_bytes_ = 0;
-  bool draining_ = false;  // a followed redirect: its body is only drained
+  bool draining_ = false;  // a followed redirect or a refused response: read, not kept
+  size_t drain_limit_ = 0;
   size_t drained_ = 0;
   bool stopped_quietly_ = false;
+  std::optional<Refusal> refusal_;
   std::unique_ptr<GzipDecoder> gzip_;
   base::MaybeError error_;
 };

@@ -25,11 +25,13 @@ std::vector<Header> RedirectedFields(const Request& first_request, const UrlPart
   return fields;
 }
 
-// A failed send; `answered` when the last request got some answer.
-Exchange Failure(base::Error error, bool answered) {
+// A failed send; `answered` when the last request got some answer, `sent`
+// when some request went out.
+Exchange Failure(base::Error error, bool answered, bool sent) {
   Exchange exchange;
   exchange.error = std::move(error);
   exchange.answer_started = answered;
+  exchange.sent = sent;
   return exchange;
 }
 
@@ -45,7 +47,7 @@ SendChain::Step SendChain::First() {
   method_ = request_.method.empty() ? "GET" : request_.method;
   operation_ = OperationWord(method_);
   base::Result<UrlParts> first = ParseRequestUrl(request_.url, operation_);
-  if (!first) return Failure(first.error(), false);
+  if (!first) return Failure(first.error(), false, false);
   first_ = *first;
   current_ = *first;
   body_ = std::move(request_.body);  // only the headers are looked at again
@@ -57,7 +59,9 @@ SendChain::Step SendChain::First() {
 SendChain::Step SendChain::Prepare() {
   const UrlParts& current = *current_;
   base::Result<std::string> proxy = proxies_->ProxyFor(current);
-  if (!proxy) return Failure(UrlError(operation_, current.text, proxy.error().text), false);
+  if (!proxy) {
+    return Failure(UrlError(operation_, current.text, proxy.error().text), false, sent_ > 0);
+  }
   ++sent_;
   TransferSpec spec;
   spec.method = method_;
@@ -71,6 +75,7 @@ SendChain::Step SendChain::Prepare() {
   spec.proxy = *proxy;
   spec.drain_redirects = true;
   spec.max_body_bytes = request_.max_body_bytes;
+  spec.screen = request_.screen;
   spec.deadline = deadline_;
   return spec;
 }
@@ -78,10 +83,16 @@ SendChain::Step SendChain::Prepare() {
 SendChain::Step SendChain::Next(Exchange hop) {
   const UrlParts& current = *current_;
   if (!hop.response) {
-    return Failure(UrlError(operation_, current.text, hop.error->text), hop.answer_started);
+    return Failure(UrlError(operation_, current.text, hop.error->text), hop.answer_started, true);
   }
   Response& response = *hop.response;
   response.url = current.text;
+  hop.sent = true;
+  if (hop.refused) {
+    hop.error = UrlError(operation_, current.text, hop.error->text);
+    hop.answer_started = true;
+    return hop;
+  }
   std::optional<std::string_view> location = response.Field("Location");
   if (!IsFollowedRedirect(response.status) || !location) {
     hop.answer_started = true;
@@ -95,13 +106,13 @@ SendChain::Step SendChain::Next(Exchange hop) {
         UrlError(operation_, current.text,
                  "failed to parse Location header " + Quote(base::RedactUrl(location_text)) + ": " +
                      resolved.error().text),
-        true);
+        true, true);
   }
   if (sent_ >= kMaxRequestsPerSend) {
-    return Failure(UrlError(operation_, location_text, "stopped after 10 redirects"), true);
+    return Failure(UrlError(operation_, location_text, "stopped after 10 redirects"), true, true);
   }
   base::Result<UrlParts> next = ParseRequestUrl(*resolved, operation_);
-  if (!next) return Failure(next.error(), true);
+  if (!next) return Failure(next.error(), true, true);
   ApplyRedirectMethod(response.status, method_, body_);
   operation_ = OperationWord(method_);
   fields_ = RedirectedFields(request_, *first_, *next, RefererFor(current, *next));

@@ -263,6 +263,7 @@ ResponseReader::Options ReaderOptions(const TransferSpec& spec, const Limits& li
   ResponseReader::Options options;
   options.decode_gzip = spec.decode_gzip;
   options.drain_redirects = spec.drain_redirects;
+  options.screen = spec.screen;
   options.max_header_bytes = limits.max_header_bytes;
   options.max_body_bytes = limits.max_body_bytes;
   if (spec.max_body_bytes != 0) {
@@ -348,7 +349,11 @@ Exchange Transfer::Finish(std::optional<CURLcode> code) {
   Exchange result;
   result.answer_started = reader.answer_started();
   if (reader.header_done()) {
-    if (reader.stopped_quietly()) {
+    if (const std::optional<Refusal>& refusal = reader.refusal()) {
+      // Whatever became of a drained body, the refusal is the outcome.
+      result.error = base::Error{refusal->cause};
+      result.refused = true;
+    } else if (reader.stopped_quietly()) {
       // A redirect is followed whatever its body holds.
     } else if (state.cause || reader.error()) {
       result.error = state.cause ? state.cause : reader.error();

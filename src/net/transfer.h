@@ -39,6 +39,7 @@ struct TransferSpec {
   bool decode_gzip = false;      // the client asked for gzip: decode it
   bool drain_redirects = false;  // a redirect's body is only read up to the drain limit
   size_t max_body_bytes = 0;     // zero: the client's own bound
+  ResponseScreen screen;         // looks at the final response before its body
   std::optional<std::chrono::steady_clock::time_point> deadline;  // whole exchange
 };
 
@@ -67,7 +68,8 @@ class Transfer {
   // Takes the transfer off the multi handle and gives its outcome: `code`
   // when libcurl ended it, nullopt when Stopped() did. No response: `error`
   // holds the cause (without the URL). A response with an error: the read
-  // error of its body. `answer_started`: a status line arrived.
+  // error of its body; or, `refused`, the screen's cause with the response's
+  // status and fields. `answer_started`: a status line arrived.
   Exchange Finish(std::optional<CURLcode> code);
 
   struct State;

@@ -4,10 +4,11 @@
 
 #include "net/error_text.h"
 #include "net/http_client.h"
+#include "net/retry.h"
+#include "net/retry_after.h"
 #include "openai/error_reader.h"
 #include "openai/reply_reader.h"
 #include "openai/request_body.h"
-#include "openai/retry_after.h"
 #include "openai/secret_mask.h"
 
 namespace openai {
@@ -33,19 +34,8 @@ bool IsAboutTheService(int status) {
 }
 
 // Failure statuses after which the same request may well succeed soon.
-bool MayPass(int status) {
-  switch (status) {
-    case 408:
-    case 409:
-    case 429:
-    case 500:
-    case 502:
-    case 503:
-    case 504:
-      return true;
-  }
-  return false;
-}
+// A conflict (409) too, as the official clients have it.
+bool MayPass(int status) { return status == 409 || net::StatusSaysNotNow(status); }
 
 // `text` with the secret, and every piece of it that a service may echo,
 // shown as "***".
@@ -104,7 +94,8 @@ ChatResult Client::ReadAnswer(net::Exchange exchange) const {
       failure("error, status code: " + std::to_string(response.status) + ", message: " + message,
               IsAboutTheService(response.status) ? FailureKind::kService : FailureKind::kRequest,
               response.status, MayPass(response.status));
-  refused.retry_after = ReadRetryAfter(response, now_ ? now_() : std::chrono::system_clock::now());
+  refused.retry_after =
+      net::ReadRetryAfter(response, now_ ? now_() : std::chrono::system_clock::now());
   return refused;
 }
 

@@ -1,16 +1,15 @@
 #include "util/http.h"
 
-#include <chrono>
 #include <optional>
 #include <string_view>
 
 #include "net/http_client.h"
+#include "net/retry.h"
+#include "net/retry_after.h"
+#include "util/page_screen.h"
 
 namespace util {
 namespace {
-
-// A site that accepts the connection and then stalls must not hold the batch.
-constexpr std::chrono::seconds kPageExchangeBound{120};
 
 net::Request pageRequest(const std::string& url) {
   net::Request request;
@@ -25,17 +24,33 @@ net::Request pageRequest(const std::string& url) {
        "Mozilla/5.0 (Windows NT 6.1; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
        "Chrome/68.0.3440.106 Safari/537.36"},
   };
-  request.timeout = kPageExchangeBound;
+  // A site that accepts the connection and then stalls must not hold the batch.
+  request.timeout = kPageTryBound;
+  request.screen = ScreenPage;
   return request;
 }
+
+// Statuses after which the same page may well come soon: Too Early (425)
+// too, a replay refused for now.
+bool StatusMayPass(int status) { return status == 425 || net::StatusSaysNotNow(status); }
 
 Page pageOf(net::Exchange exchange) {
   Page page;
   if (exchange.response) {
-    if (std::optional<std::string_view> type = exchange.response->Field("Content-Type")) {
+    const net::Response& response = *exchange.response;
+    if (std::optional<std::string_view> type = response.Field("Content-Type")) {
       page.content_type = *type;
     }
+    page.status = response.status;
+    if (exchange.refused && StatusMayPass(response.status)) {
+      page.may_pass = true;
+      page.retry_after = net::ReadRetryAfter(response, std::chrono::system_clock::now());
+    }
     page.body = std::move(exchange.response->body);
+  } else {
+    // Nothing came back: the site may be down for a moment. A URL that
+    // cannot be sent to fails the same way every time.
+    page.may_pass = exchange.sent && !exchange.answer_started;
   }
   page.error = std::move(exchange.error);
   return page;
@@ -49,6 +64,12 @@ void StartGetHtml(const std::string& url, std::function<void(Page)> done) {
   net::StartSend(pageRequest(url), [done = std::move(done)](net::Exchange exchange) {
     done(pageOf(std::move(exchange)));
   });
+}
+
+std::optional<std::chrono::milliseconds> FetchRetryWait(const Page& page, int retry,
+                                                        double jitter) {
+  if (!page.may_pass || retry < 1) return std::nullopt;
+  return net::RetryWait(page.retry_after, retry, jitter);
 }
 
 }  // namespace util

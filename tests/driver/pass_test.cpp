@@ -44,13 +44,14 @@ ChatFailure RequestFailure(int status, std::string text) {
 class FakeSteps : public PassSteps {
  public:
   std::vector<TNew> batch;
-  std::map<std::string, util::Page> pages;           // by URL; missing = fetch error
-  std::map<std::string, std::string> texts;          // page body -> extracted text
-  std::map<std::string, std::string> textFailures;   // page body -> why it gave no text
-  std::map<std::string, std::string> briefs;         // content -> brief; missing = ""
-  std::map<std::string, std::deque<Brief>> answers;  // content -> one answer per request
-  std::map<std::string, int> latency;                // URL or content -> drives
-  std::map<int64_t, std::string> saveErrors;         // by ID
+  std::map<std::string, util::Page> pages;                  // by URL; missing = fetch error
+  std::map<std::string, std::deque<util::Page>> pageTries;  // by URL: one page per fetch
+  std::map<std::string, std::string> texts;                 // page body -> extracted text
+  std::map<std::string, std::string> textFailures;          // page body -> why it gave no text
+  std::map<std::string, std::string> briefs;                // content -> brief; missing = ""
+  std::map<std::string, std::deque<Brief>> answers;         // content -> one answer per request
+  std::map<std::string, int> latency;                       // URL or content -> drives
+  std::map<int64_t, std::string> saveErrors;                // by ID
   // By ID, in turn: the failures of its first, second, ... save.
   std::map<int64_t, std::vector<db::SaveError>> saveFailures;
 
@@ -86,6 +87,10 @@ class FakeSteps : public PassSteps {
     events.push_back("fetch " + url);
     util::Page page{"partial bytes", base::Error{"Get \"" + url + "\": connection refused"}};
     if (auto it = pages.find(url); it != pages.end()) page = it->second;
+    if (auto it = pageTries.find(url); it != pageTries.end() && !it->second.empty()) {
+      page = it->second.front();
+      it->second.pop_front();
+    }
     later(url, [done, page] { done(page); });
   }
   void startPageText(util::Page page, Done<base::Result<std::string>> done) override {
@@ -624,6 +629,109 @@ TEST(PassTest, FailedChatRequestsGoAgainWithinTheirBound) {
     // Each request is bounded by what is left of the record's bound.
     for (size_t i = 1; i < steps.bounds.size(); ++i) EXPECT_LE(steps.bounds[i], steps.bounds[0]);
     EXPECT_LE(steps.bounds.at(0), c.bound);
+  }
+}
+
+// Fetch retries: only a failure that may pass goes again, only the last
+// failure is printed, and no retry is taken whose wait and whole try would
+// end past the page's bound.
+TEST(PassTest, FailedFetchesGoAgainWithinThePagesBound) {
+  const std::string body = "<p>" + Bytes(400, 'p');
+  const util::Page page{body, std::nullopt};
+  auto failed = [](std::string text, bool mayPass) {
+    util::Page failure{"", base::Error{std::move(text)}};
+    failure.may_pass = mayPass;
+    return failure;
+  };
+  const util::Page busy = failed("Get \"u\": status 503 Service Unavailable", true);
+  const util::Page gone = failed("Get \"u\": status 404 Not Found", false);
+  struct Case {
+    const char* name;
+    int retries;
+    std::vector<util::Page> tries;
+    std::optional<std::chrono::milliseconds> wait;  // what the policy says
+    std::chrono::milliseconds tryBound, bound;
+    size_t fetches;
+    std::string out;
+  };
+  const std::chrono::milliseconds ms1(1), minute(60000), hour(3600000);
+  const std::vector<Case> cases = {
+      {"no retries by default",
+       0,
+       {busy, page},
+       ms1,
+       minute,
+       hour,
+       1,
+       "get Html false Get \"u\": status 503 Service Unavailable\nfinish 1  Deactivated\n"},
+      {"one retry", 2, {busy, page}, ms1, minute, hour, 2, "finish 1 brief Activated\n"},
+      {"retries run out",
+       2,
+       {busy, busy, failed("Get \"u\": EOF", true)},
+       ms1,
+       minute,
+       hour,
+       3,
+       "get Html false Get \"u\": EOF\nfinish 1  Deactivated\n"},
+      {"a failure that cannot pass is final",
+       2,
+       {gone, page},
+       ms1,
+       minute,
+       hour,
+       1,
+       "get Html false Get \"u\": status 404 Not Found\nfinish 1  Deactivated\n"},
+      {"the policy says no",
+       2,
+       {busy, page},
+       std::nullopt,
+       minute,
+       hour,
+       1,
+       "get Html false Get \"u\": status 503 Service Unavailable\nfinish 1  Deactivated\n"},
+      {"no room for a whole try after the wait",
+       2,
+       {busy, page},
+       std::chrono::milliseconds(50),
+       std::chrono::milliseconds(100),
+       std::chrono::milliseconds(120),
+       1,
+       "get Html false Get \"u\": status 503 Service Unavailable\nfinish 1  Deactivated\n"},
+      {"room for a whole try after the wait",
+       2,
+       {busy, page},
+       std::chrono::milliseconds(20),
+       std::chrono::milliseconds(100),
+       std::chrono::milliseconds(200),
+       2,
+       "finish 1 brief Activated\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeSteps steps;
+    steps.batch = {TNew{1, "u", "", "Pending", "stored"}};
+    steps.pageTries["u"] = std::deque<util::Page>(c.tries.begin(), c.tries.end());
+    steps.texts[body] = Bytes(400, 't');
+    steps.briefs[Bytes(400, 't')] = "brief";
+    std::vector<int> retryNumbers;
+    PassSettings settings;
+    settings.fetch_retries = c.retries;
+    settings.fetch_try_bound = c.tryBound;
+    settings.fetch_bound = c.bound;
+    settings.fetch_retry_wait = [&](const util::Page& failure, int retry, double jitter) {
+      EXPECT_TRUE(failure.may_pass);
+      EXPECT_GE(jitter, 0.0);
+      EXPECT_LT(jitter, 1.0);
+      retryNumbers.push_back(retry);
+      return c.wait;
+    };
+    EXPECT_EQ(RunPass(steps, settings), c.out);
+    EXPECT_EQ(steps.fetched.size(), c.fetches);
+    for (size_t i = 0; i < retryNumbers.size(); ++i) EXPECT_EQ(retryNumbers[i], int(i) + 1);
+    ASSERT_EQ(steps.saved.size(), 1u);
+    if (steps.saved[0].Status == "Deactivated") {
+      EXPECT_EQ(steps.saved[0].Content, "stored");
+    }
   }
 }
 

@@ -28,6 +28,7 @@ TEST(SettingsTest, Defaults) {
   EXPECT_EQ(settings->chat.model, "gpt-3.5-turbo");
   EXPECT_EQ(settings->chat.retries, 0);
   EXPECT_EQ(settings->chat.max_input_bytes, 0u);
+  EXPECT_EQ(settings->fetch_retries, 0);
 }
 
 TEST(SettingsTest, ReadsEveryVariable) {
@@ -41,7 +42,8 @@ TEST(SettingsTest, ReadsEveryVariable) {
                         {"OPENAI_BASE_URL", "http://127.0.0.1:8080/v1"},
                         {"NEWSBRIEF_CHAT_MODEL", " gpt-4o-mini\t"},
                         {"NEWSBRIEF_CHAT_RETRIES", "10"},
-                        {"NEWSBRIEF_CHAT_MAX_INPUT_BYTES", "30000"}});
+                        {"NEWSBRIEF_CHAT_MAX_INPUT_BYTES", "30000"},
+                        {"NEWSBRIEF_FETCH_RETRIES", "2"}});
   ASSERT_TRUE(settings);
   EXPECT_EQ(settings->database.host, "db.internal");
   EXPECT_EQ(settings->database.port, 13306);
@@ -54,6 +56,7 @@ TEST(SettingsTest, ReadsEveryVariable) {
   EXPECT_EQ(settings->chat.model, "gpt-4o-mini");
   EXPECT_EQ(settings->chat.retries, 10);
   EXPECT_EQ(settings->chat.max_input_bytes, 30000u);
+  EXPECT_EQ(settings->fetch_retries, 2);
 }
 
 TEST(SettingsTest, UnusableValuesAreErrorsNamingTheVariable) {
@@ -88,6 +91,9 @@ TEST(SettingsTest, UnusableValuesAreErrorsNamingTheVariable) {
       {"NEWSBRIEF_CHAT_MAX_INPUT_BYTES", "1073741825"},
       {"NEWSBRIEF_CHAT_MAX_INPUT_BYTES", "-0"},
       {"NEWSBRIEF_CHAT_MAX_INPUT_BYTES", "16k"},
+      {"NEWSBRIEF_FETCH_RETRIES", "11"},
+      {"NEWSBRIEF_FETCH_RETRIES", "-1"},
+      {"NEWSBRIEF_FETCH_RETRIES", "1e1"},
   };
   for (const auto& [name, value] : bad) {
     auto settings = Read({{name, value}});

@@ -49,7 +49,7 @@ TEST_F(JobTest, EveryKindOfRecordEndsRight) {
   Insert(10, "", "Pending", LongText("gateway"));
   Insert(11, SiteUrl("/r/3"), "Pending", "");
   Insert(12, SiteUrl("/gzip"), "Pending", "");
-  Insert(13, SiteUrl("/missing"), "Pending", "");
+  Insert(13, SiteUrl("/missing"), "Pending", "kept as stored");
   Insert(14, SiteUrl("/long/done"), "Activated", "", std::string("kept"));
   Insert(15, SiteUrl("/long/done"), "Deactivated", "");
   Insert(16, SiteUrl("/long/empty-page"), "Pending", "");  // F
@@ -58,7 +58,7 @@ TEST_F(JobTest, EveryKindOfRecordEndsRight) {
   EXPECT_EQ(run.exit_status, 0) << run.err;
   // Standard error has the operator's summary line only.
   EXPECT_TRUE(std::regex_match(
-      run.err, std::regex("newsbrief: 14 records: 7 activated, 4 deactivated, 3 left pending, "
+      run.err, std::regex("newsbrief: 14 records: 6 activated, 5 deactivated, 3 left pending, "
                           "0 not saved, [0-9]+\\.[0-9] s\n")))
       << run.err;
   ExpectLines(
@@ -83,7 +83,8 @@ TEST_F(JobTest, EveryKindOfRecordEndsRight) {
           "finish 10  Pending",
           "finish 11 概要：redirected Activated",
           "finish 12 概要：gzip Activated",
-          "finish 13 概要：not-found Activated",
+          "get Html false Get \"" + Quoted(SiteUrl("/missing")) + "\": status 404 Not Found",
+          "finish 13  Deactivated",
           "finish 16  Deactivated",
       });
 
@@ -104,7 +105,7 @@ TEST_F(JobTest, EveryKindOfRecordEndsRight) {
       {10, "", "Pending", LongText("gateway")},
       {11, "概要：redirected", "Activated", LongText("redirected")},
       {12, "概要：gzip", "Activated", LongText("gzip")},
-      {13, "概要：not-found", "Activated", LongText("not-found")},
+      {13, "", "Deactivated", "kept as stored"},
       {14, "kept", "Activated", ""},
       {15, "", "Deactivated", ""},
       {16, "", "Deactivated", LongText("empty-page")},

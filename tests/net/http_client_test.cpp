@@ -168,6 +168,68 @@ TEST_F(HttpClientTest, PasswordsNeverShowInErrorsWhateverTheUrlHolds) {
   }
 }
 
+// A screen sees the final response before its body: a refusal that drains
+// reads the body without keeping it (the connection serves again, also for
+// a gzip body, and one over the size bound is given up at once); one that
+// does not drain stops there and the connection closes. A redirect on the
+// way is not screened.
+TEST_F(HttpClientTest, AScreenRefusesAResponseBeforeItsBody) {
+  HttpServer server([](const HttpRequest& request) {
+    if (request.target == "/hop") return HttpReply::Redirect(302, "/drain");
+    HttpReply reply = HttpReply::Text(200, std::string(100000, 'b'));
+    if (request.target == "/gzip") {
+      reply.body = testsupport::Gzip(std::string(100000, 'g'));
+      reply.headers.push_back({"Content-Encoding", "gzip"});
+    }
+    return reply;
+  });
+  std::vector<std::string> screened;
+  auto send = [&](const std::string& path, size_t max_body = 0) {
+    Request request;
+    request.url = server.Url(path);
+    request.max_body_bytes = max_body;
+    request.screen = [&](const Response& response) -> std::optional<Refusal> {
+      screened.push_back(std::to_string(response.status));
+      if (path == "/fine") return std::nullopt;
+      return Refusal{"refused", path != "/stop"};
+    };
+    return Send(request);
+  };
+  struct Case {
+    std::string path;
+    size_t max_body;
+    std::string error;
+    int connections;  // after the send
+  };
+  const Case cases[] = {
+      {"/hop", 0, "Get \"" + server.Url("/drain") + "\": refused", 1},
+      {"/gzip", 0, "Get \"" + server.Url("/gzip") + "\": refused", 1},
+      {"/fine", 0, "", 1},
+      {"/big", 1000, "Get \"" + server.Url("/big") + "\": refused", 1},
+      {"/stop", 0, "Get \"" + server.Url("/stop") + "\": refused", 2},
+      {"/fine", 0, "", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    Exchange exchange = send(c.path, c.max_body);
+    ASSERT_TRUE(exchange.response);
+    EXPECT_EQ(exchange.response->status, 200);
+    EXPECT_EQ(exchange.refused, !c.error.empty());
+    EXPECT_TRUE(exchange.sent);
+    if (c.error.empty()) {
+      EXPECT_FALSE(exchange.error);
+      EXPECT_EQ(exchange.response->body.size(), 100000u);
+    } else {
+      ASSERT_TRUE(exchange.error);
+      EXPECT_EQ(exchange.error->text, c.error);
+      EXPECT_EQ(exchange.response->body, "");
+    }
+    EXPECT_EQ(server.Connections(), c.connections);
+  }
+  // The redirect was followed, not screened.
+  EXPECT_EQ(screened.size(), std::size(cases));
+}
+
 TEST_F(HttpClientTest, ReturnsErrorPagesAndEmptyBodiesWithoutError) {
   HttpServer server([](const HttpRequest& request) {
     if (request.target == "/empty") return HttpReply::Text(200, "");

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/free_port.h"
 #include "support/http_server.h"
 
 namespace util {
@@ -50,18 +51,108 @@ TEST(GetHtmlTest, RedirectedRequestCarriesCredentialsAndRefererInOrder) {
                                           "Accept-Encoding: gzip\r\n\r\n");
 }
 
-TEST(GetHtmlTest, ReturnsThePageWhateverTheStatus) {
-  HttpServer server([](const HttpRequest& request) {
-    if (request.target == "/gone") return HttpReply::Text(404, "<h1>404</h1>");
+// An error status fails the fetch, with the status in the text, from the
+// address that gave it. Its body is read and dropped, so that the connection
+// serves the next fetch; a 301 without a Location is read like any page.
+TEST(GetHtmlTest, AnErrorStatusIsAFailedFetch) {
+  const std::string errorPage = "<html><body>" + std::string(200000, 'x') + "</body></html>";
+  HttpServer server([&](const HttpRequest& request) {
+    if (request.target == "/gone") return HttpReply::Text(404, errorPage);
     if (request.target == "/broken") return HttpReply::Text(500, "<h1>oops</h1>");
-    return HttpReply::Text(301, "<a>no location</a>");
+    if (request.target == "/teapot") return HttpReply::Text(418, "short and stout");
+    if (request.target == "/old") return HttpReply::Redirect(302, "/gone");
+    if (request.target == "/moved") return HttpReply::Text(301, "<a>no location</a>");
+    return HttpReply::Text(200, "<p>page</p>");
   });
-  const std::pair<std::string, std::string> cases[] = {
-      {"/gone", "<h1>404</h1>"}, {"/broken", "<h1>oops</h1>"}, {"/moved", "<a>no location</a>"}};
-  for (const auto& [path, body] : cases) {
+  struct Case {
+    std::string path;
+    std::string error;  // after `Get "URL": `, the URL that gave the status
+    int status;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"/gone", "\"" + server.Url("/gone") + "\": status 404 Not Found", 404, ""},
+      {"/broken", "\"" + server.Url("/broken") + "\": status 500 Internal Server Error", 500, ""},
+      {"/teapot", "\"" + server.Url("/teapot") + "\": status 418", 418, ""},
+      {"/old", "\"" + server.Url("/gone") + "\": status 404 Not Found", 404, ""},
+      {"/moved", "", 301, "<a>no location</a>"},
+      {"/page", "", 200, "<p>page</p>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    Page page = GetHtml(server.Url(c.path));
+    EXPECT_EQ(page.status, c.status);
+    EXPECT_EQ(page.body, c.body);
+    if (c.error.empty()) {
+      EXPECT_FALSE(page.error) << page.error->text;
+    } else {
+      ASSERT_TRUE(page.error);
+      EXPECT_EQ(page.error->text, "Get " + c.error);
+    }
+  }
+  EXPECT_EQ(server.Connections(), 1);
+}
+
+// A body that is no page fails as soon as its header arrives; a page without
+// a Content-Type, or with one that is no media type at all, is read.
+TEST(GetHtmlTest, ABodyThatIsNoPageIsAFailedFetch) {
+  const std::string pdf = "%PDF-1.7\n" + std::string(1 << 20, '\x01');
+  HttpServer server([&](const HttpRequest& request) {
+    HttpReply reply = HttpReply::Text(200, request.target == "/report.pdf" ? pdf : "<p>page</p>");
+    if (request.target == "/report.pdf") reply.headers[0].value = "Application/PDF; x=1";
+    if (request.target == "/feed") reply.headers[0].value = "application/rss+xml";
+    if (request.target == "/bare") reply.headers.clear();
+    if (request.target == "/odd") reply.headers[0].value = "html";
+    return reply;
+  });
+  Page pdfPage = GetHtml(server.Url("/report.pdf"));
+  ASSERT_TRUE(pdfPage.error);
+  EXPECT_EQ(pdfPage.error->text,
+            "Get \"" + server.Url("/report.pdf") + "\": not a page: application/pdf");
+  EXPECT_EQ(pdfPage.body, "");
+  EXPECT_FALSE(pdfPage.may_pass);
+  for (const char* path : {"/feed", "/bare", "/odd"}) {
     Page page = GetHtml(server.Url(path));
     EXPECT_FALSE(page.error) << path;
-    EXPECT_EQ(page.body, body) << path;
+    EXPECT_EQ(page.body, "<p>page</p>") << path;
+  }
+}
+
+// What may pass on a second try: no answer at all, or a status that says
+// "not now", with the wait the site asked for.
+TEST(GetHtmlTest, TellsTheFailuresThatMayPass) {
+  HttpServer server([](const HttpRequest& request) {
+    HttpReply reply = HttpReply::Text(std::stoi(request.target.substr(1, 3)), "<p>busy</p>");
+    if (request.target.ends_with("/wait")) reply.headers.push_back({"Retry-After", "7"});
+    return reply;
+  });
+  struct Case {
+    std::string url;
+    bool may_pass;
+    std::optional<std::chrono::milliseconds> retry_after;
+  };
+  const Case cases[] = {
+      {server.Url("/503/wait"), true, std::chrono::seconds(7)},
+      {server.Url("/429"), true, std::nullopt},
+      {server.Url("/408"), true, std::nullopt},
+      {server.Url("/425"), true, std::nullopt},
+      {server.Url("/500"), true, std::nullopt},
+      {server.Url("/502"), true, std::nullopt},
+      {server.Url("/504/wait"), true, std::chrono::seconds(7)},
+      {server.Url("/404/wait"), false, std::nullopt},
+      {server.Url("/410"), false, std::nullopt},
+      {server.Url("/501"), false, std::nullopt},
+      {"http://127.0.0.1:" + std::to_string(testsupport::FreePort()) + "/", true, std::nullopt},
+      {"", false, std::nullopt},
+      {"ftp://example.com/", false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    Page page = GetHtml(c.url);
+    ASSERT_TRUE(page.error);
+    EXPECT_EQ(page.may_pass, c.may_pass);
+    EXPECT_EQ(page.retry_after, c.retry_after);
+    EXPECT_EQ(FetchRetryWait(page, 1, 0).has_value(), c.may_pass);
   }
 }
 

@@ -1,10 +1,10 @@
-#include "openai/retry_after.h"
+#include "net/retry_after.h"
 
 #include <array>
 #include <cmath>
 #include <string>
 
-namespace openai {
+namespace net {
 
 namespace {
 
@@ -189,8 +189,7 @@ std::optional<system_clock::time_point> ParseHttpDate(std::string_view text,
   return TimeOf(*f);
 }
 
-std::optional<milliseconds> ReadRetryAfter(const net::Response& response,
-                                           system_clock::time_point now) {
+std::optional<milliseconds> ReadRetryAfter(const Response& response, system_clock::time_point now) {
   if (auto field = response.Field("retry-after-ms")) {
     if (auto ms = ReadDecimal(*field)) {
       if (auto wait = Millis(*ms)) return wait;
@@ -205,4 +204,4 @@ std::optional<milliseconds> ReadRetryAfter(const net::Response& response,
   return Millis(std::chrono::duration<double, std::milli>(*date - now).count());
 }
 
-}  // namespace openai
+}  // namespace net

@@ -1,6 +1,6 @@
 // The wait a failure answer asks for before the request is sent again.
-#ifndef NEWSBRIEF_OPENAI_RETRY_AFTER_H_
-#define NEWSBRIEF_OPENAI_RETRY_AFTER_H_
+#ifndef NEWSBRIEF_NET_RETRY_AFTER_H_
+#define NEWSBRIEF_NET_RETRY_AFTER_H_
 
 #include <chrono>
 #include <optional>
@@ -8,7 +8,7 @@
 
 #include "net/http_client.h"
 
-namespace openai {
+namespace net {
 
 // From `retry-after-ms` (milliseconds, a non-negative decimal number such as
 // "250" or "1.5") if the answer has a usable one, else from `Retry-After`:
@@ -16,7 +16,7 @@ namespace openai {
 // (IMF-fixdate, RFC 850 or asctime form) taken relative to `now`; a date in
 // the past asks for no wait at all. Fractions of a millisecond are rounded up.
 // Nothing when neither field holds a usable value.
-std::optional<std::chrono::milliseconds> ReadRetryAfter(const net::Response& response,
+std::optional<std::chrono::milliseconds> ReadRetryAfter(const Response& response,
                                                         std::chrono::system_clock::time_point now);
 
 // An HTTP date in any of its three forms, "Sun, 06 Nov 1994 08:49:37 GMT",
@@ -25,6 +25,6 @@ std::optional<std::chrono::milliseconds> ReadRetryAfter(const net::Response& res
 std::optional<std::chrono::system_clock::time_point> ParseHttpDate(
     std::string_view text, std::chrono::system_clock::time_point now);
 
-}  // namespace openai
+}  // namespace net
 
-#endif  // NEWSBRIEF_OPENAI_RETRY_AFTER_H_
+#endif  // NEWSBRIEF_NET_RETRY_AFTER_H_
