@@ -88,9 +88,10 @@ struct PassSettings {
 // its own, as "Deactivated" with an empty brief and `url` and `content` as
 // read. If that fails too, its "save" line follows and the record stays
 // "Pending". Any other failure (a lost connection, a lock wait) leaves the
-// record "Pending" for a later run. Log entries of the store are attributed
-// to `where`, the caller's line. Returns the status the row now has, or
-// nothing when no save took effect.
+// record "Pending" for a later run, unless it was the commit's answer that
+// was lost: then the commit may have taken effect all the same. Log entries
+// of the store are attributed to `where`, the caller's line. Returns the
+// status the row now has, or nothing when no save took effect.
 std::optional<std::string> saveRecord(PassSteps& steps, model::TNew& working,
                                       const model::TNew& asRead,
                                       std::source_location where = std::source_location::current());

@@ -2,6 +2,7 @@
 // says whom it is about and whether sending the request again is safe.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,8 @@ TEST(BriefReplyTest, FailuresSayWhomTheyAreAboutAndWhetherToSendAgain) {
        true, true},
       {"400: the request's", Answer(400, R"({"error":{"message":"too long"}})"), "", true, false,
        false},
+      {"a used part of the wrong shape: the service's",
+       Answer(200, R"({"choices":[{"message":{"content":7}}]})"), "", true, true, false},
       {"no answer began: may pass", NoAnswer(false), "", true, true, true},
       // Some of the answer came: the service may have acted on the request.
       {"the answer's head was cut", NoAnswer(true), "", true, true, false},
@@ -62,6 +65,57 @@ TEST(BriefReplyTest, FailuresSayWhomTheyAreAboutAndWhetherToSendAgain) {
       EXPECT_EQ(brief.failure->may_pass, c.mayPass);
     }
   }
+}
+
+TEST(BriefReplyTest, CarriesTheTokenCountsTheReplyReported) {
+  configureQuorbel(ChatSettings{});
+  struct Case {
+    const char* name;
+    std::string body;
+    uint64_t prompt, completion;
+    bool reported;
+  };
+  const std::string choices = R"("choices":[{"message":{"content":"b"}}])";
+  const Case cases[] = {
+      {"both", R"({"usage":{"prompt_tokens":90,"completion_tokens":12},)" + choices + "}", 90, 12,
+       true},
+      {"one", R"({"usage":{"completion_tokens":12.0},)" + choices + "}", 0, 12, true},
+      {"none", "{" + choices + "}", 0, 0, false},
+      {"no count", R"({"usage":{"prompt_tokens":"90"},)" + choices + "}", 0, 0, false},
+      {"a reply without choices", R"({"usage":{"prompt_tokens":5},"choices":[]})", 5, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Brief brief = quorbelReply(Answer(200, c.body));
+    EXPECT_EQ(brief.tokens.prompt, c.prompt);
+    EXPECT_EQ(brief.tokens.completion, c.completion);
+    EXPECT_EQ(brief.tokens.reported, c.reported);
+  }
+  EXPECT_FALSE(quorbelReply(Answer(503, R"({"error":{"message":"busy"}})")).tokens.reported);
+
+  // Sums stop at the largest count rather than wrap.
+  TokenUse sum{UINT64_MAX - 1, 7, true};
+  sum += TokenUse{5, 8, false};
+  EXPECT_EQ(sum.prompt, UINT64_MAX);
+  EXPECT_EQ(sum.completion, 15u);
+  EXPECT_TRUE(sum.reported);
+}
+
+TEST(BriefRequestTest, TheBoundCutsTheArticleAndKeepsTheInstructionWhole) {
+  ChatSettings settings;
+  settings.max_input_bytes = 1000;
+  configureQuorbel(settings);
+  const std::string article = std::string(900, 'a') + "\n" + std::string(2000, 'b');
+  const std::string body = quorbelRequest(article).body.value_or("");
+  // The line ends at byte 900, in the last fifth of the bound.
+  const std::string instruction =
+      "\\r\\n\xe9\x80\x9a";  // \r\n then the instruction's first character
+  EXPECT_NE(body.find(std::string(900, 'a') + instruction), std::string::npos) << body;
+  EXPECT_EQ(body.find("bbbb"), std::string::npos);
+
+  configureQuorbel(ChatSettings{});
+  EXPECT_NE(quorbelRequest(article).body->find(std::string(2000, 'b') + instruction),
+            std::string::npos);
 }
 
 }  // namespace
