@@ -655,15 +655,10 @@ TEST(PassTest, FailedFetchesGoAgainWithinThePagesBound) {
     std::string out;
   };
   const std::chrono::milliseconds ms1(1), minute(60000), hour(3600000);
+  const std::string busyOut =
+      "get Html false Get \"u\": status 503 Service Unavailable\nfinish 1  Deactivated\n";
   const std::vector<Case> cases = {
-      {"no retries by default",
-       0,
-       {busy, page},
-       ms1,
-       minute,
-       hour,
-       1,
-       "get Html false Get \"u\": status 503 Service Unavailable\nfinish 1  Deactivated\n"},
+      {"no retries by default", 0, {busy, page}, ms1, minute, hour, 1, busyOut},
       {"one retry", 2, {busy, page}, ms1, minute, hour, 2, "finish 1 brief Activated\n"},
       {"retries run out",
        2,
@@ -681,14 +676,7 @@ TEST(PassTest, FailedFetchesGoAgainWithinThePagesBound) {
        hour,
        1,
        "get Html false Get \"u\": status 404 Not Found\nfinish 1  Deactivated\n"},
-      {"the policy says no",
-       2,
-       {busy, page},
-       std::nullopt,
-       minute,
-       hour,
-       1,
-       "get Html false Get \"u\": status 503 Service Unavailable\nfinish 1  Deactivated\n"},
+      {"the policy says no", 2, {busy, page}, std::nullopt, minute, hour, 1, busyOut},
       {"no room for a whole try after the wait",
        2,
        {busy, page},
@@ -696,7 +684,7 @@ TEST(PassTest, FailedFetchesGoAgainWithinThePagesBound) {
        std::chrono::milliseconds(100),
        std::chrono::milliseconds(120),
        1,
-       "get Html false Get \"u\": status 503 Service Unavailable\nfinish 1  Deactivated\n"},
+       busyOut},
       {"room for a whole try after the wait",
        2,
        {busy, page},

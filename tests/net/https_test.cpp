@@ -89,6 +89,26 @@ TEST_F(HttpsTest, DecodesGzipOverHttp2) {
   EXPECT_FALSE(exchange.response->Field("Content-Encoding"));
 }
 
+// Over HTTP/2 too, a screen sees the final status before the body, and a
+// drained refusal leaves the connection in use.
+TEST_F(HttpsTest, AScreenRefusesAnErrorStatusOverHttp2) {
+  Exchange first = Get(site_->Url("/echo"));
+  ASSERT_FALSE(first.error) << first.error->text;
+  Request request;
+  request.url = site_->Url("/nowhere");
+  request.screen = [](const Response& response) -> std::optional<Refusal> {
+    if (response.status < 400) return std::nullopt;
+    return Refusal{"status " + std::to_string(response.status), true};
+  };
+  Exchange refused = Send(request);
+  ASSERT_TRUE(refused.response);
+  EXPECT_TRUE(refused.refused);
+  EXPECT_EQ(ErrorText(refused), "Get \"" + site_->Url("/nowhere") + "\": status 404");
+  EXPECT_EQ(refused.response->body, "");
+  Exchange after = Get(site_->Url("/echo"));
+  EXPECT_EQ(Echoed(Body(after), "id"), Echoed(first.response->body, "id"));
+}
+
 TEST_F(HttpsTest, TrustedRootsComeFromTheCertificateFolderToo) {
   ::unsetenv("SSL_CERT_FILE");
   ::setenv("SSL_CERT_DIR", site_->authority_dir().c_str(), 1);
