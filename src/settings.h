@@ -7,6 +7,7 @@
 #include "base/child_task.h"
 #include "base/error.h"
 #include "db/db.h"
+#include "page_text_mode.h"
 #include "quorbel.h"
 
 struct Settings {
@@ -16,6 +17,8 @@ struct Settings {
   int concurrency = 1;
   // What one page's text extraction may take in its child process.
   base::ChildLimits page_text;
+  // Which text of a page is stored and sent (NEWSBRIEF_PAGE_TEXT_MODE).
+  PageTextMode page_text_mode = PageTextMode::kBody;
 };
 
 // The most NEWSBRIEF_CHAT_RETRIES may ask for: with the waits between them
@@ -30,9 +33,14 @@ using EnvironmentLookup = std::function<const char*(const char*)>;
 // OPENAI_API_KEY, OPENAI_BASE_URL, NEWSBRIEF_CHAT_MODEL (trimmed of spaces
 // and tabs), NEWSBRIEF_CHAT_RETRIES (0 to kMaxChatRetries),
 // NEWSBRIEF_PAGE_TEXT_MEMORY_MIB, NEWSBRIEF_PAGE_TEXT_CPU_SECONDS,
-// NEWSBRIEF_PAGE_TEXT_WALL_SECONDS and NEWSBRIEF_CONCURRENCY. A variable that
+// NEWSBRIEF_PAGE_TEXT_WALL_SECONDS, NEWSBRIEF_PAGE_TEXT_MODE and
+// NEWSBRIEF_CONCURRENCY. A variable that
 // is unset or empty takes its default; a value that cannot be used is an
 // error naming the variable (never quoting a secret).
 base::Result<Settings> ReadSettings(const EnvironmentLookup& lookup);
+
+// Reads NEWSBRIEF_PAGE_TEXT_MODE alone ("body" when unset or empty), for
+// newsbrief-text, which follows the job's choice.
+base::Result<PageTextMode> ReadPageTextMode(const EnvironmentLookup& lookup);
 
 #endif  // NEWSBRIEF_SETTINGS_H_

@@ -1,0 +1,17 @@
+#include "article/article_text.h"
+
+#include "article/block_tree.h"
+#include "article/boilerplate.h"
+#include "article/scoring.h"
+#include "article/text_output.h"
+
+namespace article {
+
+std::string ArticleText(const html::Document& doc) {
+  const std::vector<Entry> entries = BuildBlockTree(doc.body());
+  const std::vector<std::uint32_t> roots = ChooseArticle(entries);
+  if (roots.empty()) return {};
+  return Lines(entries, roots, IsBoilerplate);
+}
+
+}  // namespace article

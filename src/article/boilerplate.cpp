@@ -1,0 +1,58 @@
+#include "article/boilerplate.h"
+
+#include "article/class_words.h"
+#include "article/scoring.h"
+#include "html/tag.h"
+
+namespace article {
+
+namespace {
+
+bool NeverArticle(const html::Node* node) {
+  switch (node->tag()) {
+    case html::Tag::kNav:
+    case html::Tag::kAside:
+    case html::Tag::kFooter:
+    case html::Tag::kForm:
+    case html::Tag::kMenu:
+    case html::Tag::kSearch:
+      return node->ns() == html::Namespace::kHtml;
+    default:
+      return false;
+  }
+}
+
+// Blocks that may be a group of links as well as text.
+bool MayBeLinkGroup(const html::Node* node) {
+  switch (node->tag()) {
+    case html::Tag::kDiv:
+    case html::Tag::kSection:
+    case html::Tag::kUl:
+    case html::Tag::kOl:
+    case html::Tag::kDl:
+    case html::Tag::kTable:
+    case html::Tag::kHeader:
+    case html::Tag::kP:
+    case html::Tag::kLi:
+      return node->ns() == html::Namespace::kHtml;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool IsBoilerplate(const Entry& e) {
+  const html::Node* node = e.node;
+  if (!node->isElement()) return false;
+  if (NeverArticle(node)) return true;
+  if (MarkedAsArticle(node)) return false;
+  if (ClassWeight(node) < 0) return true;
+  if (MayBeLinkGroup(node) && e.punctuation < 10 && e.chars > 0) {
+    const double links = LinkDensity(e);
+    if (links > 0.5) return true;
+  }
+  return false;
+}
+
+}  // namespace article

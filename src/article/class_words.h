@@ -1,0 +1,24 @@
+// What the words of an element's class and id say about it. Authors name
+// their blocks: "entry-content", "article-body" or "正文" mark the article;
+// "nav", "sidebar", "comments", "share", "cookie-banner" mark what is not.
+#ifndef NEWSBRIEF_ARTICLE_CLASS_WORDS_H_
+#define NEWSBRIEF_ARTICLE_CLASS_WORDS_H_
+
+#include <string_view>
+
+#include "html/document.h"
+
+namespace article {
+
+// The words of `names` (a class or id value) that mark article text, less
+// those that mark anything else. Words are split at anything but ASCII
+// letters and digits and compared without case; a few long words count
+// inside longer ones too ("commentlist", "socialshare").
+int NameWeight(std::string_view names);
+
+// NameWeight of the element's class and id together; 0 for other nodes.
+int ClassWeight(const html::Node* node);
+
+}  // namespace article
+
+#endif  // NEWSBRIEF_ARTICLE_CLASS_WORDS_H_
