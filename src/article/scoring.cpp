@@ -91,9 +91,11 @@ std::vector<std::uint32_t> ChooseArticle(const std::vector<Entry>& entries) {
   if (best == kNoEntry || score[best] <= 0) return {};
   const std::uint32_t parent = entries[best].parent;
   if (parent == kNoEntry) return {best};
-  // The siblings that belong with it.
+  // The siblings that belong with it. A block that its markup or its name
+  // marks as the article is taken as the author bounded it.
   std::vector<std::uint32_t> chosen;
-  const double near = std::max(10.0, score[best] * 0.2);
+  const bool bounded = MarkedAsArticle(entries[best].node) || ClassWeight(entries[best].node) > 0;
+  const double near = bounded ? score[best] + 1 : std::max(10.0, score[best] * 0.2);
   for (std::uint32_t s = parent + 1; s < entries[parent].end; s = entries[s].end) {
     const Entry& e = entries[s];
     bool take = s == best || (credited[s] && score[s] >= near);
