@@ -9,9 +9,9 @@ namespace article {
 
 std::string ArticleText(const html::Document& doc) {
   const std::vector<Entry> entries = BuildBlockTree(doc.body());
-  const std::vector<std::uint32_t> roots = ChooseArticle(entries);
-  if (roots.empty()) return {};
-  return Lines(entries, roots, IsBoilerplate);
+  const std::uint32_t root = ChooseArticle(entries);
+  if (root == kNoEntry) return {};
+  return Lines(entries, {root}, IsBoilerplate);
 }
 
 }  // namespace article

@@ -72,6 +72,7 @@ std::vector<Entry> BuildBlockTree(const html::Node* root) {
   struct Open {
     std::uint32_t entry;
     std::uint32_t block;
+    bool in_link;
   };
   std::vector<Open> open;
   const html::Node* node = root;
@@ -95,12 +96,14 @@ std::vector<Entry> BuildBlockTree(const html::Node* root) {
         Entry& block = entries[open.back().block];
         block.own_chars += m.chars;
         block.own_punctuation += m.punctuation;
+        if (open.back().in_link) block.own_link_chars += m.chars;
       }
       node = html::NextInTreeSkippingChildren(node, root);
       continue;
     }
     const std::uint32_t block = IsBlock(node) || open.empty() ? index : open.back().block;
-    open.push_back(Open{index, block});
+    const bool in_link = node->is(html::Tag::kA) || (!open.empty() && open.back().in_link);
+    open.push_back(Open{index, block, in_link});
     node = html::NextInTree(node, root);
   }
   for (const Open& o : open) entries[o.entry].end = static_cast<std::uint32_t>(entries.size());

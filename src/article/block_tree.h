@@ -27,8 +27,11 @@ struct Entry {
   std::uint32_t punctuation = 0;  // sentence punctuation
   // Of the text whose nearest block (IsBlock) this entry is:
   std::uint32_t own_chars = 0;
+  std::uint32_t own_link_chars = 0;
   std::uint32_t own_punctuation = 0;
 };
+
+static_assert(sizeof(void*) != 8 || sizeof(Entry) == 40);
 
 // Elements that start a line of their own: paragraphs, headings, list
 // items, containers, table rows.

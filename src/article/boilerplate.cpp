@@ -8,20 +8,6 @@ namespace article {
 
 namespace {
 
-bool NeverArticle(const html::Node* node) {
-  switch (node->tag()) {
-    case html::Tag::kNav:
-    case html::Tag::kAside:
-    case html::Tag::kFooter:
-    case html::Tag::kForm:
-    case html::Tag::kMenu:
-    case html::Tag::kSearch:
-      return node->ns() == html::Namespace::kHtml;
-    default:
-      return false;
-  }
-}
-
 // Blocks that may be a group of links as well as text.
 bool MayBeLinkGroup(const html::Node* node) {
   switch (node->tag()) {

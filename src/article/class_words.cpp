@@ -14,7 +14,7 @@ constexpr std::array<std::string_view, 12> kArticleWords = {
     "hentry",  "main",        "post", "postbody", "story",   "text",
 };
 
-constexpr std::array<std::string_view, 78> kOtherWords = {
+constexpr std::array<std::string_view, 76> kOtherWords = {
     "ad",        "ads",          "advert",      "advertisement", "adverts",    "aside",
     "author",    "authors",      "banner",      "bio",           "breadcrumb", "breadcrumbs",
     "byline",    "comment",      "comments",    "community",     "consent",    "contact",
@@ -27,7 +27,7 @@ constexpr std::array<std::string_view, 78> kOtherWords = {
     "search",    "share",        "sharing",     "shopping",      "side",       "sidebar",
     "signup",    "skip",         "social",      "sponsor",       "sponsored",  "sr",
     "subscribe", "subscription", "taboola",     "tag",           "tags",       "toolbar",
-    "tools",     "trending",     "tweet",       "upsell",        "widget",     "widgets",
+    "tools",     "trending",     "tweet",       "upsell",
 };
 
 // Words that mark a block wherever they stand in a name.

@@ -9,43 +9,21 @@ namespace article {
 
 namespace {
 
-// Blocks that hold paragraphs rather than being one: their own text (say,
-// lines parted by br) scores for themselves.
-bool IsContainer(const html::Node* node) {
-  return node->is(html::Tag::kDiv) || node->is(html::Tag::kSection) ||
-         node->is(html::Tag::kArticle) || node->is(html::Tag::kMain) || node->is(html::Tag::kTd) ||
-         node->is(html::Tag::kBody) || node->is(html::Tag::kCenter) || node->is(html::Tag::kForm);
-}
+// The least prose, in characters, that makes a page an article.
+constexpr double kMinArticleScore = 50;
 
-double KindWeight(const html::Node* node) {
-  if (MarkedAsArticle(node)) return 20;
-  switch (node->tag()) {
-    case html::Tag::kDiv:
-      return 5;
-    case html::Tag::kPre:
-    case html::Tag::kTd:
-    case html::Tag::kBlockquote:
-      return 3;
-    case html::Tag::kOl:
-    case html::Tag::kUl:
-    case html::Tag::kDl:
-    case html::Tag::kDd:
-    case html::Tag::kDt:
-    case html::Tag::kLi:
-    case html::Tag::kForm:
-    case html::Tag::kAddress:
-      return -3;
-    case html::Tag::kNav:
-    case html::Tag::kAside:
-    case html::Tag::kFooter:
-      return -25;
-    default:
-      return 0;
-  }
-}
+// A block the markup marks as the article is taken instead of the best one
+// around it when it holds this much of its score.
+constexpr double kMarkedShare = 0.6;
 
-double ParagraphScore(const Entry& e) {
-  return 1.0 + e.own_punctuation + std::min(e.own_chars / 100, 3u);
+// What a block's own text says for (+) or against (-) the article.
+double OwnTextWeight(const Entry& e, bool boilerplate) {
+  if (e.own_chars == 0) return 0;
+  const double chars = e.own_chars;
+  const double links = e.own_link_chars;
+  if (boilerplate || links * 2 > chars) return -chars;
+  if (e.own_chars >= kMinParagraphChars && e.own_punctuation > 0) return chars - 2 * links;
+  return -0.25 * chars;
 }
 
 }  // namespace
@@ -63,50 +41,55 @@ bool MarkedAsArticle(const html::Node* node) {
   return false;
 }
 
-std::vector<std::uint32_t> ChooseArticle(const std::vector<Entry>& entries) {
-  std::vector<double> score(entries.size(), 0.0);
-  std::vector<bool> credited(entries.size(), false);
-  for (size_t i = 0; i < entries.size(); ++i) {
-    const Entry& e = entries[i];
-    if (e.own_chars < kMinParagraphChars || LinkDensity(e) > 0.5) continue;
-    const double points = ParagraphScore(e);
-    std::uint32_t at = IsContainer(e.node) ? static_cast<std::uint32_t>(i) : e.parent;
-    for (int level = 1; level <= 3 && at != kNoEntry; ++level, at = entries[at].parent) {
-      score[at] += points / level;
-      credited[at] = true;
-    }
+bool NeverArticle(const html::Node* node) {
+  if (!node->isElement() || node->ns() != html::Namespace::kHtml) return false;
+  switch (node->tag()) {
+    case html::Tag::kNav:
+    case html::Tag::kAside:
+    case html::Tag::kFooter:
+    case html::Tag::kForm:
+    case html::Tag::kMenu:
+    case html::Tag::kSearch:
+      return true;
+    default:
+      return false;
   }
+}
+
+std::uint32_t ChooseArticle(const std::vector<Entry>& entries) {
+  const size_t n = entries.size();
+  std::vector<double> score(n, 0.0);
+  std::vector<bool> boilerplate(n, false);
+  // Parents come first: one forward pass marks whole boilerplate subtrees.
+  for (size_t i = 0; i < n; ++i) {
+    const Entry& e = entries[i];
+    const bool inherited = e.parent != kNoEntry && boilerplate[e.parent];
+    boilerplate[i] = inherited || (i > 0 && (NeverArticle(e.node) || ClassWeight(e.node) < 0));
+    score[i] = OwnTextWeight(e, boilerplate[i]);
+  }
+  // Children come after: a backward pass sums whole subtrees.
+  for (size_t i = n; i-- > 1;) score[entries[i].parent] += score[i];
   std::uint32_t best = kNoEntry;
-  for (size_t i = 0; i < entries.size(); ++i) {
-    if (!credited[i]) continue;
-    const Entry& e = entries[i];
-    const int words = ClassWeight(e.node);
-    score[i] = (score[i] + KindWeight(e.node) +
-                (words > 0   ? 25
-                 : words < 0 ? -25
-                             : 0)) *
-               (1.0 - LinkDensity(e));
-    if (best == kNoEntry || score[i] > score[best]) best = static_cast<std::uint32_t>(i);
-  }
-  if (best == kNoEntry || score[best] <= 0) return {};
-  const std::uint32_t parent = entries[best].parent;
-  if (parent == kNoEntry) return {best};
-  // The siblings that belong with it. A block that its markup or its name
-  // marks as the article is taken as the author bounded it.
-  std::vector<std::uint32_t> chosen;
-  const bool bounded = MarkedAsArticle(entries[best].node) || ClassWeight(entries[best].node) > 0;
-  const double near = bounded ? score[best] + 1 : std::max(10.0, score[best] * 0.2);
-  for (std::uint32_t s = parent + 1; s < entries[parent].end; s = entries[s].end) {
-    const Entry& e = entries[s];
-    bool take = s == best || (credited[s] && score[s] >= near);
-    if (!take && e.node->is(html::Tag::kP)) {
-      const double links = LinkDensity(e);
-      take = (e.own_chars > 80 && links < 0.25) ||
-             (e.own_chars > 0 && links == 0 && e.own_punctuation > 0);
+  double best_score = kMinArticleScore;
+  for (size_t i = 0; i < n; ++i) {
+    if (!entries[i].node->isElement()) continue;
+    double s = score[i];
+    if (s > 0 && (MarkedAsArticle(entries[i].node) || ClassWeight(entries[i].node) > 0)) {
+      s *= 1.1;
     }
-    if (take) chosen.push_back(s);
+    // Among equals the deeper block wins: it holds the same text, less else.
+    if (s >= best_score) {
+      best = static_cast<std::uint32_t>(i);
+      best_score = s;
+    }
   }
-  return chosen;
+  if (best == kNoEntry) return best;
+  // The deepest marked block inside it that keeps most of its score.
+  std::uint32_t marked = kNoEntry;
+  for (std::uint32_t i = best; i < entries[best].end; ++i) {
+    if (MarkedAsArticle(entries[i].node) && score[i] >= kMarkedShare * score[best]) marked = i;
+  }
+  return marked != kNoEntry ? marked : best;
 }
 
 }  // namespace article

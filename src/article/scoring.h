@@ -1,14 +1,16 @@
-// Which blocks of a page are its article.
+// Which block of a page is its article.
 //
-// Every paragraph-like block (one with at least kMinParagraphChars of its
-// own text, not mostly link text) scores for the containers above it: one
-// point, one per sentence mark, one per 100 characters (at most three); its
-// container takes the whole, the next one up half, the one above a third.
-// A container's score then gains or loses for its class and id words
-// (class_words.h) and its kind (an `article` or `main` element,
-// itemprop="articleBody", role="main"), and shrinks with its link density.
-// The best container is the article, together with those of its siblings
-// that score near it or are paragraphs of prose themselves.
+// Each block's own text (the text whose nearest block it is) is weighed:
+// prose (at least kMinParagraphChars characters with a sentence mark, mostly
+// not link text) counts for the article by its length; link text, and any
+// text inside navigation, asides, footers, forms or blocks whose class and
+// id words name boilerplate (class_words.h), counts against it; short text
+// without a sentence mark counts a little against it. A block's score is
+// the sum over its subtree, so the best-scoring block is the one that holds
+// the most prose with the least else around it, however deep the page nests
+// its paragraphs. Blocks the markup marks as the article (an `article` or
+// `main` element, itemprop="articleBody", role="main") or names so
+// ("entry-content", "正文") gain a little, to win near ties.
 #ifndef NEWSBRIEF_ARTICLE_SCORING_H_
 #define NEWSBRIEF_ARTICLE_SCORING_H_
 
@@ -21,13 +23,17 @@ namespace article {
 
 inline constexpr std::uint32_t kMinParagraphChars = 25;
 
-// The entries whose subtrees make the article, in document order; empty
-// when no block of the page scores at all (a page of links, a login form).
-std::vector<std::uint32_t> ChooseArticle(const std::vector<Entry>& entries);
+// The entry whose subtree is the article; kNoEntry when no block of the page
+// holds enough prose (a page of links, a login form).
+std::uint32_t ChooseArticle(const std::vector<Entry>& entries);
 
 // Whether the markup itself says that `node` holds the article body or the
 // page's main content.
 bool MarkedAsArticle(const html::Node* node);
+
+// Elements that are never part of an article: navigation, asides, footers,
+// forms, menus, search.
+bool NeverArticle(const html::Node* node);
 
 }  // namespace article
 

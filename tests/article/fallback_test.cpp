@@ -16,7 +16,9 @@ std::string Text(const std::string& page, PageTextMode mode) {
 
 TEST(ArticleFallback, BodyTextWhenNoArticleOrOneTooShort) {
   std::string links = "<ul>";
-  for (int i = 0; i < 40; ++i) links += "<li><a href=/" + std::to_string(i) + ">Story number " + std::to_string(i) + "</a></li>";
+  for (int i = 0; i < 40; ++i)
+    links +=
+        "<li><a href=/" + std::to_string(i) + ">Story number " + std::to_string(i) + "</a></li>";
   links += "</ul>";
   const std::string paragraph =
       "<p>A short article, with a comma, a sentence and nothing much more.</p>";
