@@ -26,14 +26,38 @@ bool MayBeLinkGroup(const html::Node* node) {
   }
 }
 
+bool NeverArticle(const html::Node* node) {
+  if (node->ns() != html::Namespace::kHtml) return false;
+  switch (node->tag()) {
+    case html::Tag::kNav:
+    case html::Tag::kAside:
+    case html::Tag::kFooter:
+    case html::Tag::kMenu:
+    case html::Tag::kSearch:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool ReadsAsProse(const Entry& e) { return e.punctuation >= 10 && LinkDensity(e) < 0.2; }
+
 }  // namespace
 
-bool IsBoilerplate(const Entry& e) {
+bool IsBoilerplateRegion(const Entry& e) {
   const html::Node* node = e.node;
   if (!node->isElement()) return false;
   if (NeverArticle(node)) return true;
   if (MarkedAsArticle(node)) return false;
-  if (ClassWeight(node) < 0) return true;
+  const bool named = node->is(html::Tag::kForm) || ClassWeight(node) < 0;
+  return named && !ReadsAsProse(e);
+}
+
+bool IsBoilerplate(const Entry& e) {
+  const html::Node* node = e.node;
+  if (!node->isElement()) return false;
+  if (IsBoilerplateRegion(e)) return true;
+  if (MarkedAsArticle(node)) return false;
   if (MayBeLinkGroup(node) && e.punctuation < 10 && e.chars > 0) {
     const double links = LinkDensity(e);
     if (links > 0.5) return true;

@@ -1,7 +1,7 @@
-// The blocks inside an article that are not its text: navigation, asides,
-// forms, blocks named for boilerplate (class_words.h), and lists, tables and
-// containers that are mostly links and hold few sentences (share bars, tag
-// lists, "related stories").
+// The blocks of a page that are not its article's text: navigation, asides,
+// footers, menus, forms and blocks named for boilerplate (class_words.h),
+// and inside the article also lists, tables and containers that are mostly
+// links and hold few sentences (share bars, tag lists, "related stories").
 #ifndef NEWSBRIEF_ARTICLE_BOILERPLATE_H_
 #define NEWSBRIEF_ARTICLE_BOILERPLATE_H_
 
@@ -9,7 +9,15 @@
 
 namespace article {
 
-// Whether the subtree of `e`, an element inside the article, is left out.
+// Whether `e` with all beneath it is boilerplate for what it is: a nav,
+// aside, footer, menu or search element; or a form or an element whose class
+// and id words name boilerplate, unless it reads as prose (ten sentence marks
+// or more, under a fifth link text): a misnamed wrapper ("page-header-footer",
+// "lte-banner-w980", "field--label-hidden") must not take the article with it.
+bool IsBoilerplateRegion(const Entry& e);
+
+// Whether the subtree of `e`, an element inside the article, is left out:
+// a boilerplate region, or a group of links with few sentences.
 bool IsBoilerplate(const Entry& e);
 
 }  // namespace article

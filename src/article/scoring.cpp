@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "article/boilerplate.h"
 #include "article/class_words.h"
 #include "html/tag.h"
 
@@ -41,21 +42,6 @@ bool MarkedAsArticle(const html::Node* node) {
   return false;
 }
 
-bool NeverArticle(const html::Node* node) {
-  if (!node->isElement() || node->ns() != html::Namespace::kHtml) return false;
-  switch (node->tag()) {
-    case html::Tag::kNav:
-    case html::Tag::kAside:
-    case html::Tag::kFooter:
-    case html::Tag::kForm:
-    case html::Tag::kMenu:
-    case html::Tag::kSearch:
-      return true;
-    default:
-      return false;
-  }
-}
-
 std::uint32_t ChooseArticle(const std::vector<Entry>& entries) {
   const size_t n = entries.size();
   std::vector<double> score(n, 0.0);
@@ -64,7 +50,7 @@ std::uint32_t ChooseArticle(const std::vector<Entry>& entries) {
   for (size_t i = 0; i < n; ++i) {
     const Entry& e = entries[i];
     const bool inherited = e.parent != kNoEntry && boilerplate[e.parent];
-    boilerplate[i] = inherited || (i > 0 && (NeverArticle(e.node) || ClassWeight(e.node) < 0));
+    boilerplate[i] = inherited || (i > 0 && IsBoilerplateRegion(e));
     score[i] = OwnTextWeight(e, boilerplate[i]);
   }
   // Children come after: a backward pass sums whole subtrees.

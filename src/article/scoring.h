@@ -3,8 +3,7 @@
 // Each block's own text (the text whose nearest block it is) is weighed:
 // prose (at least kMinParagraphChars characters with a sentence mark, mostly
 // not link text) counts for the article by its length; link text, and any
-// text inside navigation, asides, footers, forms or blocks whose class and
-// id words name boilerplate (class_words.h), counts against it; short text
+// text inside a boilerplate region (boilerplate.h), counts against it; short text
 // without a sentence mark counts a little against it. A block's score is
 // the sum over its subtree, so the best-scoring block is the one that holds
 // the most prose with the least else around it, however deep the page nests
@@ -30,10 +29,6 @@ std::uint32_t ChooseArticle(const std::vector<Entry>& entries);
 // Whether the markup itself says that `node` holds the article body or the
 // page's main content.
 bool MarkedAsArticle(const html::Node* node);
-
-// Elements that are never part of an article: navigation, asides, footers,
-// forms, menus, search.
-bool NeverArticle(const html::Node* node);
 
 }  // namespace article
 
