@@ -50,7 +50,7 @@ bool IsBoilerplateRegion(const Entry& e) {
   if (NeverArticle(node)) return true;
   if (MarkedAsArticle(node)) return false;
   const bool named = node->is(html::Tag::kForm) || ClassWeight(node) < 0;
-  return named && !ReadsAsProse(e);
+  return named && (!ReadsAsProse(e) || NamesOtherProse(node));
 }
 
 bool IsBoilerplate(const Entry& e) {

@@ -12,7 +12,8 @@ namespace article {
 // Whether `e` with all beneath it is boilerplate for what it is: a nav,
 // aside, footer, menu or search element; or a form or an element whose class
 // and id words name boilerplate, unless it reads as prose (ten sentence marks
-// or more, under a fifth link text): a misnamed wrapper ("page-header-footer",
+// or more, under a fifth link text) and is not named for comments or the
+// like (NamesOtherProse): a misnamed wrapper ("page-header-footer",
 // "lte-banner-w980", "field--label-hidden") must not take the article with it.
 bool IsBoilerplateRegion(const Entry& e);
 

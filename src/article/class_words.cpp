@@ -36,6 +36,12 @@ constexpr std::array<std::string_view, 15> kOtherParts = {
     "share",  "sidebar",    "social",  "sponsor", "subscri", "popup",      "navbar",
 };
 
+// Parts of names for prose that is not the article.
+constexpr std::array<std::string_view, 10> kOtherProseParts = {
+    "comment",  "consent", "cookie", "disqus",  "newsletter",
+    "outbrain", "related", "reply",  "subscri", "taboola",
+};
+
 template <size_t N>
 bool Listed(const std::array<std::string_view, N>& words, std::string_view word) {
   return std::binary_search(words.begin(), words.end(), word);
@@ -78,6 +84,20 @@ int ClassWeight(const html::Node* node) {
   if (const std::string_view* names = node->attribute("class")) weight += NameWeight(*names);
   if (const std::string_view* id = node->attribute("id")) weight += NameWeight(*id);
   return weight;
+}
+
+bool NamesOtherProse(const html::Node* node) {
+  if (!node->isElement() || node->attributes().empty()) return false;
+  for (const char* attribute : {"class", "id"}) {
+    const std::string_view* names = node->attribute(attribute);
+    if (names == nullptr) continue;
+    std::string lower(*names);
+    for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    for (std::string_view part : kOtherProseParts) {
+      if (lower.find(part) != std::string::npos) return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace article

@@ -19,6 +19,11 @@ int NameWeight(std::string_view names);
 // NameWeight of the element's class and id together; 0 for other nodes.
 int ClassWeight(const html::Node* node);
 
+// Whether the element's class or id names prose that is not the article's
+// however much it reads like it: comments, replies, related stories, cookie
+// and newsletter notices ("comment-list", "disqus_thread", "related-posts").
+bool NamesOtherProse(const html::Node* node);
+
 }  // namespace article
 
 #endif  // NEWSBRIEF_ARTICLE_CLASS_WORDS_H_
