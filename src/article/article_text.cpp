@@ -9,9 +9,11 @@ namespace article {
 
 std::string ArticleText(const html::Document& doc) {
   const std::vector<Entry> entries = BuildBlockTree(doc.body());
-  const std::uint32_t root = ChooseArticle(entries);
+  const BlockScores scores = ScoreBlocks(entries);
+  const std::uint32_t root = ChooseArticle(entries, scores);
   if (root == kNoEntry) return {};
-  return Lines(entries, {root}, IsBoilerplate);
+  return Lines(entries, {root},
+               [&](std::uint32_t i) { return scores.region[i] || IsLinkGroup(entries[i]); });
 }
 
 }  // namespace article

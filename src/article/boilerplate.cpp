@@ -44,25 +44,18 @@ bool ReadsAsProse(const Entry& e) { return e.punctuation >= 10 && LinkDensity(e)
 
 }  // namespace
 
-bool IsBoilerplateRegion(const Entry& e) {
+bool IsBoilerplateRegion(const Entry& e, bool holds_main) {
   const html::Node* node = e.node;
   if (!node->isElement()) return false;
   if (NeverArticle(node)) return true;
-  if (MarkedAsArticle(node)) return false;
+  if (MarkedAsArticle(node) || holds_main) return false;
   const bool named = node->is(html::Tag::kForm) || ClassWeight(node) < 0;
   return named && (!ReadsAsProse(e) || NamesOtherProse(node));
 }
 
-bool IsBoilerplate(const Entry& e) {
-  const html::Node* node = e.node;
-  if (!node->isElement()) return false;
-  if (IsBoilerplateRegion(e)) return true;
-  if (MarkedAsArticle(node)) return false;
-  if (MayBeLinkGroup(node) && e.punctuation < 10 && e.chars > 0) {
-    const double links = LinkDensity(e);
-    if (links > 0.5) return true;
-  }
-  return false;
+bool IsLinkGroup(const Entry& e) {
+  return MayBeLinkGroup(e.node) && !MarkedAsArticle(e.node) && e.punctuation < 10 && e.chars > 0 &&
+         LinkDensity(e) > 0.5;
 }
 
 }  // namespace article

@@ -13,13 +13,15 @@ namespace article {
 // aside, footer, menu or search element; or a form or an element whose class
 // and id words name boilerplate, unless it reads as prose (ten sentence marks
 // or more, under a fifth link text) and is not named for comments or the
-// like (NamesOtherProse): a misnamed wrapper ("page-header-footer",
-// "lte-banner-w980", "field--label-hidden") must not take the article with it.
-bool IsBoilerplateRegion(const Entry& e);
+// like (NamesOtherProse), or when it holds the page's main content
+// (`holds_main`: a `main` element, role="main", itemprop="articleBody" or the
+// h1): a misnamed wrapper ("page-header-A-footer", "lte-banner-w980",
+// "field--label-hidden") must not take the article with it.
+bool IsBoilerplateRegion(const Entry& e, bool holds_main);
 
-// Whether the subtree of `e`, an element inside the article, is left out:
-// a boilerplate region, or a group of links with few sentences.
-bool IsBoilerplate(const Entry& e);
+// Whether `e`, an element inside the article, is a group of links with few
+// sentences (a share bar, a tag list, "related stories").
+bool IsLinkGroup(const Entry& e);
 
 }  // namespace article
 

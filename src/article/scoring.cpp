@@ -1,7 +1,5 @@
 #include "article/scoring.h"
 
-#include <algorithm>
-
 #include "article/boilerplate.h"
 #include "article/class_words.h"
 #include "html/tag.h"
@@ -27,6 +25,13 @@ double OwnTextWeight(const Entry& e, bool boilerplate) {
   return -0.25 * chars;
 }
 
+// Elements that stand for the page's main content wherever they are: a
+// wrapper around one of them is not boilerplate, whatever its name.
+bool MarksMainContent(const html::Node* node) {
+  if (node->is(html::Tag::kMain) || node->is(html::Tag::kH1)) return true;
+  return MarkedAsArticle(node) && !node->is(html::Tag::kArticle);
+}
+
 }  // namespace
 
 bool MarkedAsArticle(const html::Node* node) {
@@ -42,24 +47,32 @@ bool MarkedAsArticle(const html::Node* node) {
   return false;
 }
 
-std::uint32_t ChooseArticle(const std::vector<Entry>& entries) {
+BlockScores ScoreBlocks(const std::vector<Entry>& entries) {
   const size_t n = entries.size();
-  std::vector<double> score(n, 0.0);
-  std::vector<bool> boilerplate(n, false);
-  // Parents come first: one forward pass marks whole boilerplate subtrees.
+  BlockScores s{std::vector<double>(n, 0.0), std::vector<bool>(n, false),
+                std::vector<bool>(n, false)};
+  // Children come after their parents: backwards, whole subtrees are known.
+  std::vector<bool> holds_main(n, false);
+  for (size_t i = n; i-- > 0;) {
+    if (MarksMainContent(entries[i].node)) holds_main[i] = true;
+    if (i > 0 && holds_main[i]) holds_main[entries[i].parent] = true;
+  }
   for (size_t i = 0; i < n; ++i) {
     const Entry& e = entries[i];
-    const bool inherited = e.parent != kNoEntry && boilerplate[e.parent];
-    boilerplate[i] = inherited || (i > 0 && IsBoilerplateRegion(e));
-    score[i] = OwnTextWeight(e, boilerplate[i]);
+    s.region[i] = i > 0 && IsBoilerplateRegion(e, holds_main[i]);
+    s.boilerplate[i] = s.region[i] || (e.parent != kNoEntry && s.boilerplate[e.parent]);
+    s.score[i] = OwnTextWeight(e, s.boilerplate[i]);
   }
-  // Children come after: a backward pass sums whole subtrees.
-  for (size_t i = n; i-- > 1;) score[entries[i].parent] += score[i];
+  for (size_t i = n; i-- > 1;) s.score[entries[i].parent] += s.score[i];
+  return s;
+}
+
+std::uint32_t ChooseArticle(const std::vector<Entry>& entries, const BlockScores& scores) {
   std::uint32_t best = kNoEntry;
   double best_score = kMinArticleScore;
-  for (size_t i = 0; i < n; ++i) {
+  for (size_t i = 0; i < entries.size(); ++i) {
     if (!entries[i].node->isElement()) continue;
-    double s = score[i];
+    double s = scores.score[i];
     if (s > 0 && (MarkedAsArticle(entries[i].node) || ClassWeight(entries[i].node) > 0)) {
       s *= 1.1;
     }
@@ -73,7 +86,9 @@ std::uint32_t ChooseArticle(const std::vector<Entry>& entries) {
   // The deepest marked block inside it that keeps most of its score.
   std::uint32_t marked = kNoEntry;
   for (std::uint32_t i = best; i < entries[best].end; ++i) {
-    if (MarkedAsArticle(entries[i].node) && score[i] >= kMarkedShare * score[best]) marked = i;
+    if (MarkedAsArticle(entries[i].node) && scores.score[i] >= kMarkedShare * scores.score[best]) {
+      marked = i;
+    }
   }
   return marked != kNoEntry ? marked : best;
 }

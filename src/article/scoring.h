@@ -3,13 +3,14 @@
 // Each block's own text (the text whose nearest block it is) is weighed:
 // prose (at least kMinParagraphChars characters with a sentence mark, mostly
 // not link text) counts for the article by its length; link text, and any
-// text inside a boilerplate region (boilerplate.h), counts against it; short text
-// without a sentence mark counts a little against it. A block's score is
-// the sum over its subtree, so the best-scoring block is the one that holds
-// the most prose with the least else around it, however deep the page nests
-// its paragraphs. Blocks the markup marks as the article (an `article` or
-// `main` element, itemprop="articleBody", role="main") or names so
-// ("entry-content", "正文") gain a little, to win near ties.
+// text inside a boilerplate region (boilerplate.h), counts against it; short
+// text without a sentence mark counts a little against it. A block's score
+// is the sum over its subtree, so the best-scoring block is the one that
+// holds the most prose with the least else around it, however deep the page
+// nests its paragraphs. Blocks the markup marks as the article (an `article`
+// or `main` element, itemprop="articleBody", role="main") or names so
+// ("entry-content", "正文") gain a little, to win near ties, and a marked
+// block inside the best one that holds most of its score is taken instead.
 #ifndef NEWSBRIEF_ARTICLE_SCORING_H_
 #define NEWSBRIEF_ARTICLE_SCORING_H_
 
@@ -22,9 +23,18 @@ namespace article {
 
 inline constexpr std::uint32_t kMinParagraphChars = 25;
 
+// What the scoring found, entry by entry: 8 bytes and 2 bits an entry.
+struct BlockScores {
+  std::vector<double> score;      // the sum of the subtree's text weights
+  std::vector<bool> region;       // the entry starts a boilerplate region
+  std::vector<bool> boilerplate;  // the entry starts or lies in one
+};
+
+BlockScores ScoreBlocks(const std::vector<Entry>& entries);
+
 // The entry whose subtree is the article; kNoEntry when no block of the page
 // holds enough prose (a page of links, a login form).
-std::uint32_t ChooseArticle(const std::vector<Entry>& entries);
+std::uint32_t ChooseArticle(const std::vector<Entry>& entries, const BlockScores& scores);
 
 // Whether the markup itself says that `node` holds the article body or the
 // page's main content.

@@ -58,7 +58,7 @@ bool BreaksLine(const html::Node* node) {
 }  // namespace
 
 std::string Lines(const std::vector<Entry>& entries, const std::vector<std::uint32_t>& roots,
-                  const std::function<bool(const Entry&)>& leave_out) {
+                  const std::function<bool(std::uint32_t)>& leave_out) {
   LineWriter writer;
   std::vector<std::uint32_t> open_blocks;  // the ends of the blocks entered
   for (const std::uint32_t root : roots) {
@@ -68,7 +68,7 @@ std::string Lines(const std::vector<Entry>& entries, const std::vector<std::uint
         writer.Break();
       }
       const Entry& e = entries[i];
-      if (i != root && leave_out(e)) {
+      if (i != root && leave_out(i)) {
         i = e.end;
         continue;
       }

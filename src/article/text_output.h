@@ -15,9 +15,9 @@ namespace article {
 
 // The text of the subtrees of `roots` (entries of `entries`, in document
 // order, none inside another), leaving out every subtree for whose root
-// `leave_out` says true (roots themselves are always kept).
+// entry `leave_out` says true (roots themselves are always kept).
 std::string Lines(const std::vector<Entry>& entries, const std::vector<std::uint32_t>& roots,
-                  const std::function<bool(const Entry&)>& leave_out);
+                  const std::function<bool(std::uint32_t)>& leave_out);
 
 }  // namespace article
 
