@@ -2,6 +2,7 @@
 
 #include "article/block_tree.h"
 #include "article/boilerplate.h"
+#include "article/edges.h"
 #include "article/scoring.h"
 #include "article/text_output.h"
 
@@ -12,8 +13,10 @@ std::string ArticleText(const html::Document& doc) {
   const BlockScores scores = ScoreBlocks(entries);
   const std::uint32_t root = ChooseArticle(entries, scores);
   if (root == kNoEntry) return {};
-  return Lines(entries, {root},
-               [&](std::uint32_t i) { return scores.region[i] || IsLinkGroup(entries[i]); });
+  const ProseSpan prose = FindProse(entries, scores, root);
+  return Lines(entries, {root}, [&](std::uint32_t i) {
+    return scores.region[i] || IsLinkGroup(entries[i]) || OutsideProse(entries, prose, i);
+  });
 }
 
 }  // namespace article

@@ -15,14 +15,17 @@ constexpr double kMinArticleScore = 50;
 // around it when it holds this much of its score.
 constexpr double kMarkedShare = 0.6;
 
-// What a block's own text says for (+) or against (-) the article.
+// What a block's own text says for (+) or against (-) the article. Text in
+// a boilerplate region weighs little: it is never printed, wherever the
+// article is found, but a block around much of it is seldom the article.
 double OwnTextWeight(const Entry& e, bool boilerplate) {
   if (e.own_chars == 0) return 0;
   const double chars = e.own_chars;
+  if (boilerplate) return -0.2 * chars;
   const double links = e.own_link_chars;
-  if (boilerplate || links * 2 > chars) return -chars;
+  if (links * 2 > chars) return -chars;
   if (e.own_chars >= kMinParagraphChars && e.own_punctuation > 0) return chars - 2 * links;
-  return -0.25 * chars;
+  return -0.1 * chars;
 }
 
 // Elements that stand for the page's main content wherever they are: a

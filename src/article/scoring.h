@@ -2,9 +2,9 @@
 //
 // Each block's own text (the text whose nearest block it is) is weighed:
 // prose (at least kMinParagraphChars characters with a sentence mark, mostly
-// not link text) counts for the article by its length; link text, and any
-// text inside a boilerplate region (boilerplate.h), counts against it; short
-// text without a sentence mark counts a little against it. A block's score
+// not link text) counts for the article by its length; link text counts
+// against it; text inside a boilerplate region (boilerplate.h), and short
+// text without a sentence mark, count a little against it. A block's score
 // is the sum over its subtree, so the best-scoring block is the one that
 // holds the most prose with the least else around it, however deep the page
 // nests its paragraphs. Blocks the markup marks as the article (an `article`
