@@ -54,8 +54,7 @@ bool OutsideProse(const std::vector<Entry>& entries, const ProseSpan& span, std:
   const Entry& e = entries[i];
   const bool before = e.end <= span.first;
   const bool after = i > span.last && i >= entries[span.last].end;
-  return (before || after) && (IsBlock(e.node) || e.node->kind() == html::NodeKind::kText) &&
-         IsWeak(e, before);
+  return (before || after) && IsBlock(e.node) && IsWeak(e, before);
 }
 
 }  // namespace article

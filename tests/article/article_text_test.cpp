@@ -85,11 +85,11 @@ TEST(ArticleText, EachSignalKeepsTheArticleAndDropsTheRest) {
        {"One opens", "A list item that is text"},
        {"Another story", "Yet another"}},
       {"hidden content",
-       "<article>" + three +
+       "<article>" + P("One") +
            "<p hidden>Hidden attribute.</p><div aria-hidden=true>Aria hidden.</div>"
            "<p style=\"color: red; DISPLAY : none\">Display none.</p>"
-           "<span style=visibility:hidden>Invisible.</span><p style=\"display:block\">Shown.</p>"
-           "</article>",
+           "<span style=visibility:hidden>Invisible.</span><p style=\"display:block\">Shown.</p>" +
+           P("Two") + "</article>",
        {"One opens", "Shown."},
        {"Hidden attribute", "Aria hidden", "Display none", "Invisible"}},
       {"scripts, styles, forms controls and drawings",
