@@ -47,8 +47,8 @@ bool ReadsAsProse(const Entry& e) { return e.punctuation >= 10 && LinkDensity(e)
 bool IsBoilerplateRegion(const Entry& e, bool holds_main) {
   const html::Node* node = e.node;
   if (!node->isElement()) return false;
-  if (NeverArticle(node)) return true;
   if (MarkedAsArticle(node) || holds_main) return false;
+  if (NeverArticle(node)) return true;
   const bool named = node->is(html::Tag::kForm) || ClassWeight(node) < 0;
   return named && (!ReadsAsProse(e) || NamesOtherProse(node));
 }

@@ -13,10 +13,11 @@ namespace article {
 // aside, footer, menu or search element; or a form or an element whose class
 // and id words name boilerplate, unless it reads as prose (ten sentence marks
 // or more, under a fifth link text) and is not named for comments or the
-// like (NamesOtherProse), or when it holds the page's main content
+// like (NamesOtherProse). Never when it holds the page's main content
 // (`holds_main`: a `main` element, role="main", itemprop="articleBody" or the
 // h1): a misnamed wrapper ("page-header-A-footer", "lte-banner-w980",
-// "field--label-hidden") must not take the article with it.
+// "field--label-hidden") or an aside left open around the page must not
+// take the article with it.
 bool IsBoilerplateRegion(const Entry& e, bool holds_main);
 
 // Whether `e`, an element inside the article, is a group of links with few
