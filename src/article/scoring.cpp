@@ -15,6 +15,10 @@ constexpr double kMinArticleScore = 50;
 // around it when it holds this much of its score.
 constexpr double kMarkedShare = 0.6;
 
+// The marked block that holds this much of the page's prose is the article
+// when the best block holds under kMarkedShare of the marked one's.
+constexpr double kMarkedProseShare = 0.75;
+
 // What a block's own text says for (+) or against (-) the article. Text in
 // a boilerplate region weighs little: it is never printed, wherever the
 // article is found, but a block around much of it is seldom the article.
@@ -52,8 +56,8 @@ bool MarkedAsArticle(const html::Node* node) {
 
 BlockScores ScoreBlocks(const std::vector<Entry>& entries) {
   const size_t n = entries.size();
-  BlockScores s{std::vector<double>(n, 0.0), std::vector<bool>(n, false),
-                std::vector<bool>(n, false)};
+  BlockScores s{std::vector<double>(n, 0.0), std::vector<std::uint32_t>(n, 0),
+                std::vector<bool>(n, false), std::vector<bool>(n, false)};
   // Children come after their parents: backwards, whole subtrees are known.
   std::vector<bool> holds_main(n, false);
   for (size_t i = n; i-- > 0;) {
@@ -65,8 +69,12 @@ BlockScores ScoreBlocks(const std::vector<Entry>& entries) {
     s.region[i] = i > 0 && IsBoilerplateRegion(e, holds_main[i]);
     s.boilerplate[i] = s.region[i] || (e.parent != kNoEntry && s.boilerplate[e.parent]);
     s.score[i] = OwnTextWeight(e, s.boilerplate[i]);
+    if (!s.boilerplate[i] && s.score[i] > 0) s.prose[i] = e.own_chars;
   }
-  for (size_t i = n; i-- > 1;) s.score[entries[i].parent] += s.score[i];
+  for (size_t i = n; i-- > 1;) {
+    s.score[entries[i].parent] += s.score[i];
+    s.prose[entries[i].parent] += s.prose[i];
+  }
   return s;
 }
 
@@ -86,6 +94,18 @@ std::uint32_t ChooseArticle(const std::vector<Entry>& entries, const BlockScores
     }
   }
   if (best == kNoEntry) return best;
+  // The deepest marked block that holds most of the page's prose, when the
+  // best block holds little of that.
+  std::uint32_t holder = kNoEntry;
+  for (std::uint32_t i = 0; i < entries.size(); ++i) {
+    if (MarkedAsArticle(entries[i].node) &&
+        scores.prose[i] >= kMarkedProseShare * scores.prose[0]) {
+      holder = i;
+    }
+  }
+  if (holder != kNoEntry && scores.prose[best] < kMarkedShare * scores.prose[holder]) {
+    return holder;
+  }
   // The deepest marked block inside it that keeps most of its score.
   std::uint32_t marked = kNoEntry;
   for (std::uint32_t i = best; i < entries[best].end; ++i) {

@@ -9,8 +9,11 @@
 // holds the most prose with the least else around it, however deep the page
 // nests its paragraphs. Blocks the markup marks as the article (an `article`
 // or `main` element, itemprop="articleBody", role="main") or names so
-// ("entry-content", "正文") gain a little, to win near ties, and a marked
-// block inside the best one that holds most of its score is taken instead.
+// ("entry-content", "正文") gain a little, to win near ties; a marked block
+// inside the best one that holds most of its score is taken instead, and so
+// is the marked block that holds most of the page's prose when the best one
+// holds little of it (an article of many links: lists of courses, products,
+// sources).
 #ifndef NEWSBRIEF_ARTICLE_SCORING_H_
 #define NEWSBRIEF_ARTICLE_SCORING_H_
 
@@ -23,11 +26,12 @@ namespace article {
 
 inline constexpr std::uint32_t kMinParagraphChars = 25;
 
-// What the scoring found, entry by entry: 8 bytes and 2 bits an entry.
+// What the scoring found, entry by entry: 12 bytes and 2 bits an entry.
 struct BlockScores {
-  std::vector<double> score;      // the sum of the subtree's text weights
-  std::vector<bool> region;       // the entry starts a boilerplate region
-  std::vector<bool> boilerplate;  // the entry starts or lies in one
+  std::vector<double> score;         // the sum of the subtree's text weights
+  std::vector<std::uint32_t> prose;  // the characters of prose in the subtree
+  std::vector<bool> region;          // the entry starts a boilerplate region
+  std::vector<bool> boilerplate;     // the entry starts or lies in one
 };
 
 BlockScores ScoreBlocks(const std::vector<Entry>& entries);
