@@ -15,7 +15,8 @@ std::string ArticleText(const html::Document& doc) {
   if (root == kNoEntry) return {};
   const ProseSpan prose = FindProse(entries, scores, root);
   return Lines(entries, {root}, [&](std::uint32_t i) {
-    return scores.region[i] || IsLinkGroup(entries[i]) || OutsideProse(entries, prose, i);
+    return scores.region[i] || IsLinkGroup(entries[i], scores.marks[i]) ||
+           OutsideProse(entries, prose, i);
   });
 }
 

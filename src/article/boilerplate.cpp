@@ -44,17 +44,17 @@ bool ReadsAsProse(const Entry& e) { return e.punctuation >= 10 && LinkDensity(e)
 
 }  // namespace
 
-bool IsBoilerplateRegion(const Entry& e, bool holds_main) {
+bool IsBoilerplateRegion(const Entry& e, bool holds_main, std::uint8_t marks) {
   const html::Node* node = e.node;
   if (!node->isElement()) return false;
-  if (MarkedAsArticle(node) || holds_main) return false;
+  if ((marks & kMarked) != 0 || holds_main) return false;
   if (NeverArticle(node)) return true;
-  const bool named = node->is(html::Tag::kForm) || ClassWeight(node) < 0;
+  const bool named = node->is(html::Tag::kForm) || (marks & kNamedOther) != 0;
   return named && (!ReadsAsProse(e) || NamesOtherProse(node));
 }
 
-bool IsLinkGroup(const Entry& e) {
-  return MayBeLinkGroup(e.node) && !MarkedAsArticle(e.node) && e.punctuation < 10 && e.chars > 0 &&
+bool IsLinkGroup(const Entry& e, std::uint8_t marks) {
+  return MayBeLinkGroup(e.node) && (marks & kMarked) == 0 && e.punctuation < 10 && e.chars > 0 &&
          LinkDensity(e) > 0.5;
 }
 

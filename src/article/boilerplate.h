@@ -5,6 +5,8 @@
 #ifndef NEWSBRIEF_ARTICLE_BOILERPLATE_H_
 #define NEWSBRIEF_ARTICLE_BOILERPLATE_H_
 
+#include <cstdint>
+
 #include "article/block_tree.h"
 
 namespace article {
@@ -18,11 +20,12 @@ namespace article {
 // h1): a misnamed wrapper ("page-header-A-footer", "lte-banner-w980",
 // "field--label-hidden") or an aside left open around the page must not
 // take the article with it.
-bool IsBoilerplateRegion(const Entry& e, bool holds_main);
+// `marks` are the element's Mark bits (scoring.h).
+bool IsBoilerplateRegion(const Entry& e, bool holds_main, std::uint8_t marks);
 
 // Whether `e`, an element inside the article, is a group of links with few
-// sentences (a share bar, a tag list, "related stories").
-bool IsLinkGroup(const Entry& e);
+// sentences (a share bar, a tag list, "related stories"); `marks` as above.
+bool IsLinkGroup(const Entry& e, std::uint8_t marks);
 
 }  // namespace article
 

@@ -5,6 +5,7 @@
 #define NEWSBRIEF_ARTICLE_CLASS_WORDS_H_
 
 #include <string_view>
+#include <unordered_map>
 
 #include "html/document.h"
 
@@ -18,6 +19,18 @@ int NameWeight(std::string_view names);
 
 // NameWeight of the element's class and id together; 0 for other nodes.
 int ClassWeight(const html::Node* node);
+
+// ClassWeight with each distinct class value weighed once: a page repeats
+// a few class names on thousands of elements. Holds views of the values,
+// so it lives no longer than their document.
+class ClassWeights {
+ public:
+  int Of(const html::Node* node);
+
+ private:
+  int Of(std::string_view names);
+  std::unordered_map<std::string_view, int> known_;
+};
 
 // Whether the element's class or id names prose that is not the article's
 // however much it reads like it: comments, replies, related stories, cookie

@@ -34,9 +34,9 @@ double OwnTextWeight(const Entry& e, bool boilerplate) {
 
 // Elements that stand for the page's main content wherever they are: a
 // wrapper around one of them is not boilerplate, whatever its name.
-bool MarksMainContent(const html::Node* node) {
+bool MarksMainContent(const html::Node* node, bool marked) {
   if (node->is(html::Tag::kMain) || node->is(html::Tag::kH1)) return true;
-  return MarkedAsArticle(node) && !node->is(html::Tag::kArticle);
+  return marked && !node->is(html::Tag::kArticle);
 }
 
 }  // namespace
@@ -56,17 +56,26 @@ bool MarkedAsArticle(const html::Node* node) {
 
 BlockScores ScoreBlocks(const std::vector<Entry>& entries) {
   const size_t n = entries.size();
-  BlockScores s{std::vector<double>(n, 0.0), std::vector<std::uint32_t>(n, 0),
-                std::vector<bool>(n, false), std::vector<bool>(n, false)};
+  BlockScores s{std::vector<std::uint8_t>(n, 0), std::vector<double>(n, 0.0),
+                std::vector<std::uint32_t>(n, 0), std::vector<bool>(n, false),
+                std::vector<bool>(n, false)};
   // Children come after their parents: backwards, whole subtrees are known.
   std::vector<bool> holds_main(n, false);
+  ClassWeights weights;
   for (size_t i = n; i-- > 0;) {
-    if (MarksMainContent(entries[i].node)) holds_main[i] = true;
+    const html::Node* node = entries[i].node;
+    // An element without text changes nothing, whatever its markup says.
+    if (!node->isElement() || entries[i].chars == 0) continue;
+    const int words = weights.Of(node);
+    const bool marked = MarkedAsArticle(node);
+    s.marks[i] =
+        (marked ? kMarked : 0) | (words > 0 ? kNamedArticle : 0) | (words < 0 ? kNamedOther : 0);
+    if (MarksMainContent(node, marked)) holds_main[i] = true;
     if (i > 0 && holds_main[i]) holds_main[entries[i].parent] = true;
   }
   for (size_t i = 0; i < n; ++i) {
     const Entry& e = entries[i];
-    s.region[i] = i > 0 && IsBoilerplateRegion(e, holds_main[i]);
+    s.region[i] = i > 0 && IsBoilerplateRegion(e, holds_main[i], s.marks[i]);
     s.boilerplate[i] = s.region[i] || (e.parent != kNoEntry && s.boilerplate[e.parent]);
     s.score[i] = OwnTextWeight(e, s.boilerplate[i]);
     if (!s.boilerplate[i] && s.score[i] > 0) s.prose[i] = e.own_chars;
@@ -84,7 +93,7 @@ std::uint32_t ChooseArticle(const std::vector<Entry>& entries, const BlockScores
   for (size_t i = 0; i < entries.size(); ++i) {
     if (!entries[i].node->isElement()) continue;
     double s = scores.score[i];
-    if (s > 0 && (MarkedAsArticle(entries[i].node) || ClassWeight(entries[i].node) > 0)) {
+    if (s > 0 && (scores.marks[i] & (kMarked | kNamedArticle)) != 0) {
       s *= 1.1;
     }
     // Among equals the deeper block wins: it holds the same text, less else.
@@ -98,7 +107,7 @@ std::uint32_t ChooseArticle(const std::vector<Entry>& entries, const BlockScores
   // best block holds little of that.
   std::uint32_t holder = kNoEntry;
   for (std::uint32_t i = 0; i < entries.size(); ++i) {
-    if (MarkedAsArticle(entries[i].node) &&
+    if ((scores.marks[i] & kMarked) != 0 &&
         scores.prose[i] >= kMarkedProseShare * scores.prose[0]) {
       holder = i;
     }
@@ -109,7 +118,7 @@ std::uint32_t ChooseArticle(const std::vector<Entry>& entries, const BlockScores
   // The deepest marked block inside it that keeps most of its score.
   std::uint32_t marked = kNoEntry;
   for (std::uint32_t i = best; i < entries[best].end; ++i) {
-    if (MarkedAsArticle(entries[i].node) && scores.score[i] >= kMarkedShare * scores.score[best]) {
+    if ((scores.marks[i] & kMarked) != 0 && scores.score[i] >= kMarkedShare * scores.score[best]) {
       marked = i;
     }
   }

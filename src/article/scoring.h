@@ -26,8 +26,16 @@ namespace article {
 
 inline constexpr std::uint32_t kMinParagraphChars = 25;
 
-// What the scoring found, entry by entry: 12 bytes and 2 bits an entry.
+// What an element's markup says of it, as bits of BlockScores::marks.
+enum Mark : std::uint8_t {
+  kMarked = 1,        // MarkedAsArticle
+  kNamedArticle = 2,  // ClassWeight above 0
+  kNamedOther = 4,    // ClassWeight below 0
+};
+
+// What the scoring found, entry by entry: 13 bytes and 2 bits an entry.
 struct BlockScores {
+  std::vector<std::uint8_t> marks;   // Mark bits
   std::vector<double> score;         // the sum of the subtree's text weights
   std::vector<std::uint32_t> prose;  // the characters of prose in the subtree
   std::vector<bool> region;          // the entry starts a boilerplate region

@@ -8,32 +8,43 @@ namespace article {
 
 namespace {
 
+// The length of the white space that starts text[i]: ASCII white space, the
+// no-break space or the ideographic space; 0 for anything else.
+size_t WhiteAt(std::string_view text, size_t i) {
+  const char c = text[i];
+  if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') return 1;
+  if (c == '\xC2' && i + 1 < text.size() && text[i + 1] == '\xA0') return 2;
+  if (c == '\xE3' && i + 2 < text.size() && text[i + 1] == '\x80' && text[i + 2] == '\x80') {
+    return 3;
+  }
+  return 0;
+}
+
 // Builds lines out of runs of text and breaks.
 class LineWriter {
  public:
   void Text(std::string_view text) {
     const size_t n = text.size();
-    for (size_t i = 0; i < n; ++i) {
-      const char c = text[i];
-      size_t white = 0;
-      if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
-        white = 1;
-      } else if (c == '\xC2' && i + 1 < n && text[i + 1] == '\xA0') {
-        white = 2;  // no-break space
-      } else if (c == '\xE3' && i + 2 < n && text[i + 1] == '\x80' && text[i + 2] == '\x80') {
-        white = 3;  // ideographic space
-      }
+    size_t i = 0;
+    while (i < n) {
+      const size_t white = WhiteAt(text, i);
       if (white > 0) {
         space_ = in_line_;
-        i += white - 1;
+        i += white;
         continue;
       }
+      // A run up to the next white space goes in at once.
+      size_t end = i + 1;
+      while (end < n && WhiteAt(text, end) == 0) ++end;
       if (space_) out_ += ' ';
       space_ = false;
       in_line_ = true;
-      out_ += c;
+      out_.append(text.substr(i, end - i));
+      i = end;
     }
   }
+  // White space between cells of a row.
+  void Space() { space_ = in_line_; }
   void Break() {
     if (in_line_) out_ += '\n';
     in_line_ = false;
@@ -77,7 +88,7 @@ std::string Lines(const std::vector<Entry>& entries, const std::vector<std::uint
       } else if (e.node->is(html::Tag::kBr)) {
         writer.Break();
       } else if (e.node->is(html::Tag::kTd) || e.node->is(html::Tag::kTh)) {
-        writer.Text(" ");
+        writer.Space();
       } else if (BreaksLine(e.node)) {
         writer.Break();
         open_blocks.push_back(e.end);
