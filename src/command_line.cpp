@@ -21,12 +21,15 @@ constexpr std::string_view kJobHelp =
     "  --version  show the version and exit\n";
 
 constexpr std::string_view kTextHelp =
-    "usage: newsbrief-text [--help | --version | [--] FILE | -]\n"
+    "usage: newsbrief-text [--help | --version | [--article | --body] [--] FILE | -]\n"
     "\n"
     "Writes the text that newsbrief would extract from the HTML page in FILE\n"
     "(standard input when FILE is \"-\" or absent) to standard output, byte for\n"
-    "byte, nothing added.\n"
+    "byte, nothing added. Like the job, it takes the page's article or its body\n"
+    "text as NEWSBRIEF_PAGE_TEXT_MODE says (body when unset).\n"
     "\n"
+    "  --article  the article text, whatever NEWSBRIEF_PAGE_TEXT_MODE says\n"
+    "  --body     the body text, whatever NEWSBRIEF_PAGE_TEXT_MODE says\n"
     "  --help     show this text and exit\n"
     "  --version  show the version and exit\n"
     "  --         the next argument is a file name, even if it starts with \"-\"\n";
@@ -85,11 +88,21 @@ TextCommand ParseTextCommandLine(int argc, char** argv) {
       }
       return command;
     }
-    if (first == "--") {
+  }
+  for (; next < argc; ++next) {
+    const std::string_view option = argv[next];
+    if (option == "--article") {
+      command.mode = PageTextMode::kArticle;
+    } else if (option == "--body") {
+      command.mode = PageTextMode::kBody;
+    } else if (option == "--") {
       ++next;
-    } else if (first.size() > 1 && first[0] == '-') {
-      command.exit_status = UsageError("newsbrief-text", "unknown option", first);
+      break;
+    } else if (option.size() > 1 && option[0] == '-') {
+      command.exit_status = UsageError("newsbrief-text", "unknown option", option);
       return command;
+    } else {
+      break;
     }
   }
   if (next < argc && std::string_view(argv[next]) != "-") command.file = argv[next];

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "page_text_mode.h"
+
 // Exit status of a command line that cannot be used.
 inline constexpr int kUsageStatus = 2;
 
@@ -23,12 +25,14 @@ std::optional<int> HandleJobCommandLine(int argc, char** argv);
 
 // What newsbrief-text is to do.
 struct TextCommand {
-  std::optional<int> exit_status;   // set: exit with it (help, version, usage error)
-  std::optional<std::string> file;  // the page's file; none: standard input
+  std::optional<int> exit_status;    // set: exit with it (help, version, usage error)
+  std::optional<std::string> file;   // the page's file; none: standard input
+  std::optional<PageTextMode> mode;  // --article or --body; none: as the job's setting says
 };
 
-// newsbrief-text [--help | --version | FILE | -]: "-", or no argument, reads
-// standard input; "--" ends the options, for a file whose name starts with "-".
+// newsbrief-text [--help | --version | [--article | --body] [--] [FILE | -]]:
+// "-", or no argument, reads standard input; "--" ends the options, for a file
+// whose name starts with "-". Of several mode options the last counts.
 TextCommand ParseTextCommandLine(int argc, char** argv);
 
 #endif  // NEWSBRIEF_COMMAND_LINE_H_

@@ -3,7 +3,9 @@
 #include <optional>
 #include <vector>
 
+#include "article/article_text.h"
 #include "base/ascii.h"
+#include "content_threshold.h"
 #include "html/decode.h"
 #include "html/document.h"
 #include "html/parser.h"
@@ -149,10 +151,12 @@ std::string SelectionText(const html::Document& doc, const std::vector<TypeSelec
 
 }  // namespace
 
-std::string getContent(std::string_view body, std::string_view dom, std::string_view content_type) {
+std::string getContent(std::string_view body, std::string_view dom, std::string_view content_type,
+                       PageTextMode mode) {
   const std::optional<std::string> decoded = html::PageToUtf8(body, content_type);
   if (decoded) body = *decoded;
   std::string text;
+  std::string article;
   {
     html::ParseOptions options;
     options.scripting = true;
@@ -164,6 +168,11 @@ std::string getContent(std::string_view body, std::string_view dom, std::string_
       text = SelectionText(doc, *names);
     }
     if (text.empty()) text = SelectionText(doc, body_only);
+    if (mode == PageTextMode::kArticle) article = article::ArticleText(doc);
   }  // the tree goes before the cleaned copy is made
-  return util::TrimHtml(text);
+  std::string body_text = util::TrimHtml(text);
+  if (mode == PageTextMode::kBody) return body_text;
+  const bool too_short =
+      article.size() < kContentThreshold && body_text.size() >= kContentThreshold;
+  return article.empty() || too_short ? body_text : article;
 }

@@ -98,8 +98,8 @@ class RealSteps final : public PassSteps {
       // No process to be had: the text is taken here, as PageText() does.
       base::WriteStderr("newsbrief: page text in the job's own process: " + task.error().text +
                         "\n");
-      in_process_.push_back(
-          {std::move(done), ::getContent(page.body, kContainerSelector, page.content_type)});
+      in_process_.push_back({std::move(done), ::getContent(page.body, kContainerSelector,
+                                                           page.content_type, pageTextMode())});
       return;
     }
     children_.push_back(Child{std::move(*task), std::move(done)});
@@ -257,7 +257,7 @@ int main(int argc, char** argv) {
     panic(error->text, "start-up: opening the database");
   }
   configureQuorbel(settings->chat);
-  configurePageText(settings->page_text);
+  configurePageText(settings->page_text, settings->page_text_mode);
 
   PassSettings pass;
   pass.concurrency = settings->concurrency;

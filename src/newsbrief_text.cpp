@@ -1,7 +1,9 @@
-// newsbrief-text [FILE | -]: writes the text that the job would extract from
-// the page in FILE (or on standard input) to standard output, byte for byte.
+// newsbrief-text [--article | --body] [FILE | -]: writes the text that the
+// job would extract from the page in FILE (or on standard input) to standard
+// output, byte for byte.
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -9,6 +11,7 @@
 
 #include "command_line.h"
 #include "get_content.h"
+#include "settings.h"
 
 namespace {
 
@@ -29,6 +32,17 @@ bool ReadAll(std::FILE* in, std::string& out) {
 int main(int argc, char** argv) {
   const TextCommand command = ParseTextCommandLine(argc, argv);
   if (command.exit_status) return *command.exit_status;
+  PageTextMode mode = PageTextMode::kBody;
+  if (command.mode) {
+    mode = *command.mode;
+  } else {
+    base::Result<PageTextMode> setting = ReadPageTextMode(std::getenv);
+    if (!setting) {
+      std::fprintf(stderr, "newsbrief-text: %s\n", setting.error().text.c_str());
+      return kUsageStatus;
+    }
+    mode = *setting;
+  }
   const char* name = command.file ? command.file->c_str() : "standard input";
   std::FILE* in = stdin;
   if (command.file) {
@@ -46,7 +60,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "newsbrief-text: %s: %s\n", name, std::strerror(read_errno));
     return 1;
   }
-  const std::string text = getContent(page, "body");
+  const std::string text = getContent(page, "body", {}, mode);
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
     std::fprintf(stderr, "newsbrief-text: standard output: %s\n", std::strerror(errno));
     return 1;

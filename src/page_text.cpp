@@ -6,22 +6,32 @@
 namespace {
 
 base::ChildLimits g_limits;
+PageTextMode g_mode = PageTextMode::kBody;
 
 }  // namespace
 
-void configurePageText(const base::ChildLimits& limits) { g_limits = limits; }
+void configurePageText(const base::ChildLimits& limits, PageTextMode mode) {
+  g_limits = limits;
+  g_mode = mode;
+}
 const base::ChildLimits& pageTextLimits() { return g_limits; }
+PageTextMode pageTextMode() { return g_mode; }
 
 base::Result<std::unique_ptr<base::ChildTask>> StartPageText(std::string_view body,
                                                              std::string_view dom,
                                                              std::string_view content_type) {
   return base::ChildTask::Start(
-      [body, dom, content_type] { return getContent(body, dom, content_type); }, g_limits);
+      [body, dom, content_type, mode = g_mode] {
+        return getContent(body, dom, content_type, mode);
+      },
+      g_limits);
 }
 
 base::Result<std::string> PageText(std::string_view body, std::string_view dom,
                                    std::string_view content_type) {
-  auto work = [body, dom, content_type] { return getContent(body, dom, content_type); };
+  auto work = [body, dom, content_type, mode = g_mode] {
+    return getContent(body, dom, content_type, mode);
+  };
   base::Result<std::unique_ptr<base::ChildTask>> task = base::ChildTask::Start(work, g_limits);
   if (!task) {
     // No process to be had (the system's process or memory limits): the text

@@ -11,13 +11,16 @@
 
 #include "base/child_task.h"
 #include "base/error.h"
+#include "page_text_mode.h"
 
-// The limits every page's extraction runs under. Set once at start-up,
-// before the pass; until then the defaults of base::ChildLimits hold.
-void configurePageText(const base::ChildLimits& limits);
+// The limits every page's extraction runs under, and the text it takes. Set
+// once at start-up, before the pass; until then the defaults of
+// base::ChildLimits and body mode hold.
+void configurePageText(const base::ChildLimits& limits, PageTextMode mode = PageTextMode::kBody);
 const base::ChildLimits& pageTextLimits();
+PageTextMode pageTextMode();
 
-// Starts getContent(body, dom, content_type) in a child: its Finish() gives
+// Starts getContent(body, dom, content_type, pageTextMode()) in a child: its Finish() gives
 // the text, or the reason there is none. The views need only live until this
 // returns: the child has its own copy of them. Fails only when no process
 // can be made; PageText() then calls getContent itself.

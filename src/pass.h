@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "content_threshold.h"
 #include "db/db.h"
 #include "model/t_news.h"
 #include "openai/client.h"
@@ -25,7 +26,6 @@
 #include "util/http.h"
 
 inline constexpr int64_t kBatchSize = 100;
-inline constexpr size_t kContentThreshold = 300;  // bytes
 inline constexpr std::string_view kContainerSelector = "body";
 
 class PassSteps {

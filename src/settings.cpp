@@ -80,6 +80,14 @@ base::MaybeError ReadRetries(const EnvironmentLookup& lookup, const char* name, 
 
 }  // namespace
 
+base::Result<PageTextMode> ReadPageTextMode(const EnvironmentLookup& lookup) {
+  std::optional<std::string> name = Lookup(lookup, "NEWSBRIEF_PAGE_TEXT_MODE");
+  if (!name) return PageTextMode::kBody;
+  std::optional<PageTextMode> mode = PageTextModeNamed(*name);
+  if (!mode) return Unusable("NEWSBRIEF_PAGE_TEXT_MODE", *name, "neither article nor body");
+  return *mode;
+}
+
 base::Result<Settings> ReadSettings(const EnvironmentLookup& lookup) {
   Settings settings;
   db::ConnectionSettings& database = settings.database;
@@ -137,6 +145,9 @@ base::Result<Settings> ReadSettings(const EnvironmentLookup& lookup) {
     settings.concurrency = static_cast<int>(*value);
   }
   if (base::MaybeError error = ReadPageTextLimits(lookup, settings.page_text)) return *error;
+  base::Result<PageTextMode> mode = ReadPageTextMode(lookup);
+  if (!mode) return mode.error();
+  settings.page_text_mode = *mode;
   if (auto model = Lookup(lookup, "NEWSBRIEF_CHAT_MODEL")) {
     std::string name(base::Trim(*model, " \t"));
     if (name.empty() || base::HasControlCharacters(name)) {

@@ -8,6 +8,7 @@
 #include "base/child_task.h"
 #include "base/error.h"
 #include "db/db.h"
+#include "page_text_mode.h"
 #include "quorbel.h"
 
 struct Settings {
@@ -20,6 +21,8 @@ struct Settings {
   // Times a page fetch that failed in a way that may pass is tried again
   // (NEWSBRIEF_FETCH_RETRIES), 0 to kMaxFetchRetries.
   int fetch_retries = 0;
+  // Which text of a page is stored and sent (NEWSBRIEF_PAGE_TEXT_MODE).
+  PageTextMode page_text_mode = PageTextMode::kBody;
 };
 
 // The most NEWSBRIEF_CHAT_RETRIES may ask for: with the waits between them
@@ -43,10 +46,14 @@ using EnvironmentLookup = std::function<const char*(const char*)>;
 // NEWSBRIEF_CHAT_MAX_INPUT_BYTES (0, or kMinChatInputBytes to
 // kMaxChatInputBytes),
 // NEWSBRIEF_PAGE_TEXT_MEMORY_MIB, NEWSBRIEF_PAGE_TEXT_CPU_SECONDS,
-// NEWSBRIEF_PAGE_TEXT_WALL_SECONDS, NEWSBRIEF_CONCURRENCY and
-// NEWSBRIEF_FETCH_RETRIES (0 to kMaxFetchRetries). A variable that
+// NEWSBRIEF_PAGE_TEXT_WALL_SECONDS, NEWSBRIEF_PAGE_TEXT_MODE, NEWSBRIEF_CONCURRENCY
+// and NEWSBRIEF_FETCH_RETRIES (0 to kMaxFetchRetries). A variable that
 // is unset or empty takes its default; a value that cannot be used is an
 // error naming the variable (never quoting a secret).
 base::Result<Settings> ReadSettings(const EnvironmentLookup& lookup);
+
+// Reads NEWSBRIEF_PAGE_TEXT_MODE alone ("body" when unset or empty), for
+// newsbrief-text, which follows the job's choice.
+base::Result<PageTextMode> ReadPageTextMode(const EnvironmentLookup& lookup);
 
 #endif  // NEWSBRIEF_SETTINGS_H_

@@ -94,6 +94,9 @@ TEST(SettingsTest, UnusableValuesAreErrorsNamingTheVariable) {
       {"NEWSBRIEF_FETCH_RETRIES", "11"},
       {"NEWSBRIEF_FETCH_RETRIES", "-1"},
       {"NEWSBRIEF_FETCH_RETRIES", "1e1"},
+      {"NEWSBRIEF_PAGE_TEXT_MODE", "Article"},
+      {"NEWSBRIEF_PAGE_TEXT_MODE", " body"},
+      {"NEWSBRIEF_PAGE_TEXT_MODE", "readability"},
   };
   for (const auto& [name, value] : bad) {
     auto settings = Read({{name, value}});
@@ -126,6 +129,20 @@ TEST(SettingsTest, PageTextLimits) {
     EXPECT_EQ(settings->page_text.cpu.count(), c.cpu_seconds);
     EXPECT_EQ(settings->page_text.wall, std::chrono::seconds(c.wall_seconds));
     EXPECT_EQ(settings->page_text.max_output_bytes, size_t{64} << 20);
+  }
+}
+
+TEST(SettingsTest, PageTextModeIsBodyUnlessArticleIsAskedFor) {
+  const std::pair<std::map<std::string, std::string>, PageTextMode> cases[] = {
+      {{}, PageTextMode::kBody},
+      {{{"NEWSBRIEF_PAGE_TEXT_MODE", ""}}, PageTextMode::kBody},
+      {{{"NEWSBRIEF_PAGE_TEXT_MODE", "body"}}, PageTextMode::kBody},
+      {{{"NEWSBRIEF_PAGE_TEXT_MODE", "article"}}, PageTextMode::kArticle},
+  };
+  for (const auto& [env, mode] : cases) {
+    auto settings = Read(env);
+    ASSERT_TRUE(settings) << settings.error().text;
+    EXPECT_EQ(settings->page_text_mode, mode);
   }
 }
 

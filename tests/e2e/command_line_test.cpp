@@ -195,5 +195,56 @@ TEST(TextCommandLine, OptionsFilesAndStandardInput) {
   std::filesystem::remove_all(folder);
 }
 
+// The mode follows NEWSBRIEF_PAGE_TEXT_MODE, as the job does; --article and
+// --body choose one whatever it says.
+TEST(TextCommandLine, ModeFromTheSettingOrTheOptions) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                       ("newsbrief-text-mode-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string page = (folder / "page.html").string();
+  const std::string paragraph =
+      "A paragraph of the article, long enough to read as prose, with a comma, and a full stop.";
+  std::string article = paragraph + "\n" + paragraph + "\n" + paragraph + "\n" + paragraph;
+  std::ofstream(page) << "<body><nav><a href=/>Home</a> <a href=/x>News</a></nav><article><p>"
+                      << paragraph << "</p><p>" << paragraph << "<p>" << paragraph << "<p>"
+                      << paragraph << "</article></body>";
+  const std::string body = "Home News" + paragraph + paragraph + paragraph + paragraph;
+  struct ModeCase {
+    const char* setting;  // nullptr: unset
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;
+  };
+  const std::vector<ModeCase> cases = {
+      {nullptr, {page}, 0, body, ""},
+      {"", {page}, 0, body, ""},
+      {"body", {page}, 0, body, ""},
+      {"article", {page}, 0, article, ""},
+      {"article", {"--body", page}, 0, body, ""},
+      {"body", {"--article", page}, 0, article, ""},
+      {nullptr, {"--article", "--", page}, 0, article, ""},
+      {"Body", {page}, 2, "", "newsbrief-text: NEWSBRIEF_PAGE_TEXT_MODE=\"Body\": neither"},
+      {"headline", {"--article", page}, 0, article, ""},
+  };
+  for (const ModeCase& c : cases) {
+    std::map<std::string, std::string> env = {{"PATH", "/usr/bin:/bin"}};
+    if (c.setting != nullptr) env["NEWSBRIEF_PAGE_TEXT_MODE"] = c.setting;
+    const std::string how = std::string("NEWSBRIEF_PAGE_TEXT_MODE=") +
+                            (c.setting ? c.setting : "(unset)") + " " +
+                            Described(TextProgram(), c.args);
+    testsupport::ProcessResult run =
+        testsupport::RunProcess(TextProgram(), c.args, env, seconds(20));
+    EXPECT_EQ(run.exit_status, c.status) << how << run.err;
+    EXPECT_EQ(run.out, c.out) << how;
+    if (c.err.empty()) {
+      EXPECT_EQ(run.err, "") << how;
+    } else {
+      EXPECT_NE(run.err.find(c.err), std::string::npos) << how << run.err;
+    }
+  }
+  std::filesystem::remove_all(folder);
+}
+
 }  // namespace
 }  // namespace e2e

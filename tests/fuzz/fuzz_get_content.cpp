@@ -1,5 +1,6 @@
 // Fuzzes the whole page-text path: parsing, script removal, selection and
-// line cleaning, with the selector taken from the input's first line.
+// line cleaning, with the selector taken from the input's first line; then
+// the article text of the same page.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -18,5 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   (void)getContent(input, dom);
+  (void)getContent(input, dom, {}, PageTextMode::kArticle);
   return 0;
 }

@@ -1,0 +1,33 @@
+// Article text: the headline and body text of the article a page carries,
+// without its navigation, banners, share and subscribe blocks, author boxes,
+// related links, comments, ads, cookie notices and footers.
+//
+//   const html::Document doc = html::Parse(page, options);
+//   std::string text = article::ArticleText(doc);  // "" when no article is found
+//
+// How the article is told apart (scoring.h): paragraphs of prose, counted in
+// characters and sentence marks (full-width ones as much as ASCII ones),
+// score for the blocks that hold them; class and id words (class_words.h),
+// semantic elements and link density weigh in; hidden and non-text content
+// is never read (hidden.h); boilerplate inside the chosen blocks is left out
+// (boilerplate.h). The text comes out a block a line (text_output.h).
+//
+// Knows nothing of the network, news records or the job: a parsed tree in,
+// text out. Linear in the size of the tree, without recursion; what it
+// builds beside the tree is smaller than the tree.
+#ifndef NEWSBRIEF_ARTICLE_ARTICLE_TEXT_H_
+#define NEWSBRIEF_ARTICLE_ARTICLE_TEXT_H_
+
+#include <string>
+
+#include "html/document.h"
+
+namespace article {
+
+// The article text of `doc`, or "" when no block of it reads as an article
+// (a page that is one big list, a login wall) or it has no body.
+std::string ArticleText(const html::Document& doc);
+
+}  // namespace article
+
+#endif  // NEWSBRIEF_ARTICLE_ARTICLE_TEXT_H_

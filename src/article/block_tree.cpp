@@ -1,0 +1,125 @@
+#include "article/block_tree.h"
+
+#include "article/hidden.h"
+#include "article/text_measure.h"
+#include "html/tag.h"
+
+namespace article {
+
+bool IsBlock(const html::Node* node) {
+  if (!node->isElement() || node->ns() != html::Namespace::kHtml) return false;
+  switch (node->tag()) {
+    case html::Tag::kAddress:
+    case html::Tag::kArticle:
+    case html::Tag::kAside:
+    case html::Tag::kBlockquote:
+    case html::Tag::kBody:
+    case html::Tag::kCaption:
+    case html::Tag::kCenter:
+    case html::Tag::kDd:
+    case html::Tag::kDetails:
+    case html::Tag::kDir:
+    case html::Tag::kDiv:
+    case html::Tag::kDl:
+    case html::Tag::kDt:
+    case html::Tag::kFieldset:
+    case html::Tag::kFigcaption:
+    case html::Tag::kFigure:
+    case html::Tag::kFooter:
+    case html::Tag::kForm:
+    case html::Tag::kH1:
+    case html::Tag::kH2:
+    case html::Tag::kH3:
+    case html::Tag::kH4:
+    case html::Tag::kH5:
+    case html::Tag::kH6:
+    case html::Tag::kHeader:
+    case html::Tag::kHgroup:
+    case html::Tag::kHr:
+    case html::Tag::kHtml:
+    case html::Tag::kLi:
+    case html::Tag::kListing:
+    case html::Tag::kMain:
+    case html::Tag::kMenu:
+    case html::Tag::kNav:
+    case html::Tag::kOl:
+    case html::Tag::kP:
+    case html::Tag::kPlaintext:
+    case html::Tag::kPre:
+    case html::Tag::kSearch:
+    case html::Tag::kSection:
+    case html::Tag::kSummary:
+    case html::Tag::kTable:
+    case html::Tag::kTbody:
+    case html::Tag::kTd:
+    case html::Tag::kTfoot:
+    case html::Tag::kTh:
+    case html::Tag::kThead:
+    case html::Tag::kTr:
+    case html::Tag::kUl:
+    case html::Tag::kXmp:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::vector<Entry> BuildBlockTree(const html::Node* root) {
+  std::vector<Entry> entries;
+  if (root == nullptr) return entries;
+  // The open entries from `root` down to the last one entered, and for each
+  // its nearest block (itself, or the block it stands in).
+  struct Open {
+    std::uint32_t entry;
+    std::uint32_t block;
+    bool in_link;
+  };
+  std::vector<Open> open;
+  const html::Node* node = root;
+  while (node != nullptr) {
+    while (!open.empty() && entries[open.back().entry].node != node->parent()) {
+      entries[open.back().entry].end = static_cast<std::uint32_t>(entries.size());
+      open.pop_back();
+    }
+    if (node != root && IsUnseen(node)) {
+      node = html::NextInTreeSkippingChildren(node, root);
+      continue;
+    }
+    const auto index = static_cast<std::uint32_t>(entries.size());
+    const std::uint32_t parent = open.empty() ? kNoEntry : open.back().entry;
+    entries.push_back(Entry{node, parent, index + 1});
+    if (node->kind() == html::NodeKind::kText) {
+      const TextMeasure m = Measure(node->data());
+      entries.back().chars = m.chars;
+      entries.back().punctuation = m.punctuation;
+      if (!open.empty()) {
+        Entry& block = entries[open.back().block];
+        block.own_chars += m.chars;
+        block.own_punctuation += m.punctuation;
+        if (open.back().in_link) block.own_link_chars += m.chars;
+      }
+      node = html::NextInTreeSkippingChildren(node, root);
+      continue;
+    }
+    const std::uint32_t block = IsBlock(node) || open.empty() ? index : open.back().block;
+    const bool in_link = node->is(html::Tag::kA) || (!open.empty() && open.back().in_link);
+    open.push_back(Open{index, block, in_link});
+    node = html::NextInTree(node, root);
+  }
+  for (const Open& o : open) entries[o.entry].end = static_cast<std::uint32_t>(entries.size());
+  // Children come after their parents: summing backwards sums whole subtrees.
+  for (size_t i = entries.size(); i-- > 1;) {
+    Entry& e = entries[i];
+    if (e.node->is(html::Tag::kA)) e.link_chars = e.chars;
+    Entry& parent = entries[e.parent];
+    parent.chars += e.chars;
+    parent.link_chars += e.link_chars;
+    parent.punctuation += e.punctuation;
+  }
+  if (!entries.empty() && entries[0].node->is(html::Tag::kA)) {
+    entries[0].link_chars = entries[0].chars;
+  }
+  return entries;
+}
+
+}  // namespace article

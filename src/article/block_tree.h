@@ -1,0 +1,50 @@
+// The page's visible nodes in document order, each with the amount of text
+// beneath it: what the scoring and the text output both read.
+//
+// One walk of the tree builds it, one backward pass over the entries sums
+// each subtree into its parent: linear in the number of nodes, whatever the
+// depth, with no recursion. Entries are 40 bytes, fewer than the tree's
+// nodes (what IsUnseen() leaves out is not entered).
+#ifndef NEWSBRIEF_ARTICLE_BLOCK_TREE_H_
+#define NEWSBRIEF_ARTICLE_BLOCK_TREE_H_
+
+#include <cstdint>
+#include <vector>
+
+#include "html/document.h"
+
+namespace article {
+
+inline constexpr std::uint32_t kNoEntry = 0xFFFFFFFF;
+
+struct Entry {
+  const html::Node* node;  // an element or a text node
+  std::uint32_t parent;    // the parent's entry; kNoEntry for the first
+  std::uint32_t end;       // the entry after this one's subtree
+  // Of the whole subtree:
+  std::uint32_t chars = 0;        // characters other than white space
+  std::uint32_t link_chars = 0;   // of them, inside links
+  std::uint32_t punctuation = 0;  // sentence punctuation
+  // Of the text whose nearest block (IsBlock) this entry is:
+  std::uint32_t own_chars = 0;
+  std::uint32_t own_link_chars = 0;
+  std::uint32_t own_punctuation = 0;
+};
+
+static_assert(sizeof(void*) != 8 || sizeof(Entry) == 40);
+
+// Elements that start a line of their own: paragraphs, headings, list
+// items, containers, table rows.
+bool IsBlock(const html::Node* node);
+
+// The entries of `root`'s subtree, `root` first; empty when `root` is null.
+std::vector<Entry> BuildBlockTree(const html::Node* root);
+
+// How much of an entry's text is link text, from 0 to 1.
+inline double LinkDensity(const Entry& e) {
+  return e.chars == 0 ? 0.0 : static_cast<double>(e.link_chars) / e.chars;
+}
+
+}  // namespace article
+
+#endif  // NEWSBRIEF_ARTICLE_BLOCK_TREE_H_

@@ -1,0 +1,32 @@
+// The blocks of a page that are not its article's text: navigation, asides,
+// footers, menus, forms and blocks named for boilerplate (class_words.h),
+// and inside the article also lists, tables and containers that are mostly
+// links and hold few sentences (share bars, tag lists, "related stories").
+#ifndef NEWSBRIEF_ARTICLE_BOILERPLATE_H_
+#define NEWSBRIEF_ARTICLE_BOILERPLATE_H_
+
+#include <cstdint>
+
+#include "article/block_tree.h"
+
+namespace article {
+
+// Whether `e` with all beneath it is boilerplate for what it is: a nav,
+// aside, footer, menu or search element; or a form or an element whose class
+// and id words name boilerplate, unless it reads as prose (ten sentence marks
+// or more, under a fifth link text) and is not named for comments or the
+// like (NamesOtherProse). Never when it holds the page's main content
+// (`holds_main`: a `main` element, role="main", itemprop="articleBody" or the
+// h1): a misnamed wrapper ("page-header-A-footer", "lte-banner-w980",
+// "field--label-hidden") or an aside left open around the page must not
+// take the article with it.
+// `marks` are the element's Mark bits (scoring.h).
+bool IsBoilerplateRegion(const Entry& e, bool holds_main, std::uint8_t marks);
+
+// Whether `e`, an element inside the article, is a group of links with few
+// sentences (a share bar, a tag list, "related stories"); `marks` as above.
+bool IsLinkGroup(const Entry& e, std::uint8_t marks);
+
+}  // namespace article
+
+#endif  // NEWSBRIEF_ARTICLE_BOILERPLATE_H_

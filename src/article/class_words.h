@@ -1,0 +1,42 @@
+// What the words of an element's class and id say about it. Authors name
+// their blocks: "entry-content", "article-body" or "正文" mark the article;
+// "nav", "sidebar", "comments", "share", "cookie-banner" mark what is not.
+#ifndef NEWSBRIEF_ARTICLE_CLASS_WORDS_H_
+#define NEWSBRIEF_ARTICLE_CLASS_WORDS_H_
+
+#include <string_view>
+#include <unordered_map>
+
+#include "html/document.h"
+
+namespace article {
+
+// The words of `names` (a class or id value) that mark article text, less
+// those that mark anything else. Words are split at anything but ASCII
+// letters and digits and compared without case; a few long words count
+// inside longer ones too ("commentlist", "socialshare").
+int NameWeight(std::string_view names);
+
+// NameWeight of the element's class and id together; 0 for other nodes.
+int ClassWeight(const html::Node* node);
+
+// ClassWeight with each distinct class value weighed once: a page repeats
+// a few class names on thousands of elements. Holds views of the values,
+// so it lives no longer than their document.
+class ClassWeights {
+ public:
+  int Of(const html::Node* node);
+
+ private:
+  int Of(std::string_view names);
+  std::unordered_map<std::string_view, int> known_;
+};
+
+// Whether the element's class or id names prose that is not the article's
+// however much it reads like it: comments, replies, related stories, cookie
+// and newsletter notices ("comment-list", "disqus_thread", "related-posts").
+bool NamesOtherProse(const html::Node* node);
+
+}  // namespace article
+
+#endif  // NEWSBRIEF_ARTICLE_CLASS_WORDS_H_

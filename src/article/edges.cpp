@@ -1,0 +1,60 @@
+#include "article/edges.h"
+
+#include "html/tag.h"
+
+namespace article {
+
+namespace {
+
+bool IsHeading(const html::Node* node) {
+  switch (node->tag()) {
+    case html::Tag::kH1:
+    case html::Tag::kH2:
+    case html::Tag::kH3:
+    case html::Tag::kH4:
+    case html::Tag::kH5:
+    case html::Tag::kH6:
+      return node->ns() == html::Namespace::kHtml;
+    default:
+      return false;
+  }
+}
+
+// Mostly links, or too short for a sentence; before the prose a heading is
+// the article's own, after it one heads what follows the article.
+bool IsWeak(const Entry& e, bool before) {
+  if (before && IsHeading(e.node)) return false;
+  return LinkDensity(e) > 0.3 || e.chars < kMinParagraphChars;
+}
+
+}  // namespace
+
+bool IsProse(const Entry& e) {
+  return e.own_chars >= kMinParagraphChars && e.own_punctuation > 0 &&
+         e.own_link_chars * 2 <= e.own_chars;
+}
+
+ProseSpan FindProse(const std::vector<Entry>& entries, const BlockScores& scores,
+                    std::uint32_t root) {
+  ProseSpan span;
+  for (std::uint32_t i = root; i < entries[root].end; ++i) {
+    if (scores.boilerplate[i]) {
+      i = entries[i].end - 1;
+      continue;
+    }
+    if (!IsBlock(entries[i].node) || !IsProse(entries[i])) continue;
+    if (span.first == kNoEntry) span.first = i;
+    span.last = i;
+  }
+  return span;
+}
+
+bool OutsideProse(const std::vector<Entry>& entries, const ProseSpan& span, std::uint32_t i) {
+  if (span.first == kNoEntry) return false;
+  const Entry& e = entries[i];
+  const bool before = e.end <= span.first;
+  const bool after = i > span.last && i >= entries[span.last].end;
+  return (before || after) && IsBlock(e.node) && IsWeak(e, before);
+}
+
+}  // namespace article

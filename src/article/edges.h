@@ -1,0 +1,36 @@
+// Where the article's prose starts and ends. Before the first paragraph of
+// prose and after the last one, a chosen block often still holds bylines,
+// dates, share bars, "Like this:" and "Read more" links: such weak blocks
+// are left out there, and headings too after the last one.
+#ifndef NEWSBRIEF_ARTICLE_EDGES_H_
+#define NEWSBRIEF_ARTICLE_EDGES_H_
+
+#include <cstdint>
+#include <vector>
+
+#include "article/block_tree.h"
+#include "article/scoring.h"
+
+namespace article {
+
+// The first and the last paragraph of prose in the subtree of `root`
+// outside boilerplate regions; both kNoEntry when there is none.
+struct ProseSpan {
+  std::uint32_t first = kNoEntry;
+  std::uint32_t last = kNoEntry;
+};
+
+ProseSpan FindProse(const std::vector<Entry>& entries, const BlockScores& scores,
+                    std::uint32_t root);
+
+// Whether `i`, an entry inside the article, is a weak block wholly before
+// or after `span`: one that is mostly links or shorter than a paragraph,
+// and not a heading before it.
+bool OutsideProse(const std::vector<Entry>& entries, const ProseSpan& span, std::uint32_t i);
+
+// Whether the block's own text reads as a paragraph of prose.
+bool IsProse(const Entry& e);
+
+}  // namespace article
+
+#endif  // NEWSBRIEF_ARTICLE_EDGES_H_

@@ -1,0 +1,77 @@
+#include "article/hidden.h"
+
+#include <string>
+
+#include "html/tag.h"
+
+namespace article {
+
+namespace {
+
+bool HoldsNoReadingText(const html::Node* element) {
+  if (element->ns() != html::Namespace::kHtml) return true;  // SVG and MathML drawings
+  switch (element->tag()) {
+    case html::Tag::kScript:
+    case html::Tag::kNoscript:
+    case html::Tag::kStyle:
+    case html::Tag::kTemplate:
+    case html::Tag::kHead:
+    case html::Tag::kTitle:
+    case html::Tag::kButton:
+    case html::Tag::kSelect:
+    case html::Tag::kTextarea:
+    case html::Tag::kInput:
+    case html::Tag::kIframe:
+    case html::Tag::kObject:
+    case html::Tag::kEmbed:
+    case html::Tag::kApplet:
+    case html::Tag::kNoembed:
+    case html::Tag::kNoframes:
+    case html::Tag::kDatalist:
+    case html::Tag::kDialog:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// `text` lower-cased with white space removed, for matching CSS loosely.
+std::string Squeezed(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') continue;
+    out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  return out;
+}
+
+}  // namespace
+
+bool StyleHides(std::string_view style) {
+  const std::string s = Squeezed(style);
+  for (std::string_view hides : {"display:none", "visibility:hidden"}) {
+    for (size_t at = s.find(hides); at != std::string::npos; at = s.find(hides, at + 1)) {
+      // A whole declaration, not the tail of another property's name.
+      if (at == 0 || s[at - 1] == ';' || s[at - 1] == '{' || s[at - 1] == '"') return true;
+    }
+  }
+  return false;
+}
+
+bool IsUnseen(const html::Node* node) {
+  if (node->kind() == html::NodeKind::kText) return false;
+  if (!node->isElement()) return true;
+  if (HoldsNoReadingText(node)) return true;
+  if (node->attributes().empty()) return false;
+  if (node->attribute("hidden") != nullptr) return true;
+  if (const std::string_view* aria = node->attribute("aria-hidden")) {
+    if (*aria == "true") return true;
+  }
+  if (const std::string_view* style = node->attribute("style")) {
+    if (StyleHides(*style)) return true;
+  }
+  return false;
+}
+
+}  // namespace article

@@ -1,0 +1,23 @@
+// Which parts of a page a reader never sees as text, and so never belong to
+// its article: scripts, styles, form controls, embedded objects, and what the
+// markup hides (the hidden attribute, aria-hidden="true", an inline style of
+// display:none or visibility:hidden).
+#ifndef NEWSBRIEF_ARTICLE_HIDDEN_H_
+#define NEWSBRIEF_ARTICLE_HIDDEN_H_
+
+#include "html/document.h"
+
+namespace article {
+
+// Whether the subtree of `node` is left out of the article text whole: a
+// comment or doctype, an element that holds no reading text, or one that
+// the markup hides.
+bool IsUnseen(const html::Node* node);
+
+// Whether an inline style attribute's value hides the element (display:none
+// or visibility:hidden, in any case, with any spacing).
+bool StyleHides(std::string_view style);
+
+}  // namespace article
+
+#endif  // NEWSBRIEF_ARTICLE_HIDDEN_H_

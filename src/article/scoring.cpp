@@ -1,0 +1,128 @@
+#include "article/scoring.h"
+
+#include "article/boilerplate.h"
+#include "article/class_words.h"
+#include "html/tag.h"
+
+namespace article {
+
+namespace {
+
+// The least prose, in characters, that makes a page an article.
+constexpr double kMinArticleScore = 50;
+
+// A block the markup marks as the article is taken instead of the best one
+// around it when it holds this much of its score.
+constexpr double kMarkedShare = 0.6;
+
+// The marked block that holds this much of the page's prose is the article
+// when the best block holds under kMarkedShare of the marked one's.
+constexpr double kMarkedProseShare = 0.75;
+
+// What a block's own text says for (+) or against (-) the article. Text in
+// a boilerplate region weighs little: it is never printed, wherever the
+// article is found, but a block around much of it is seldom the article.
+double OwnTextWeight(const Entry& e, bool boilerplate) {
+  if (e.own_chars == 0) return 0;
+  const double chars = e.own_chars;
+  if (boilerplate) return -0.2 * chars;
+  const double links = e.own_link_chars;
+  if (links * 2 > chars) return -chars;
+  if (e.own_chars >= kMinParagraphChars && e.own_punctuation > 0) return chars - 2 * links;
+  return -0.1 * chars;
+}
+
+// Elements that stand for the page's main content wherever they are: a
+// wrapper around one of them is not boilerplate, whatever its name.
+bool MarksMainContent(const html::Node* node, bool marked) {
+  if (node->is(html::Tag::kMain) || node->is(html::Tag::kH1)) return true;
+  return marked && !node->is(html::Tag::kArticle);
+}
+
+}  // namespace
+
+bool MarkedAsArticle(const html::Node* node) {
+  if (!node->isElement()) return false;
+  if (node->is(html::Tag::kArticle) || node->is(html::Tag::kMain)) return true;
+  if (node->attributes().empty()) return false;
+  if (const std::string_view* prop = node->attribute("itemprop")) {
+    if (prop->find("articleBody") != std::string_view::npos) return true;
+  }
+  if (const std::string_view* role = node->attribute("role")) {
+    if (*role == "main") return true;
+  }
+  return false;
+}
+
+BlockScores ScoreBlocks(const std::vector<Entry>& entries) {
+  const size_t n = entries.size();
+  BlockScores s{std::vector<std::uint8_t>(n, 0), std::vector<double>(n, 0.0),
+                std::vector<std::uint32_t>(n, 0), std::vector<bool>(n, false),
+                std::vector<bool>(n, false)};
+  // Children come after their parents: backwards, whole subtrees are known.
+  std::vector<bool> holds_main(n, false);
+  ClassWeights weights;
+  for (size_t i = n; i-- > 0;) {
+    const html::Node* node = entries[i].node;
+    // An element without text changes nothing, whatever its markup says.
+    if (!node->isElement() || entries[i].chars == 0) continue;
+    const int words = weights.Of(node);
+    const bool marked = MarkedAsArticle(node);
+    s.marks[i] =
+        (marked ? kMarked : 0) | (words > 0 ? kNamedArticle : 0) | (words < 0 ? kNamedOther : 0);
+    if (MarksMainContent(node, marked)) holds_main[i] = true;
+    if (i > 0 && holds_main[i]) holds_main[entries[i].parent] = true;
+  }
+  for (size_t i = 0; i < n; ++i) {
+    const Entry& e = entries[i];
+    s.region[i] = i > 0 && IsBoilerplateRegion(e, holds_main[i], s.marks[i]);
+    s.boilerplate[i] = s.region[i] || (e.parent != kNoEntry && s.boilerplate[e.parent]);
+    s.score[i] = OwnTextWeight(e, s.boilerplate[i]);
+    if (!s.boilerplate[i] && s.score[i] > 0) s.prose[i] = e.own_chars;
+  }
+  for (size_t i = n; i-- > 1;) {
+    s.score[entries[i].parent] += s.score[i];
+    s.prose[entries[i].parent] += s.prose[i];
+  }
+  return s;
+}
+
+std::uint32_t ChooseArticle(const std::vector<Entry>& entries, const BlockScores& scores) {
+  std::uint32_t best = kNoEntry;
+  double best_score = kMinArticleScore;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (!entries[i].node->isElement()) continue;
+    double s = scores.score[i];
+    if (s > 0 && (scores.marks[i] & (kMarked | kNamedArticle)) != 0) {
+      s *= 1.1;
+    }
+    // Among equals the deeper block wins: it holds the same text, less else.
+    if (s >= best_score) {
+      best = static_cast<std::uint32_t>(i);
+      best_score = s;
+    }
+  }
+  if (best == kNoEntry) return best;
+  // The deepest marked block that holds most of the page's prose, when the
+  // best block holds little of that.
+  std::uint32_t holder = kNoEntry;
+  for (std::uint32_t i = 0; i < entries.size(); ++i) {
+    if ((scores.marks[i] & kMarked) != 0 &&
+        scores.prose[i] >= kMarkedProseShare * scores.prose[0]) {
+      holder = i;
+    }
+  }
+  if (holder != kNoEntry && scores.prose[best] < kMarkedShare * scores.prose[holder]) {
+    return holder;
+  }
+  // The deepest marked block inside it that keeps most of its score.
+  std::uint32_t marked = kNoEntry;
+  for (std::uint32_t i = best; i < entries[best].end; ++i) {
+    if ((scores.marks[i] & kMarked) != 0 && scores.score[i] >= kMarkedShare * scores.score[best]) {
+      marked = i;
+    }
+  }
+  return marked != kNoEntry ? marked : best;
+}
+
+}  // namespace article

@@ -1,0 +1,104 @@
+#include "article/text_output.h"
+
+#include <string_view>
+
+#include "html/tag.h"
+
+namespace article {
+
+namespace {
+
+// The length of the white space that starts text[i]: ASCII white space, the
+// no-break space or the ideographic space; 0 for anything else.
+size_t WhiteAt(std::string_view text, size_t i) {
+  const char c = text[i];
+  if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') return 1;
+  if (c == '\xC2' && i + 1 < text.size() && text[i + 1] == '\xA0') return 2;
+  if (c == '\xE3' && i + 2 < text.size() && text[i + 1] == '\x80' && text[i + 2] == '\x80') {
+    return 3;
+  }
+  return 0;
+}
+
+// Builds lines out of runs of text and breaks.
+class LineWriter {
+ public:
+  void Text(std::string_view text) {
+    const size_t n = text.size();
+    size_t i = 0;
+    while (i < n) {
+      const size_t white = WhiteAt(text, i);
+      if (white > 0) {
+        space_ = in_line_;
+        i += white;
+        continue;
+      }
+      // A run up to the next white space goes in at once.
+      size_t end = i + 1;
+      while (end < n && WhiteAt(text, end) == 0) ++end;
+      if (space_) out_ += ' ';
+      space_ = false;
+      in_line_ = true;
+      out_.append(text.substr(i, end - i));
+      i = end;
+    }
+  }
+  // White space between cells of a row.
+  void Space() { space_ = in_line_; }
+  void Break() {
+    if (in_line_) out_ += '\n';
+    in_line_ = false;
+    space_ = false;
+  }
+  std::string Take() {
+    if (!out_.empty() && out_.back() == '\n') out_.pop_back();
+    return std::move(out_);
+  }
+
+ private:
+  std::string out_;
+  bool in_line_ = false;  // the last line has text
+  bool space_ = false;    // white space seen since that text
+};
+
+// Table cells of one row share its line.
+bool BreaksLine(const html::Node* node) {
+  return IsBlock(node) && !node->is(html::Tag::kTd) && !node->is(html::Tag::kTh);
+}
+
+}  // namespace
+
+std::string Lines(const std::vector<Entry>& entries, const std::vector<std::uint32_t>& roots,
+                  const std::function<bool(std::uint32_t)>& leave_out) {
+  LineWriter writer;
+  std::vector<std::uint32_t> open_blocks;  // the ends of the blocks entered
+  for (const std::uint32_t root : roots) {
+    for (std::uint32_t i = root; i < entries[root].end;) {
+      while (!open_blocks.empty() && open_blocks.back() <= i) {
+        open_blocks.pop_back();
+        writer.Break();
+      }
+      const Entry& e = entries[i];
+      if (i != root && leave_out(i)) {
+        i = e.end;
+        continue;
+      }
+      if (e.node->kind() == html::NodeKind::kText) {
+        writer.Text(e.node->data());
+      } else if (e.node->is(html::Tag::kBr)) {
+        writer.Break();
+      } else if (e.node->is(html::Tag::kTd) || e.node->is(html::Tag::kTh)) {
+        writer.Space();
+      } else if (BreaksLine(e.node)) {
+        writer.Break();
+        open_blocks.push_back(e.end);
+      }
+      ++i;
+    }
+    open_blocks.clear();
+    writer.Break();
+  }
+  return writer.Take();
+}
+
+}  // namespace article

@@ -1,0 +1,157 @@
+// The article of small pages, one per signal: what each keeps and drops.
+#include "article/article_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "html/parser.h"
+
+namespace {
+
+// Prose that scores as a paragraph: a few sentences with commas.
+std::string Prose(const std::string& tag) {
+  return tag +
+         " opens the paragraph, which goes on for a while, as articles do. It has a "
+         "second sentence, with a comma too, and ends here.";
+}
+
+std::string P(const std::string& tag) { return "<p>" + Prose(tag) + "</p>"; }
+
+std::string Article(const std::string& text) {
+  return article::ArticleText(html::Parse(text, html::ParseOptions{}));
+}
+
+struct Case {
+  const char* signal;
+  std::string page;
+  std::vector<std::string> kept;
+  std::vector<std::string> dropped;
+};
+
+TEST(ArticleText, EachSignalKeepsTheArticleAndDropsTheRest) {
+  const std::string three = P("One") + P("Two") + P("Three");
+  const std::vector<Case> cases = {
+      {"paragraphs outweigh a menu and a footer",
+       "<div><a href=/>Home</a> <a href=/b>Business</a></div><div>" + three +
+           "</div><div>Copyright 2026</div>",
+       {"One opens", "Three opens"},
+       {"Home", "Business", "Copyright"}},
+      {"full-width punctuation counts as ASCII punctuation",
+       "<div class=x><a href=/>首页</a><a href=/n>新闻</a></div><div>"
+       "<p>"
+       "今天上午，市政府召开新闻发布会，介绍了城市交通的最新情况。会议指出，地铁三号线将于明年通车"
+       "。</p>"
+       "<p>记者了解到，新线路全长二十多公里，设十五座车站；沿线居民出行将更加方便。</p></div>"
+       "<div>版权所有</div>",
+       {"今天上午，市政府", "记者了解到"},
+       {"首页", "版权所有"}},
+      {"class and id words against the article",
+       "<div class=entry-content>" + three + "</div><div id=comments>" + P("Comment") + P("Reply") +
+           "</div>",
+       {"One opens", "Three opens"},
+       {"Comment opens", "Reply opens"}},
+      {"class words inside the article",
+       "<div class=post-body>" + three +
+           "<div class=social-share>Share on Facebook</div><div class=newsletter-signup>"
+           "Subscribe to our newsletter for more.</div><div class=author-bio>Jane writes.</div>"
+           "</div>",
+       {"One opens"},
+       {"Share on", "Subscribe", "Jane writes"}},
+      {"semantic elements",
+       "<div>" + P("Teaser") + "</div><article>" + three + "</article>",
+       {"One opens", "Three opens"},
+       {"Teaser opens"}},
+      {"itemprop articleBody",
+       "<div>" + P("Other") + "</div><div itemprop=articleBody>" + three + "</div>",
+       {"One opens", "Three opens"},
+       {"Other opens"}},
+      {"role main",
+       "<div>" + P("Other") + "</div><div role=main>" + three + "</div>",
+       {"One opens", "Three opens"},
+       {"Other opens"}},
+      {"nav, aside, footer and forms inside the article",
+       "<article>" + three +
+           "<nav><a href=/p>Previous</a></nav><aside>See also this.</aside>"
+           "<form>Your comment, please.</form><footer>Filed under news</footer></article>",
+       {"One opens", "Three opens"},
+       {"Previous", "See also", "Your comment", "Filed under"}},
+      {"link density: a list of links inside the article",
+       "<article>" + three +
+           "<ul><li><a href=/1>Another story about bridges</a></li>"
+           "<li><a href=/2>Yet another story about ferries</a></li></ul>"
+           "<ul><li>A list item that is text, with a comma.</li></ul></article>",
+       {"One opens", "A list item that is text"},
+       {"Another story", "Yet another"}},
+      {"hidden content",
+       "<article>" + P("One") +
+           "<p hidden>Hidden attribute.</p><div aria-hidden=true>Aria hidden.</div>"
+           "<p style=\"color: red; DISPLAY : none\">Display none.</p>"
+           "<span style=visibility:hidden>Invisible.</span><p style=\"display:block\">Shown.</p>" +
+           P("Two") + "</article>",
+       {"One opens", "Shown."},
+       {"Hidden attribute", "Aria hidden", "Display none", "Invisible"}},
+      {"scripts, styles, forms controls and drawings",
+       "<article>" + three +
+           "<script>var x = 'script text';</script><style>p{}</style>"
+           "<button>Click me</button><svg><text>drawn text</text></svg>"
+           "<select><option>Option text</option></select></article>",
+       {"One opens"},
+       {"script text", "p{}", "Click me", "drawn text", "Option text"}},
+      {"the headline inside the article is kept",
+       "<div><a href=/>Home</a></div><article><h1>The headline</h1>" + three + "</article>",
+       {"The headline\nOne opens"},
+       {"Home"}},
+      {"prose siblings of the best block are kept",
+       "<div><div class=content>" + three + "</div>" + P("Sibling") + "</div>",
+       {"One opens", "Sibling opens"},
+       {}},
+  };
+  for (const Case& c : cases) {
+    const std::string text = Article("<html><body>" + c.page + "</body></html>");
+    for (const std::string& kept : c.kept) {
+      EXPECT_NE(text.find(kept), std::string::npos) << c.signal << ": lost " << kept << "\n"
+                                                    << text;
+    }
+    for (const std::string& dropped : c.dropped) {
+      EXPECT_EQ(text.find(dropped), std::string::npos) << c.signal << ": kept " << dropped << "\n"
+                                                       << text;
+    }
+  }
+}
+
+TEST(ArticleText, NothingWhenNoBlockReadsAsAnArticle) {
+  std::string links = "<ul>";
+  for (int i = 0; i < 50; ++i) links += "<li><a href=/" + std::to_string(i) + ">A story</a></li>";
+  const std::string login =
+      "<form><label>User name</label><input name=u><label>Password</label>"
+      "<input type=password name=p><button>Log in</button></form>";
+  for (const std::string& page : {links, login, std::string(), std::string("<frameset>")}) {
+    EXPECT_EQ(Article(page), "") << page;
+  }
+}
+
+TEST(ArticleText, LinesAtBlocksAndBreaksWithWhiteSpaceCollapsed) {
+  const std::string page =
+      "<article><h2>  A   heading </h2><p>" + Prose("First") +
+      "</p><p> \n Line one<br>line\t\ttwo <br><br> </p><ul><li>item <b>one</b></li>"
+      "<li> item two </li></ul><blockquote>\xC2\xA0quoted\xE3\x80\x80</blockquote>"
+      "<table><tr><td>cell a</td><td>cell b</td></tr><tr><th>c</th><td>d</td></tr></table>"
+      "<p>" +
+      Prose("Last") + "</p></article>";
+  EXPECT_EQ(Article(page), "A heading\n" + Prose("First") +
+                               "\nLine one\nline two\nitem one\nitem two\nquoted\ncell a cell b\n"
+                               "c d\n" +
+                               Prose("Last"));
+}
+
+// A deep tree is walked without recursion.
+TEST(ArticleText, DeepTreesAreWalkedWithoutRecursion) {
+  std::string page = "<body>";
+  for (int i = 0; i < 200000; ++i) page += "<div>";
+  page += P("Deep") + P("Deeper");
+  EXPECT_NE(Article(page).find("Deep opens"), std::string::npos);
+}
+
+}  // namespace
