@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
@@ -40,6 +41,7 @@ struct Transfer::State {
   base::MaybeError cause;   // why this code stopped the transfer before its end
   bool http_answer_to_tls = false;
   bool request_started = false;        // connected (TLS done) or reused: the request goes out
+  int socket_errno = 0;                // why the last socket could not be opened
   std::vector<curl_socket_t> sockets;  // opened for this transfer, still open
   std::shared_ptr<TlsWatch> tls_watch = std::make_shared<TlsWatch>();
   Clock::time_point start;
@@ -98,6 +100,14 @@ CURLcode OnTlsContext(CURL*, void* ssl_ctx, void* user) {
   SSL_CTX_set_msg_callback(context, OnTlsMessage);
   SSL_CTX_set_msg_callback_arg(context, watch->get());
   return CURLE_OK;
+}
+
+// libcurl's own opening, keeping the reason when there is no socket: a
+// process out of descriptors is the job's shortage, not the peer's fault.
+curl_socket_t OnOpenSocket(void* user, curlsocktype, curl_sockaddr* address) {
+  const curl_socket_t fd = ::socket(address->family, address->socktype, address->protocol);
+  if (fd == CURL_SOCKET_BAD) static_cast<State*>(user)->socket_errno = errno;
+  return fd;
 }
 
 int OnSocketOpened(void* user, curl_socket_t fd, curlsocktype) {
@@ -203,6 +213,14 @@ bool HitLibcurlHeaderCap(CURLcode code, std::string_view message) {
 // The cause of a transfer that libcurl ended with `code`.
 base::Error CurlCause(CURLcode code, const State& state, const TransferSpec& spec) {
   const char* message = state.message;
+  long os_errno = 0;
+  curl_easy_getinfo(state.easy, CURLINFO_OS_ERRNO, &os_errno);
+  if (base::IsDescriptorShortage(state.socket_errno) ||
+      base::IsDescriptorShortage(static_cast<int>(os_errno))) {
+    const int cause = state.socket_errno != 0 ? state.socket_errno : static_cast<int>(os_errno);
+    return base::Error{std::string("no socket to be had: ") + std::strerror(cause),
+                       base::ErrorKind::kJobShortage};
+  }
   if (state.http_answer_to_tls) {
     return base::Error{"http: server gave HTTP response to HTTPS client"};
   }
@@ -248,6 +266,8 @@ void Configure(CURL* easy, const TransferSpec& spec, const Limits& limits, State
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, &state);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &state);
+  curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, OnOpenSocket);
+  curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, &state);
   curl_easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, OnSocketOpened);
   curl_easy_setopt(easy, CURLOPT_SOCKOPTDATA, &state);
   curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, OnSocketClose);

@@ -227,6 +227,15 @@ testsupport::ProcessResult JobTest::Run(const std::map<std::string, std::string>
   return result;
 }
 
+testsupport::ProcessResult JobTest::RunWatching(const std::map<std::string, std::string>& extra,
+                                                const testsupport::WatchOutput& watch,
+                                                std::chrono::seconds bound) {
+  testsupport::ProcessResult result =
+      testsupport::RunProcess(JobProgram(), {}, Environment(extra), bound, watch);
+  ExpectNoSecret(result);
+  return result;
+}
+
 testsupport::ProcessResult JobTest::RunWithAddressSpace(
     size_t mib, const std::map<std::string, std::string>& extra, std::chrono::seconds bound) {
   // `ulimit -v` counts KiB; "$0" is the program, run in the shell's place.

@@ -56,6 +56,10 @@ class JobTest : public ::testing::Test {
   // `extra`, which may override them) and checks that no secret shows.
   testsupport::ProcessResult Run(const std::map<std::string, std::string>& extra = {},
                                  std::chrono::seconds bound = std::chrono::seconds(120));
+  // As Run(), calling `watch` while the job runs.
+  testsupport::ProcessResult RunWatching(const std::map<std::string, std::string>& extra,
+                                         const testsupport::WatchOutput& watch,
+                                         std::chrono::seconds bound = std::chrono::seconds(120));
   // As Run(), with the job's address space (RLIMIT_AS, soft and hard) bounded
   // to `mib` MiB, set by the shell that then becomes the job: a guard that
   // turns a blow-up into a failed allocation, not a measurement.
