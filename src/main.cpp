@@ -331,7 +331,9 @@ int loopMaxId(PassSteps& steps, const PassSettings& settings) {
     }
   }
   base::WriteStderr(summaryLine(tally, Clock::now() - started));
-  return stop_signal;
+  // A stop that came while the finished records were being saved still
+  // says how the job ended.
+  return stop_signal != 0 ? stop_signal : steps.stopSignal();
 }
 
 int loopMaxId(const PassSettings& settings) {
