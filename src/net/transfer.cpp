@@ -1,6 +1,7 @@
 #include "net/transfer.h"
 
 #include <openssl/ssl.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -210,15 +211,44 @@ bool HitLibcurlHeaderCap(CURLcode code, std::string_view message) {
   return code == CURLE_RECV_ERROR && message.starts_with("Too large response headers");
 }
 
+// Why a transfer that failed before any answer could not have been tried:
+// the process (or the system) was out of file descriptors, for its socket
+// or for something libcurl needed on the way (the name resolver's
+// socketpair, a certificate file). 0 when it was not that.
+int DescriptorShortage(CURLcode code, const State& state) {
+  if (base::IsDescriptorShortage(state.socket_errno)) return state.socket_errno;
+  long os_errno = 0;
+  curl_easy_getinfo(state.easy, CURLINFO_OS_ERRNO, &os_errno);
+  if (base::IsDescriptorShortage(static_cast<int>(os_errno))) return static_cast<int>(os_errno);
+  if (state.request_started) return 0;
+  switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_OUT_OF_MEMORY:
+    case CURLE_FAILED_INIT:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_PEER_FAILED_VERIFICATION: {
+      // Those paths do not all keep errno: whether a descriptor can be had
+      // now tells.
+      const int probe = ::eventfd(0, EFD_CLOEXEC);
+      if (probe >= 0) {
+        ::close(probe);
+        return 0;
+      }
+      return base::IsDescriptorShortage(errno) ? errno : 0;
+    }
+    default:
+      return 0;
+  }
+}
+
 // The cause of a transfer that libcurl ended with `code`.
 base::Error CurlCause(CURLcode code, const State& state, const TransferSpec& spec) {
   const char* message = state.message;
-  long os_errno = 0;
-  curl_easy_getinfo(state.easy, CURLINFO_OS_ERRNO, &os_errno);
-  if (base::IsDescriptorShortage(state.socket_errno) ||
-      base::IsDescriptorShortage(static_cast<int>(os_errno))) {
-    const int cause = state.socket_errno != 0 ? state.socket_errno : static_cast<int>(os_errno);
-    return base::Error{std::string("no socket to be had: ") + std::strerror(cause),
+  if (const int shortage = DescriptorShortage(code, state); shortage != 0) {
+    return base::Error{std::string("no socket to be had: ") + std::strerror(shortage),
                        base::ErrorKind::kJobShortage};
   }
   if (state.http_answer_to_tls) {

@@ -1,6 +1,7 @@
 // What is not the record's fault is no verdict on it: the job's own
 // shortage of file descriptors, a save held up by another client's lock,
 // and a chat service that can never answer usefully.
+#include <regex>
 #include <thread>
 
 #include "e2e/job_fixture.h"
@@ -35,11 +36,14 @@ class ShortagesTest : public JobTest {
 testsupport::HttpServer* ShortagesTest::big_ = nullptr;
 
 // Sixty-four records in flight with room for a few descriptors only: the
-// fetches, chat requests and page texts that found none leave their
-// records "Pending", saying why; none is deactivated for it.
+// fetches (by address, and by name, whose lookup needs descriptors too),
+// chat requests and page texts that found none leave their records
+// "Pending", saying why; none is deactivated for it.
 TEST_F(ShortagesTest, RunningOutOfDescriptorsDeactivatesNothing) {
   for (int64_t id = 1; id <= 64; ++id) {
-    Insert(id, SiteUrl("/long/" + Tag("p", id)), "Pending", id % 2 ? "" : LongText(Tag("s", id)));
+    std::string url = SiteUrl("/long/" + Tag("p", id));
+    if (id % 4 == 1) url = std::regex_replace(url, std::regex("127\\.0\\.0\\.1"), "localhost");
+    Insert(id, url, "Pending", id % 2 ? "" : LongText(Tag("s", id)));
   }
   testsupport::ProcessResult run = RunWithOpenFiles(24, {{"NEWSBRIEF_CONCURRENCY", "64"}});
   EXPECT_EQ(run.exit_status, 0) << run.err;
