@@ -199,8 +199,11 @@ class RealSteps final : public PassSteps {
     Done<base::Result<std::string>> done;
   };
 
-  // After a stop: nothing moves on but the save under way.
+  // After a stop: the children are killed and reaped at once, and nothing
+  // moves on but the save under way.
   void waitForSave(std::chrono::milliseconds wait) {
+    children_.clear();
+    in_process_.clear();
     if (saves_.fd() < 0) return;
     pollfd save{saves_.fd(), POLLIN, 0};
     if (poll(&save, 1, static_cast<int>(wait.count())) > 0) saves_.collect();
@@ -320,7 +323,9 @@ int loopMaxId(PassSteps& steps, const PassSettings& settings) {
   }
 
   if (tally.cut) {
-    // The save under way ends first (drive() moves nothing else now).
+    // The save under way ends first. After a stop drive() moves nothing
+    // else, and gives up the page-text children at once.
+    if (stop_signal != 0) steps.drive(std::chrono::milliseconds(0));
     while (saving) steps.drive(std::chrono::milliseconds(1000));
     if (saved) runs[saved_count++].reset();
     // Then every finished record goes, in order, past the unfinished ones.

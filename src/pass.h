@@ -88,9 +88,10 @@ struct PassSettings {
 // still "Pending", would keep its place at the head of the queue for good.
 // So after its "save" line the record is saved once more, in a transaction of
 // its own, as "Deactivated" with an empty brief and `url` and `content` as
-// read (the working record is changed to that). If that fails too, its "save" line follows and the
-// record stays "Pending". Any other failure (a lost connection, a lock wait) leaves the record
-// "Pending" for a later run. Log entries of the store are attributed to `where`, the caller's line.
+// read (the working record is changed to that). If that fails too, its
+// "save" line follows and the record stays "Pending". Any other failure (a
+// lost connection, a lock wait) leaves the record "Pending" for a later run.
+// Log entries of the store are attributed to `where`, the caller's line.
 // Returns the status the row now has, or nothing when no save took effect.
 std::optional<std::string> saveRecord(PassSteps& steps, model::TNew& working,
                                       const std::optional<std::string>& content_as_read,

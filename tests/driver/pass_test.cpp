@@ -744,9 +744,10 @@ TEST(PassTest, AStopSavesWhatIsFinishedAndStartsNothing) {
     FakeSteps steps;
     for (int64_t id = 1; id <= 5; ++id) {
       const std::string text = Bytes(300, static_cast<char>('0' + id));
-      steps.batch.push_back(
-          TNew{id, "http://site/" + std::to_string(id), "", "Pending", id == 3 ? "short" : text});
-      steps.briefs[text] = "b" + std::to_string(id);
+      const std::string number = std::to_string(id);
+      steps.batch.push_back(TNew{id, std::string("http://site/").append(number), "", "Pending",
+                                 id == 3 ? "short" : text});
+      steps.briefs[text] = std::string("b").append(number);
     }
     // The head's answer takes long at four at once; at one at a time the
     // second record's does.

@@ -111,7 +111,8 @@ int Count(const std::string& text, const std::string& what);
 std::string WithoutSlowEntries(const std::string& out);
 
 // Standard error without the summary line every pass ends with
-// ("newsbrief: N records: ..."), for tests about the other lines.
+// ("newsbrief: N records: ...", also with its "U not finished (...)" part),
+// for tests about the other lines.
 std::string WithoutSummary(const std::string& err);
 
 // The article text of a prompt: the prompt without its instruction suffix.
