@@ -1,9 +1,10 @@
 // Start-up and the batch driver.
 //
 // A run opens the database, makes one pass over at most 100 "Pending" news
-// records and exits with status 0, whatever became of the records. Only a
+// records and exits with status 0, whatever became of the records. A
 // start-up failure (unusable settings, a database that cannot be opened) ends
-// it early, with "panic: " on standard error and status 2.
+// it early, with "panic: " on standard error and status 2; a stop signal
+// during the pass ends it with 128 + the signal's number.
 #include <poll.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 
 #include "base/child_task.h"
 #include "base/output.h"
+#include "base/stop_signal.h"
 #include "command_line.h"
 #include "db/db.h"
 #include "get_content.h"
@@ -27,6 +29,7 @@
 #include "pass.h"
 #include "quorbel.h"
 #include "record_run.h"
+#include "save_thread.h"
 #include "settings.h"
 #include "util/http.h"
 
@@ -49,6 +52,8 @@ struct Tally {
   size_t records = 0;
   int activated = 0, deactivated = 0, pending = 0, notSaved = 0;
   TokenUse tokens;  // what the chat replies reported, over every record
+  // Why the pass ended before every record was done, if it did.
+  std::optional<std::string> cut;
 
   // `stored`: the status the save left in the row, nothing when none took effect.
   void count(const std::optional<std::string>& stored) {
@@ -56,6 +61,10 @@ struct Tally {
     if (stored == model::kStatusActivated) ++activated;
     if (stored == model::kStatusDeactivated) ++deactivated;
     if (stored == model::kStatusPending) ++pending;
+  }
+  // Records the pass never got to save.
+  size_t notFinished() const {
+    return records - static_cast<size_t>(activated + deactivated + pending + notSaved);
   }
 };
 
@@ -66,20 +75,52 @@ std::string tokenUse(const TokenUse& tokens) {
          " completion tokens";
 }
 
-void printSummary(const Tally& tally, Clock::duration took) {
+std::string summaryLine(const Tally& tally, Clock::duration took) {
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.1f", std::chrono::duration<double>(took).count());
-  base::WriteStderr("newsbrief: " + std::to_string(tally.records) +
-                    " records: " + std::to_string(tally.activated) + " activated, " +
-                    std::to_string(tally.deactivated) + " deactivated, " +
-                    std::to_string(tally.pending) + " left pending, " +
-                    std::to_string(tally.notSaved) + " not saved, " + seconds + " s" +
-                    tokenUse(tally.tokens) + "\n");
+  std::string line = "newsbrief: " + std::to_string(tally.records) +
+                     " records: " + std::to_string(tally.activated) + " activated, " +
+                     std::to_string(tally.deactivated) + " deactivated, " +
+                     std::to_string(tally.pending) + " left pending, " +
+                     std::to_string(tally.notSaved) + " not saved, ";
+  if (tally.cut) {
+    line += std::to_string(tally.notFinished()) + " not finished (" + *tally.cut + "), ";
+  }
+  return line + seconds + " s" + tokenUse(tally.tokens) + "\n";
 }
 
+// The records in a row (in record order) whose chat requests failed the same
+// lasting way: same status, same text. Records that never asked neither
+// count nor break the row.
+class SameFailures {
+ public:
+  void add(const RecordRun& run) {
+    if (!run.asked()) return;
+    const openai::ChatFailure* failure = run.lastingFailure();
+    if (failure == nullptr) {
+      count_ = 0;
+      return;
+    }
+    if (count_ > 0 && failure->status == status_ && failure->text == text_) {
+      ++count_;
+      return;
+    }
+    count_ = 1;
+    status_ = failure->status;
+    text_ = failure->text;
+  }
+  bool enough() const { return count_ >= kSameFailuresToGiveUp; }
+  const std::string& text() const { return text_; }
+
+ private:
+  int count_ = 0;
+  int status_ = 0;
+  std::string text_;
+};
+
 // The real parts behind the pass: fetches and chat requests on the shared
-// HTTP client's multi handle, page text in a child process, all waited on in
-// the one poll of net::DriveSends().
+// HTTP client's multi handle, page text in a child process, the saves on a
+// thread of their own, all waited on in the one poll of net::DriveSends().
 class RealSteps final : public PassSteps {
  public:
   db::Selected selectPending(int64_t limit, std::source_location where) override {
@@ -91,18 +132,22 @@ class RealSteps final : public PassSteps {
   void startFetch(const std::string& url, Done<util::Page> done) override {
     util::StartGetHtml(url, std::move(done));
   }
-  void startPageText(util::Page page, Done<base::Result<std::string>> done) override {
+  std::string startPageText(util::Page page, Done<base::Result<std::string>> done) override {
     base::Result<std::unique_ptr<base::ChildTask>> task =
         StartPageText(page.body, kContainerSelector, page.content_type);
+    if (!task && task.error().kind == base::ErrorKind::kJobShortage) {
+      // Out of descriptors: the text is not taken now, and the record waits.
+      in_process_.push_back({std::move(done), task.error()});
+      return "";
+    }
     if (!task) {
       // No process to be had: the text is taken here, as PageText() does.
-      base::WriteStderr("newsbrief: page text in the job's own process: " + task.error().text +
-                        "\n");
       in_process_.push_back({std::move(done), ::getContent(page.body, kContainerSelector,
                                                            page.content_type, pageTextMode())});
-      return;
+      return "newsbrief: page text in the job's own process: " + task.error().text + "\n";
     }
     children_.push_back(Child{std::move(*task), std::move(done)});
+    return "";
   }
   void startBrief(const std::string& content, std::chrono::milliseconds bound,
                   Done<Brief> done) override {
@@ -112,7 +157,15 @@ class RealSteps final : public PassSteps {
       done(quorbelReply(std::move(exchange)));
     });
   }
+  void startSaves(std::function<std::optional<std::string>()> saves,
+                  Done<std::optional<std::string>> done) override {
+    saves_.start(std::move(saves), std::move(done));
+  }
   void drive(std::chrono::milliseconds wait) override {
+    if (stopSignal() != 0) {
+      waitForSave(wait);
+      return;
+    }
     for (auto& [done, text] : in_process_) done(std::move(text));
     if (!in_process_.empty()) wait = std::chrono::milliseconds(0);
     in_process_.clear();
@@ -126,13 +179,19 @@ class RealSteps final : public PassSteps {
                                                            child.task->deadline() - now)));
       watched.push_back(net::WatchedFd{child.task->fd(), POLLIN, 0});
     }
+    const size_t children = watched.size();
+    watched.push_back(net::WatchedFd{saves_.fd(), POLLIN, 0});
+    watched.push_back(net::WatchedFd{base::StopFd(), POLLIN, 0});
     net::DriveSends(wait, watched);
+    if (watched[children].revents != 0) saves_.collect();
 
-    // Children that are done, or out of time, are reaped; the others wait on.
+    // Children that are done, or out of time, are reaped; the others wait
+    // on. Each is judged only after what it wrote has been read: a child
+    // whose output waited in a full pipe is not out of time.
     std::vector<Child> ended;
-    for (size_t i = 0; i < children_.size(); ++i) {
+    for (size_t i = 0; i < children; ++i) {
       Child& child = children_[i];
-      if (watched[i].revents != 0) child.task->OnReadable();
+      child.task->OnReadable();
       if (child.task->done() || Clock::now() >= child.task->deadline()) {
         ended.push_back(std::move(child));
       }
@@ -140,26 +199,42 @@ class RealSteps final : public PassSteps {
     std::erase_if(children_, [](const Child& child) { return child.task == nullptr; });
     for (Child& child : ended) child.done(child.task->Finish());
   }
+  int stopSignal() override { return base::StopSignal(); }
 
  private:
   struct Child {
     std::unique_ptr<base::ChildTask> task;
     Done<base::Result<std::string>> done;
   };
+
+  // After a stop: the children are killed and reaped at once, and nothing
+  // moves on but the save under way.
+  void waitForSave(std::chrono::milliseconds wait) {
+    children_.clear();
+    in_process_.clear();
+    if (saves_.fd() < 0) return;
+    pollfd save{saves_.fd(), POLLIN, 0};
+    if (poll(&save, 1, static_cast<int>(wait.count())) > 0) saves_.collect();
+  }
+
   std::vector<Child> children_;
-  std::vector<std::pair<Done<base::Result<std::string>>, std::string>> in_process_;
+  std::vector<std::pair<Done<base::Result<std::string>>, base::Result<std::string>>> in_process_;
+  SaveThread saves_;  // last: its thread ends before the rest goes
 };
 
 }  // namespace
 
 std::optional<std::string> saveRecord(PassSteps& steps, model::TNew& working,
-                                      const model::TNew& asRead, std::source_location where) {
+                                      const std::optional<std::string>& content_as_read,
+                                      std::source_location where) {
   db::MaybeSaveError error = steps.save(working, where);
   if (!error) return working.Status;
   printLine("save", error->text);
   if (!db::IsDataError(*error)) return std::nullopt;
 
-  model::TNew deactivated = asRead;
+  // The row gets back what the select delivered; the url is never changed.
+  model::TNew& deactivated = working;
+  if (content_as_read) deactivated.Content = *content_as_read;
   deactivated.Brief.clear();
   deactivated.Status = model::kStatusDeactivated;
   if (db::MaybeSaveError again = steps.save(deactivated, where)) {
@@ -169,7 +244,7 @@ std::optional<std::string> saveRecord(PassSteps& steps, model::TNew& working,
   return deactivated.Status;
 }
 
-void loopMaxId(PassSteps& steps, const PassSettings& settings) {
+int loopMaxId(PassSteps& steps, const PassSettings& settings) {
   const Clock::time_point started = Clock::now();
   Tally tally;
   // Whether the select failed does not matter here: the database layer has
@@ -182,17 +257,29 @@ void loopMaxId(PassSteps& steps, const PassSettings& settings) {
   tally.records = runs.size();
 
   ChatTurns turns(settings);
+  SameFailures same;
+  int stop_signal = 0;
   const size_t limit = static_cast<size_t>(std::max(settings.concurrency, 1));
   size_t started_count = 0;  // records whose first step was taken
   size_t saved_count = 0;    // records saved (or whose save failed), in batch order
+  bool saving = false;       // the saves of the record at saved_count are under way
+  bool saved = false;        // ... and have ended
+  auto inProgress = [&] {
+    return static_cast<size_t>(
+        std::count_if(runs.begin() + static_cast<std::ptrdiff_t>(saved_count),
+                      runs.begin() + static_cast<std::ptrdiff_t>(started_count),
+                      [](const auto& run) { return run->inProgress(); }));
+  };
+  auto saves = [&steps](RecordRun& run) {
+    return saveRecord(steps, run.record(), run.contentAsRead(), std::source_location::current());
+  };
   if (!runs.empty()) runs.front()->takeTurn();
   while (saved_count < runs.size()) {
-    auto inProgress = [&] {
-      return static_cast<size_t>(
-          std::count_if(runs.begin() + static_cast<std::ptrdiff_t>(saved_count),
-                        runs.begin() + static_cast<std::ptrdiff_t>(started_count),
-                        [](const auto& run) { return run->inProgress(); }));
-    };
+    if (const int signal = steps.stopSignal(); signal != 0) {
+      stop_signal = signal;
+      tally.cut = "stopped by " + base::SignalName(signal);
+      break;
+    }
     for (size_t busy = inProgress(); busy < limit && started_count < runs.size(); ++busy) {
       runs[started_count++]->start(steps, turns);
     }
@@ -200,21 +287,40 @@ void loopMaxId(PassSteps& steps, const PassSettings& settings) {
     const Clock::time_point now = Clock::now();
     for (size_t i = saved_count; i < started_count; ++i) runs[i]->advance(steps, turns, now);
 
-    // Saves go in batch order, one transaction each, on the one connection:
-    // one per round, so that the records started in the slots it freed get
-    // their requests out before the next save.
-    if (saved_count < started_count && runs[saved_count]->ready()) {
-      RecordRun& run = *runs[saved_count];
-      tally.tokens += run.tokens();
-      tally.count(saveRecord(steps, run.record(), run.asRead(), std::source_location::current()));
+    // Saves go in batch order, one record at a time, on the one connection,
+    // beside the steps in flight.
+    if (!saving && !saved && saved_count < started_count && runs[saved_count]->ready()) {
+      saving = true;
+      steps.startSaves([&saves, &run = *runs[saved_count]] { return saves(run); },
+                       [&](std::optional<std::string> stored) {
+                         tally.count(stored);
+                         saving = false;
+                         saved = true;
+                       });
+    }
+    if (saved) {
+      saved = false;
+      tally.tokens += runs[saved_count]->tokens();
+      same.add(*runs[saved_count]);
       runs[saved_count].reset();
       if (++saved_count == runs.size()) break;
+      if (same.enough()) {
+        base::WriteStderr("newsbrief: the chat service failed the same way " +
+                          std::to_string(kSameFailuresToGiveUp) +
+                          " times in a row: " + same.text() + "; no more records are asked\n");
+        tally.cut = "the chat service failed the same way " +
+                    std::to_string(kSameFailuresToGiveUp) + " times";
+        break;
+      }
       runs[saved_count]->takeTurn();
+      // The records started in the slots it freed get their requests out
+      // before the next save.
       if (inProgress() > 0) steps.drive(std::chrono::milliseconds(0));
       continue;
     }
 
-    // Wait for whatever comes first: a step that ends, or a wait to ask again.
+    // Wait for whatever comes first: a step that ends, a save, or a wait to
+    // ask again.
     std::chrono::milliseconds wait(1000);
     for (size_t i = saved_count; i < started_count; ++i) {
       if (std::optional<Clock::time_point> at = runs[i]->wakeAt()) {
@@ -224,12 +330,33 @@ void loopMaxId(PassSteps& steps, const PassSettings& settings) {
     }
     steps.drive(wait);
   }
-  printSummary(tally, Clock::now() - started);
+
+  if (tally.cut) {
+    // The save under way ends first. After a stop drive() moves nothing
+    // else, and gives up the page-text children at once.
+    if (stop_signal != 0) steps.drive(std::chrono::milliseconds(0));
+    while (saving) steps.drive(std::chrono::milliseconds(1000));
+    if (saved) {
+      tally.tokens += runs[saved_count]->tokens();
+      runs[saved_count++].reset();
+    }
+    // Then every finished record goes, in order, past the unfinished ones.
+    for (size_t i = saved_count; i < started_count; ++i) {
+      if (!runs[i]->ready()) continue;
+      runs[i]->takeTurn();
+      tally.tokens += runs[i]->tokens();
+      tally.count(saves(*runs[i]));
+    }
+  }
+  base::WriteStderr(summaryLine(tally, Clock::now() - started));
+  // A stop that came while the finished records were being saved still
+  // says how the job ended.
+  return stop_signal != 0 ? stop_signal : steps.stopSignal();
 }
 
-void loopMaxId(const PassSettings& settings) {
+int loopMaxId(const PassSettings& settings) {
   RealSteps steps;
-  loopMaxId(steps, settings);
+  return loopMaxId(steps, settings);
 }
 
 #ifndef NEWSBRIEF_NO_ENTRY_POINT
@@ -267,7 +394,10 @@ int main(int argc, char** argv) {
   pass.fetch_retries = settings->fetch_retries;
   pass.fetch_retry_wait = util::FetchRetryWait;
   pass.jitter_seed = std::random_device{}();
-  loopMaxId(pass);
+  // From here on a stop signal ends the pass gracefully: what is finished
+  // is saved, and the status says which signal it was.
+  base::CatchStopSignals();
+  if (const int signal = loopMaxId(pass); signal != 0) return 128 + signal;
   return 0;
 }
 

@@ -40,15 +40,27 @@ class PassSteps {
   // Each start hands its outcome to `done` exactly once, from a later drive().
   virtual void startFetch(const std::string& url, Done<util::Page> done) = 0;
   // The text of a fetched page, or why there is none (the extraction crashed
-  // or went over its limits). The page's Content-Type field may name the
-  // legacy encoding to decode from.
-  virtual void startPageText(util::Page page, Done<base::Result<std::string>> done) = 0;
+  // or went over its limits; base::ErrorKind::kJobShortage: it could not be
+  // tried). The page's Content-Type field may name the legacy encoding to
+  // decode from. Returns a line for standard error that belongs with the
+  // record (the text is taken in the job's own process), or "".
+  virtual std::string startPageText(util::Page page, Done<base::Result<std::string>> done) = 0;
   // One chat request for a brief of `content`, bounded by `bound` as a whole.
   virtual void startBrief(const std::string& content, std::chrono::milliseconds bound,
                           Done<Brief> done) = 0;
+  // Runs `saves` (one record's saves, which may wait on the database) beside
+  // the steps in flight; `done` gets what it returns. One runs at a time. By
+  // default it runs at once, before this returns.
+  virtual void startSaves(std::function<std::optional<std::string>()> saves,
+                          Done<std::optional<std::string>> done) {
+    done(saves());
+  }
   // Moves the started steps along for at most `wait`, returning sooner when
-  // one ended, and calls the `done` of each that ended.
+  // one ended or a stop was asked for, and calls the `done` of each that
+  // ended. Once a stop has been asked for, it only waits for the saves.
   virtual void drive(std::chrono::milliseconds wait) = 0;
+  // The signal that asked the pass to stop (SIGTERM, SIGINT), 0 while none has.
+  virtual int stopSignal() { return 0; }
 };
 
 // When a failed chat request is sent again: the wait before retry number
@@ -78,7 +90,8 @@ struct PassSettings {
 };
 
 // Saves the working record of one turn of the pass and prints a "save" line
-// for each failure; `asRead` is the record as the select delivered it.
+// for each failure; `content_as_read` is the text the select delivered when
+// the record's own text has replaced it (nothing when it still holds it).
 //
 // A save that fails on the data itself (db::IsDataError: a text too long for
 // its column under a strict SQL mode, a text the column's character set
@@ -86,23 +99,38 @@ struct PassSettings {
 // still "Pending", would keep its place at the head of the queue for good.
 // So after its "save" line the record is saved once more, in a transaction of
 // its own, as "Deactivated" with an empty brief and `url` and `content` as
-// read. If that fails too, its "save" line follows and the record stays
-// "Pending". Any other failure (a lost connection, a lock wait) leaves the
-// record "Pending" for a later run, unless it was the commit's answer that
-// was lost: then the commit may have taken effect all the same. Log entries
-// of the store are attributed to `where`, the caller's line. Returns the
-// status the row now has, or nothing when no save took effect.
+// read (the working record is changed to that). If that fails too, its
+// "save" line follows and the record stays "Pending". Any other failure (a
+// lost connection, a lock wait) leaves the record "Pending" for a later run,
+// unless it was the commit's answer that was lost: then the commit may have
+// taken effect all the same. Log entries of the store are attributed to
+// `where`, the caller's line. Returns the status the row now has, or nothing
+// when no save took effect.
 std::optional<std::string> saveRecord(PassSteps& steps, model::TNew& working,
-                                      const model::TNew& asRead,
+                                      const std::optional<std::string>& content_as_read,
                                       std::source_location where = std::source_location::current());
+
+// How many records in a row may fail the same lasting way (the chat service
+// answered in full, and would answer the same request the same way: a wrong
+// key, an unknown model, ...) before the pass asks no more.
+inline constexpr int kSameFailuresToGiveUp = 3;
 
 // Runs the pass on `steps`. At its end one summary line goes to standard
 // error: "newsbrief: N records: A activated, D deactivated, P left pending,
-// F not saved, T s", followed by ", P prompt + C completion tokens" (summed
-// over the chat replies) when a reply reported its token use.
-void loopMaxId(PassSteps& steps, const PassSettings& settings);
+// F not saved, T s", with ", U not finished (WHY)" before the time when the
+// pass ended early, and ", P prompt + C completion tokens" (summed over the
+// chat replies) after it when a reply reported its token use.
+//
+// It ends early on a stop signal, or when kSameFailuresToGiveUp records in a
+// row (in record order) failed the same lasting way, after one line on
+// standard error naming the failure. Then no record is started and no request
+// sent any more; the requests in flight are abandoned, their records left
+// untouched and "Pending" without a line; the finished records are printed
+// and saved in record order, also those behind an unfinished one. Returns
+// the stop signal, 0 when there was none.
+int loopMaxId(PassSteps& steps, const PassSettings& settings);
 
 // Runs the pass on the real parts; the database must be open.
-void loopMaxId(const PassSettings& settings);
+int loopMaxId(const PassSettings& settings);
 
 #endif  // NEWSBRIEF_PASS_H_

@@ -52,11 +52,13 @@ net::Request quorbelRequest(const std::string& content) {
 Brief quorbelReply(net::Exchange exchange) {
   // An answer that began but did not arrive whole may have been acted on.
   const bool cutShort = exchange.answer_started && (!exchange.response || exchange.error);
+  const bool whole = exchange.response && !exchange.error;
   const int status = exchange.response ? exchange.response->status : 0;
   openai::ChatResult reply = makeClient().ReadAnswer(std::move(exchange));
   if (!reply) {
     openai::ChatFailure failure = reply.error();
     if (cutShort) failure.may_pass = false;
+    failure.answered_whole = whole;
     return Brief{"", std::move(failure)};
   }
   const openai::TokenUsage& usage = reply->usage;

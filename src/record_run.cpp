@@ -41,10 +41,16 @@ void RecordRun::advance(PassSteps& steps, ChatTurns& turns, Clock::time_point no
       base::Result<std::string> text = std::move(*text_);
       text_.reset();
       if (!text) {
-        // Handled as a page with no text; the stored content stays.
+        // Handled as a page with no text; the stored content stays. An
+        // extraction the job could not even try leaves the record for later.
         print(STDERR_FILENO, PageTextFailureLine(record_.ID, text.error()));
+        if (text.error().kind == base::ErrorKind::kJobShortage) {
+          finish("", true);
+          return;
+        }
       } else {
         // Whatever the page gave replaces the stored text, an empty text too.
+        content_as_read_ = std::move(record_.Content);
         record_.Content = std::move(*text);
         if (record_.Content.size() >= kContentThreshold) {
           ask(steps, turns, now);
@@ -71,6 +77,16 @@ void RecordRun::advance(PassSteps& steps, ChatTurns& turns, Clock::time_point no
   }
 }
 
+const openai::ChatFailure* RecordRun::lastingFailure() const {
+  if (stage_ != Stage::kReady || !last_failure_ || record_.Status != model::kStatusPending) {
+    return nullptr;
+  }
+  const openai::ChatFailure& failure = *last_failure_;
+  const bool lasting =
+      failure.kind == openai::FailureKind::kService && !failure.may_pass && failure.answered_whole;
+  return lasting ? &failure : nullptr;
+}
+
 std::optional<RecordRun::Clock::time_point> RecordRun::wakeAt() const {
   if (stage_ == Stage::kWaitingToFetch) return fetch_at_;
   if (stage_ == Stage::kWaitingToAsk) return ask_at_;
@@ -87,14 +103,16 @@ void RecordRun::onPage(util::Page page, PassSteps& steps, ChatTurns& turns, Cloc
   if (page.error) {
     if (waitToFetchAgain(page, turns, now)) return;
     // The bytes that came with a failed fetch are not used. Only the last
-    // failure's line is printed: one line per record, as without retries.
+    // failure's line is printed: one line per record, as without retries. A
+    // fetch the job could not even try says nothing about the page.
     print(STDOUT_FILENO, "get Html false " + page.error->text + "\n");
-    finish("", false);
+    finish("", page.error->kind == base::ErrorKind::kJobShortage);
     return;
   }
   stage_ = Stage::kExtracting;
-  steps.startPageText(std::move(page),
-                      [this](base::Result<std::string> text) { text_ = std::move(text); });
+  std::string notice = steps.startPageText(
+      std::move(page), [this](base::Result<std::string> text) { text_ = std::move(text); });
+  if (!notice.empty()) print(STDERR_FILENO, std::move(notice));
 }
 
 bool RecordRun::waitToFetchAgain(const util::Page& failed, ChatTurns& turns,

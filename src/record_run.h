@@ -44,7 +44,7 @@ class RecordRun {
  public:
   using Clock = std::chrono::steady_clock;
 
-  explicit RecordRun(model::TNew record) : as_read_(record), record_(std::move(record)) {}
+  explicit RecordRun(model::TNew record) : record_(std::move(record)) {}
   RecordRun(const RecordRun&) = delete;
   RecordRun& operator=(const RecordRun&) = delete;
 
@@ -63,11 +63,18 @@ class RecordRun {
   // prints from now on go out at once.
   void takeTurn();
 
-  // The record as its steps left it, and as the select delivered it.
+  // The record as its steps left it, and the text the select delivered when
+  // a page's text has replaced it (a short text: only those are replaced).
   model::TNew& record() { return record_; }
-  const model::TNew& asRead() const { return as_read_; }
+  const std::optional<std::string>& contentAsRead() const { return content_as_read_; }
   // The tokens the record's chat replies reported using.
   const TokenUse& tokens() const { return tokens_; }
+
+  // A chat request went out for the record.
+  bool asked() const { return first_asked_.has_value(); }
+  // The record ended "Pending" on a chat failure that the service would give
+  // again for the same request (a full answer that may not pass).
+  const openai::ChatFailure* lastingFailure() const;
 
  private:
   enum class Stage {
@@ -93,8 +100,8 @@ class RecordRun {
   void finish(std::string brief, bool pending);
   void print(int fd, std::string text);
 
-  const model::TNew as_read_;
   model::TNew record_;
+  std::optional<std::string> content_as_read_;
   Stage stage_ = Stage::kWaiting;
 
   // Outcomes handed over by the steps' `done`, acted on by advance().

@@ -97,6 +97,10 @@ bool WriteAll(int fd, const char* data, size_t size) {
   sigprocmask(SIG_SETMASK, &none, nullptr);
   signal(SIGPIPE, SIG_DFL);
   signal(SIGXCPU, SIG_DFL);
+  // A stop sent to the whole group (systemctl stop, Ctrl-C) is the caller's
+  // to act on: it decides what becomes of the work, and kills the child.
+  signal(SIGTERM, SIG_IGN);
+  signal(SIGINT, SIG_IGN);
 
   LowerLimit(RLIMIT_CORE, 0, 0);  // a crash writes no core of the caller's memory
   // AddressSanitizer reserves terabytes of address space up front and may
@@ -155,7 +159,9 @@ Result<std::unique_ptr<ChildTask>> ChildTask::Start(const std::function<std::str
   const size_t address_space = AddressSpaceBytes();
   int pipe_fds[2];
   if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
-    return Error{std::string("could not make a pipe: ") + std::strerror(errno)};
+    const int error = errno;
+    return Error{std::string("could not make a pipe: ") + std::strerror(error),
+                 IsDescriptorShortage(error) ? ErrorKind::kJobShortage : ErrorKind::kOther};
   }
   // A wide pipe lets a large text through in few wake-ups; best effort.
   fcntl(pipe_fds[1], F_SETPIPE_SZ, 1 << 20);
@@ -212,6 +218,17 @@ void ChildTask::Kill() {
 }
 
 void ChildTask::OnReadable() {
+  const size_t had = header_read_ + received_;
+  ReadAvailable();
+  // Once the work is done and its output flows, only a writer that stops
+  // runs out of time: a pause in which the caller did not read (it was busy
+  // elsewhere) is not the child's.
+  if (header_read_ + received_ > had) {
+    deadline_ = std::max(deadline_, std::chrono::steady_clock::now() + limits_.wall);
+  }
+}
+
+void ChildTask::ReadAvailable() {
   while (fd_ >= 0) {
     // First the size (its 8 bytes may come in pieces), then the bytes into
     // a buffer of that size, then only the end of the output.

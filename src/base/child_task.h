@@ -26,9 +26,11 @@
 namespace base {
 
 struct ChildLimits {
-  size_t memory_bytes = size_t{1} << 30;       // memory the child may take beyond the caller's
-  std::chrono::seconds cpu{20};                // processor time of the child
-  std::chrono::milliseconds wall{60000};       // from Start() to the last byte
+  size_t memory_bytes = size_t{1} << 30;  // memory the child may take beyond the caller's
+  std::chrono::seconds cpu{20};           // processor time of the child
+  // Time for the work, from Start() to its first byte of output; after
+  // that, the longest pause in writing the rest while the caller reads.
+  std::chrono::milliseconds wall{60000};
   size_t max_output_bytes = size_t{64} << 20;  // what the work may hand back
 };
 
@@ -49,7 +51,8 @@ class ChildTask {
   void OnReadable();
   // All output is in (or the child is gone).
   bool done() const;
-  // When the child is given up if not done by then.
+  // When the child is given up if not done by then; judge it only after
+  // OnReadable(), which moves the deadline on while output flows.
   std::chrono::steady_clock::time_point deadline() const;
 
   // Reaps the child, killing it first if it is not done: the bytes its work
@@ -68,6 +71,7 @@ class ChildTask {
 
  private:
   ChildTask() = default;
+  void ReadAvailable();
   void CloseFd();
   void Kill();
   void GiveUpOnOverflow();

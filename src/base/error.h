@@ -8,6 +8,7 @@
 #ifndef NEWSBRIEF_BASE_ERROR_H_
 #define NEWSBRIEF_BASE_ERROR_H_
 
+#include <cerrno>
 #include <optional>
 #include <string>
 #include <utility>
@@ -24,7 +25,16 @@ enum class ErrorKind {
   kNotSent,
   // The connection broke: a request sent on it may or may not have run.
   kConnectionLost,
+  // The job's own machine ran short (no file descriptor to be had), so the
+  // work was never tried: it says nothing about what it was for.
+  kJobShortage,
 };
+
+// Whether `error_number` (an errno value) is the process or the system out
+// of file descriptors.
+inline bool IsDescriptorShortage(int error_number) {
+  return error_number == EMFILE || error_number == ENFILE;
+}
 
 struct Error {
   std::string text;

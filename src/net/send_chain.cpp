@@ -83,7 +83,9 @@ SendChain::Step SendChain::Prepare() {
 SendChain::Step SendChain::Next(Exchange hop) {
   const UrlParts& current = *current_;
   if (!hop.response) {
-    return Failure(UrlError(operation_, current.text, hop.error->text), hop.answer_started, true);
+    base::Error error = UrlError(operation_, current.text, hop.error->text);
+    error.kind = hop.error->kind;
+    return Failure(std::move(error), hop.answer_started, true);
   }
   Response& response = *hop.response;
   response.url = current.text;

@@ -1,9 +1,11 @@
 #include "net/transfer.h"
 
 #include <openssl/ssl.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
@@ -40,6 +42,7 @@ struct Transfer::State {
   base::MaybeError cause;   // why this code stopped the transfer before its end
   bool http_answer_to_tls = false;
   bool request_started = false;        // connected (TLS done) or reused: the request goes out
+  int socket_errno = 0;                // why the last socket could not be opened
   std::vector<curl_socket_t> sockets;  // opened for this transfer, still open
   std::shared_ptr<TlsWatch> tls_watch = std::make_shared<TlsWatch>();
   Clock::time_point start;
@@ -98,6 +101,14 @@ CURLcode OnTlsContext(CURL*, void* ssl_ctx, void* user) {
   SSL_CTX_set_msg_callback(context, OnTlsMessage);
   SSL_CTX_set_msg_callback_arg(context, watch->get());
   return CURLE_OK;
+}
+
+// libcurl's own opening, keeping the reason when there is no socket: a
+// process out of descriptors is the job's shortage, not the peer's fault.
+curl_socket_t OnOpenSocket(void* user, curlsocktype, curl_sockaddr* address) {
+  const curl_socket_t fd = ::socket(address->family, address->socktype, address->protocol);
+  if (fd == CURL_SOCKET_BAD) static_cast<State*>(user)->socket_errno = errno;
+  return fd;
 }
 
 int OnSocketOpened(void* user, curl_socket_t fd, curlsocktype) {
@@ -200,9 +211,46 @@ bool HitLibcurlHeaderCap(CURLcode code, std::string_view message) {
   return code == CURLE_RECV_ERROR && message.starts_with("Too large response headers");
 }
 
+// Why a transfer that failed before any answer could not have been tried:
+// the process (or the system) was out of file descriptors, for its socket
+// or for something libcurl needed on the way (the name resolver's
+// socketpair, a certificate file). 0 when it was not that.
+int DescriptorShortage(CURLcode code, const State& state) {
+  if (base::IsDescriptorShortage(state.socket_errno)) return state.socket_errno;
+  long os_errno = 0;
+  curl_easy_getinfo(state.easy, CURLINFO_OS_ERRNO, &os_errno);
+  if (base::IsDescriptorShortage(static_cast<int>(os_errno))) return static_cast<int>(os_errno);
+  if (state.request_started) return 0;
+  switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_OUT_OF_MEMORY:
+    case CURLE_FAILED_INIT:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_PEER_FAILED_VERIFICATION: {
+      // Those paths do not all keep errno: whether a descriptor can be had
+      // now tells.
+      const int probe = ::eventfd(0, EFD_CLOEXEC);
+      if (probe >= 0) {
+        ::close(probe);
+        return 0;
+      }
+      return base::IsDescriptorShortage(errno) ? errno : 0;
+    }
+    default:
+      return 0;
+  }
+}
+
 // The cause of a transfer that libcurl ended with `code`.
 base::Error CurlCause(CURLcode code, const State& state, const TransferSpec& spec) {
   const char* message = state.message;
+  if (const int shortage = DescriptorShortage(code, state); shortage != 0) {
+    return base::Error{std::string("no socket to be had: ") + std::strerror(shortage),
+                       base::ErrorKind::kJobShortage};
+  }
   if (state.http_answer_to_tls) {
     return base::Error{"http: server gave HTTP response to HTTPS client"};
   }
@@ -248,6 +296,8 @@ void Configure(CURL* easy, const TransferSpec& spec, const Limits& limits, State
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, &state);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &state);
+  curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, OnOpenSocket);
+  curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, &state);
   curl_easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, OnSocketOpened);
   curl_easy_setopt(easy, CURLOPT_SOCKOPTDATA, &state);
   curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, OnSocketClose);

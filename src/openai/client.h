@@ -73,6 +73,9 @@ struct ChatFailure {
   bool may_pass = false;
   // The wait the service asked for (retry-after-ms, Retry-After), if any.
   std::optional<std::chrono::milliseconds> retry_after;
+  // The service's answer was read whole, status and body: the same request
+  // would be answered the same way unless the failure may pass.
+  bool answered_whole = false;
 };
 
 using ChatResult = base::Result<ChatCompletionReply, ChatFailure>;

@@ -90,6 +90,27 @@ TEST(ChildTaskTest, LargeOutputReadFromAnEventLoop) {
   EXPECT_TRUE(*got == big) << "got " << got->size() << " bytes of " << big.size();
 }
 
+// A child whose work was done in time but whose output waited in a full
+// pipe while the caller was busy elsewhere is not out of time: the bound is
+// judged after reading, and flowing output moves it on.
+TEST(ChildTaskTest, OutputThatWaitedForTheReaderIsNotOutOfTime) {
+  base::ChildLimits limits = Limits();
+  limits.wall = 300ms;
+  const std::string big(8 << 20, 'w');  // far more than a pipe holds
+  auto task = base::ChildTask::Start([&] { return big; }, limits);
+  ASSERT_TRUE(task) << task.error().text;
+  usleep(600000);  // the caller elsewhere, past the bound
+  ASSERT_LT((*task)->deadline(), std::chrono::steady_clock::now());
+  // One read, as an event loop makes: a pipe's worth, not yet all.
+  (*task)->OnReadable();
+  ASSERT_FALSE((*task)->done());
+  EXPECT_GT((*task)->deadline(), std::chrono::steady_clock::now());
+  WaitUntilDone(**task);
+  base::Result<std::string> got = (*task)->Finish();
+  ASSERT_TRUE(got) << got.error().text;
+  EXPECT_EQ(got->size(), big.size());
+}
+
 // Each way a child can fail, and the text that says so.
 TEST(ChildTaskTest, FailuresNameTheirCause) {
   struct Case {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <deque>
 #include <map>
 #include <regex>
@@ -18,6 +19,12 @@ namespace {
 using model::TNew;
 
 std::string Bytes(size_t n, char c = 'x') { return std::string(n, c); }
+
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
 
 // 3-byte UTF-8 characters ("中").
 std::string Han(size_t count) {
@@ -48,12 +55,16 @@ class FakeSteps : public PassSteps {
   std::map<std::string, std::deque<util::Page>> pageTries;  // by URL: one page per fetch
   std::map<std::string, std::string> texts;                 // page body -> extracted text
   std::map<std::string, std::string> textFailures;          // page body -> why it gave no text
-  std::map<std::string, std::string> briefs;                // content -> brief; missing = ""
-  std::map<std::string, std::deque<Brief>> answers;         // content -> one answer per request
-  std::map<std::string, int> latency;                       // URL or content -> drives
-  std::map<int64_t, std::string> saveErrors;                // by ID
+  std::map<std::string, std::string> textNotices;    // page body -> line said with the record
+  std::map<std::string, std::string> briefs;         // content -> brief; missing = ""
+  std::map<std::string, std::deque<Brief>> answers;  // content -> one answer per request
+  std::map<std::string, int> latency;                // URL or content -> drives
+  std::map<int64_t, std::string> saveErrors;         // by ID
   // By ID, in turn: the failures of its first, second, ... save.
   std::map<int64_t, std::vector<db::SaveError>> saveFailures;
+  // A stop signal comes at this drive (counted from 1), if set.
+  std::optional<int> stopAtDrive;
+  int stopSignalNumber = SIGTERM;
 
   std::vector<TNew> saved;
   std::vector<std::string> fetched;
@@ -64,6 +75,7 @@ class FakeSteps : public PassSteps {
   std::vector<std::string> contentTypes;  // of the pages given to startPageText
   int64_t requestedLimit = 0;
   size_t mostInFlight = 0;
+  int drives = 0;
 
   db::Selected selectPending(int64_t limit, std::source_location) override {
     requestedLimit = limit;
@@ -93,17 +105,22 @@ class FakeSteps : public PassSteps {
     }
     later(url, [done, page] { done(page); });
   }
-  void startPageText(util::Page page, Done<base::Result<std::string>> done) override {
+  std::string startPageText(util::Page page, Done<base::Result<std::string>> done) override {
     events.push_back("text " + page.body);
     contentTypes.push_back(page.content_type);
+    const std::string notice = textNotices.count(page.body) ? textNotices[page.body] : "";
     if (auto failed = textFailures.find(page.body); failed != textFailures.end()) {
       base::Error why{failed->second};
+      if (failed->second.starts_with("could not make a pipe")) {
+        why.kind = base::ErrorKind::kJobShortage;
+      }
       later(page.body, [done, why] { done(why); });
-      return;
+      return notice;
     }
     auto it = texts.find(page.body);
     std::string text = it == texts.end() ? std::string() : it->second;
     later(page.body, [done, text] { done(text); });
+    return notice;
   }
   void startBrief(const std::string& content, std::chrono::milliseconds bound,
                   Done<Brief> done) override {
@@ -120,7 +137,13 @@ class FakeSteps : public PassSteps {
     }
     later(content, [done, brief] { done(brief); });
   }
+  int stopSignal() override { return stopAtDrive && drives >= *stopAtDrive ? stopSignalNumber : 0; }
   void drive(std::chrono::milliseconds wait) override {
+    ++drives;
+    if (stopSignal() != 0) {
+      events.push_back("stop");
+      return;
+    }
     mostInFlight = std::max(mostInFlight, inFlight_.size());
     if (inFlight_.empty()) {
       std::this_thread::sleep_for(wait);
@@ -787,6 +810,168 @@ TEST(PassTest, PageTextGetsThePagesContentType) {
   steps.pages["u"] = {"<p>", std::nullopt, "text/html; charset=gb2312"};
   RunPass(steps);
   EXPECT_EQ(steps.contentTypes, std::vector<std::string>{"text/html; charset=gb2312"});
+}
+
+// A stop: the finished records are printed and saved in record order, also
+// past the unfinished head; nothing is started or asked after it; the rest
+// stay unsaved and silent; the summary says how many were left and why.
+TEST(PassTest, AStopSavesWhatIsFinishedAndStartsNothing) {
+  struct Case {
+    int concurrency;
+    int signal;
+    std::vector<int64_t> saved;  // in order
+    std::string out;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      // One at a time: record 1 is saved, record 2 is under way at the stop.
+      {1, SIGTERM, {1}, "finish 1 b1 Activated\n", "4 not finished (stopped by SIGTERM)"},
+      // Four at once: the slow head stays; the others, 5 in the slot that 3
+      // freed, were finished behind it.
+      {4,
+       SIGINT,
+       {2, 3, 4, 5},
+       "finish 2 b2 Activated\nget Html false Get \"http://site/3\": connection refused\n"
+       "finish 3  Deactivated\nfinish 4 b4 Activated\nfinish 5 b5 Activated\n",
+       "1 not finished (stopped by SIGINT)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.concurrency);
+    FakeSteps steps;
+    for (int64_t id = 1; id <= 5; ++id) {
+      const std::string text = Bytes(300, static_cast<char>('0' + id));
+      const std::string number = std::to_string(id);
+      steps.batch.push_back(TNew{id, std::string("http://site/").append(number), "", "Pending",
+                                 id == 3 ? "short" : text});
+      steps.briefs[text] = std::string("b").append(number);
+    }
+    // The head's answer takes long at four at once; at one at a time the
+    // second record's does.
+    steps.latency[Bytes(300, c.concurrency == 1 ? '2' : '1')] = 50;
+    steps.stopAtDrive = 6;
+    steps.stopSignalNumber = c.signal;
+    PassSettings settings;
+    settings.concurrency = c.concurrency;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(loopMaxId(steps, settings), c.signal);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out, c.out);
+    std::vector<int64_t> saved;
+    for (const TNew& record : steps.saved) saved.push_back(record.ID);
+    EXPECT_EQ(saved, c.saved);
+    // Nothing is started or asked once the stop has come.
+    const auto stop = std::find(steps.events.begin(), steps.events.end(), "stop");
+    ASSERT_NE(stop, steps.events.end());
+    for (auto it = stop; it != steps.events.end(); ++it) {
+      EXPECT_TRUE(it->starts_with("save ") || *it == "stop") << *it;
+    }
+    EXPECT_NE(err.find(", 0 not saved, " + c.reason + ", "), std::string::npos) << err;
+  }
+}
+
+// Three records in a row whose chat requests failed the same lasting way:
+// the pass asks no more, says so once, and leaves the rest unfinished.
+// Failures that may pass, other texts, and records that never asked do not
+// make such a row.
+TEST(PassTest, TheSameLastingFailureThreeTimesInARowEndsTheAsking) {
+  auto lasting = [](int status, std::string text) {
+    ChatFailure failure = ServiceFailure(status, std::move(text));
+    failure.may_pass = false;
+    failure.answered_whole = true;
+    return Brief{"", failure};
+  };
+  const Brief key = lasting(401, "error, status code: 401, message: Incorrect API key");
+  const Brief other = lasting(401, "error, status code: 401, message: Key revoked");
+  const Brief limited{"", ServiceFailure(429, "error, status code: 429, message: slow down")};
+  // What each of the records answers ("" never asks: a fetch that fails).
+  struct Case {
+    const char* name;
+    std::vector<std::optional<Brief>> answers;
+    size_t asked, saved;  // one at a time
+  };
+  const std::vector<Case> cases = {
+      {"three in a row", {key, key, key, key, key}, 3, 3},
+      {"a record that never asked sits between", {key, std::nullopt, key, key, key}, 3, 4},
+      {"rate limits do not count", {limited, limited, limited, limited, limited}, 5, 5},
+      {"another text starts a new row", {key, key, other, key, key}, 5, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int concurrency : {1, 8}) {
+      SCOPED_TRACE(concurrency);
+      FakeSteps steps;
+      for (size_t i = 0; i < c.answers.size(); ++i) {
+        const auto id = static_cast<int64_t>(i + 1);
+        const std::string text = Bytes(300, static_cast<char>('a' + i));
+        steps.batch.push_back(TNew{id, "u", "", "Pending", c.answers[i] ? text : "short"});
+        if (c.answers[i]) steps.answers[text] = {*c.answers[i]};
+      }
+      PassSettings settings;
+      settings.concurrency = concurrency;
+      Captured run = RunPassCapturing(steps, settings);
+      const bool ends = c.saved < c.answers.size();
+      const std::string line =
+          "newsbrief: the chat service failed the same way 3 times in a row: " + key.failure->text +
+          "; no more records are asked\n";
+      EXPECT_EQ(Count(run.err, "no more records are asked"), ends ? 1 : 0) << run.err;
+      if (ends) {
+        EXPECT_TRUE(run.err.starts_with(line)) << run.err;
+        EXPECT_NE(run.err.find("not finished (the chat service failed the same way 3 times)"),
+                  std::string::npos)
+            << run.err;
+      }
+      if (concurrency == 1) {
+        EXPECT_EQ(steps.asked.size(), c.asked);
+        EXPECT_EQ(steps.saved.size(), c.saved);
+      }
+      for (const TNew& record : steps.saved) EXPECT_NE(record.Status, "Activated");
+    }
+  }
+}
+
+// A fetch, or a page text, that the job could not even try (no descriptor to
+// be had) leaves the record "Pending" with a line naming the cause.
+TEST(PassTest, TheJobsOwnShortageLeavesTheRecordPending) {
+  FakeSteps steps;
+  steps.batch = {TNew{1, "u1", "", "Pending", "stored 1"},
+                 TNew{2, "u2", "", "Pending", "stored 2"}};
+  steps.pages["u1"] = {"", base::Error{"Get \"u1\": no socket to be had: Too many open files",
+                                       base::ErrorKind::kJobShortage}};
+  steps.pages["u2"] = {"<2>", std::nullopt};
+  steps.textFailures["<2>"] = "could not make a pipe: Too many open files";
+  Captured run = RunPassCapturing(steps);
+  EXPECT_EQ(run.out,
+            "get Html false Get \"u1\": no socket to be had: Too many open files\n"
+            "finish 1  Pending\nfinish 2  Pending\n");
+  EXPECT_TRUE(run.err.starts_with(
+      "newsbrief: record 2: page text failed: could not make a pipe: Too many open files\n"))
+      << run.err;
+  ASSERT_EQ(steps.saved.size(), 2u);
+  for (const TNew& record : steps.saved) {
+    EXPECT_EQ(record.Status, "Pending");
+    EXPECT_EQ(record.Content, "stored " + std::to_string(record.ID));
+  }
+}
+
+// The line a page text gives when it is taken in the job's own process goes
+// out with its record's other lines, in record order.
+TEST(PassTest, APageTextNoticeGoesWithItsRecord) {
+  FakeSteps steps;
+  steps.batch = {TNew{1, "u1", "", "Pending", ""}, TNew{2, "u2", "", "Pending", ""}};
+  steps.pages["u1"] = {"<1>", std::nullopt};
+  steps.pages["u2"] = {"<2>", std::nullopt};
+  steps.textFailures["<1>"] = "killed by signal 9";
+  steps.textNotices["<2>"] = "newsbrief: page text in the job's own process: no process\n";
+  steps.latency["u1"] = 3;
+  PassSettings settings;
+  settings.concurrency = 2;
+  Captured run = RunPassCapturing(steps, settings);
+  EXPECT_TRUE(
+      run.err.starts_with("newsbrief: record 1: page text failed: killed by signal 9\n"
+                          "newsbrief: page text in the job's own process: no process\n"))
+      << run.err;
 }
 
 }  // namespace

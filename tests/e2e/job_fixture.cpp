@@ -227,6 +227,15 @@ testsupport::ProcessResult JobTest::Run(const std::map<std::string, std::string>
   return result;
 }
 
+testsupport::ProcessResult JobTest::RunWatching(const std::map<std::string, std::string>& extra,
+                                                const testsupport::WatchOutput& watch,
+                                                std::chrono::seconds bound) {
+  testsupport::ProcessResult result =
+      testsupport::RunProcess(JobProgram(), {}, Environment(extra), bound, watch);
+  ExpectNoSecret(result);
+  return result;
+}
+
 testsupport::ProcessResult JobTest::RunWithAddressSpace(
     size_t mib, const std::map<std::string, std::string>& extra, std::chrono::seconds bound) {
   // `ulimit -v` counts KiB; "$0" is the program, run in the shell's place.
@@ -287,7 +296,7 @@ std::string JobTest::ChatUrl() { return chat_->Url("/v1"); }
 std::string WithoutSummary(const std::string& err) {
   static const std::regex summary(
       "newsbrief: \\d+ records: \\d+ activated, \\d+ deactivated, \\d+ left pending, \\d+ not "
-      "saved, \\d+\\.\\d s(, \\d+ prompt \\+ \\d+ completion tokens)?\n$");
+      "saved, (\\d+ not finished \\([^)\n]*\\), )?\\d+\\.\\d s(, \\d+ prompt \\+ \\d+ completion tokens)?\n$");
   return std::regex_replace(err, summary, "");
 }
 

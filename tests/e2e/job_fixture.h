@@ -56,6 +56,10 @@ class JobTest : public ::testing::Test {
   // `extra`, which may override them) and checks that no secret shows.
   testsupport::ProcessResult Run(const std::map<std::string, std::string>& extra = {},
                                  std::chrono::seconds bound = std::chrono::seconds(120));
+  // As Run(), calling `watch` while the job runs.
+  testsupport::ProcessResult RunWatching(const std::map<std::string, std::string>& extra,
+                                         const testsupport::WatchOutput& watch,
+                                         std::chrono::seconds bound = std::chrono::seconds(120));
   // As Run(), with the job's address space (RLIMIT_AS, soft and hard) bounded
   // to `mib` MiB, set by the shell that then becomes the job: a guard that
   // turns a blow-up into a failed allocation, not a measurement.
@@ -107,7 +111,8 @@ int Count(const std::string& text, const std::string& what);
 std::string WithoutSlowEntries(const std::string& out);
 
 // Standard error without the summary line every pass ends with
-// ("newsbrief: N records: ..."), for tests about the other lines.
+// ("newsbrief: N records: ...", also with its "U not finished (...)" part),
+// for tests about the other lines.
 std::string WithoutSummary(const std::string& err);
 
 // The article text of a prompt: the prompt without its instruction suffix.

@@ -6,13 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace testsupport {
 
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
                          const std::map<std::string, std::string>& env,
-                         std::chrono::milliseconds bound) {
+                         std::chrono::milliseconds bound, const WatchOutput& watch) {
   ProcessResult result;
   int out[2], err[2];
   if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return result;
@@ -52,7 +53,8 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
       kill(pid, SIGKILL);
       break;
     }
-    int ready = poll(fds, 2, static_cast<int>(left.count()));
+    const auto timeout = watch ? std::min<long long>(left.count(), 50) : left.count();
+    int ready = poll(fds, 2, static_cast<int>(timeout));
     if (ready < 0 && errno != EINTR) break;
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
@@ -65,6 +67,7 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
         --open;
       }
     }
+    if (watch) watch(pid, result.out, result.err);
   }
   for (auto& f : fds) {
     if (f.fd >= 0) close(f.fd);

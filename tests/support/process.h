@@ -3,7 +3,10 @@
 #ifndef NEWSBRIEF_TESTS_SUPPORT_PROCESS_H_
 #define NEWSBRIEF_TESTS_SUPPORT_PROCESS_H_
 
+#include <sys/types.h>
+
 #include <chrono>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,11 +22,16 @@ struct ProcessResult {
   std::chrono::milliseconds elapsed{0};
 };
 
+// Called while the program runs, with its process id and what it has written
+// so far (standard output, standard error): at least every 50 ms and after
+// each read. A test sends signals from it.
+using WatchOutput = std::function<void(pid_t pid, const std::string& out, const std::string& err)>;
+
 // Runs `program` with `args` and exactly the environment `env` (nothing is
 // inherited), standard input empty. Kills it after `bound`.
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
                          const std::map<std::string, std::string>& env,
-                         std::chrono::milliseconds bound);
+                         std::chrono::milliseconds bound, const WatchOutput& watch = nullptr);
 
 }  // namespace testsupport
 
