@@ -296,7 +296,8 @@ std::string JobTest::ChatUrl() { return chat_->Url("/v1"); }
 std::string WithoutSummary(const std::string& err) {
   static const std::regex summary(
       "newsbrief: \\d+ records: \\d+ activated, \\d+ deactivated, \\d+ left pending, \\d+ not "
-      "saved, (\\d+ not finished \\([^)\n]*\\), )?\\d+\\.\\d s(, \\d+ prompt \\+ \\d+ completion tokens)?\n$");
+      "saved, (\\d+ not finished \\([^)\n]*\\), )?\\d+\\.\\d s(, \\d+ prompt \\+ \\d+ completion "
+      "tokens)?\n$");
   return std::regex_replace(err, summary, "");
 }
 
