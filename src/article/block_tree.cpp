@@ -67,6 +67,11 @@ bool IsBlock(const html::Node* node) {
 std::vector<Entry> BuildBlockTree(const html::Node* root) {
   std::vector<Entry> entries;
   if (root == nullptr) return entries;
+  // Counted first, the entries fit at once: no copies as they grow, and
+  // never more room than the tree's nodes need.
+  size_t nodes = 0;
+  for (const html::Node* n = root; n != nullptr; n = html::NextInTree(n, root)) ++nodes;
+  entries.reserve(nodes);
   // The open entries from `root` down to the last one entered, and for each
   // its nearest block (itself, or the block it stands in).
   struct Open {

@@ -56,7 +56,7 @@ bool MarkedAsArticle(const html::Node* node) {
 
 BlockScores ScoreBlocks(const std::vector<Entry>& entries) {
   const size_t n = entries.size();
-  BlockScores s{std::vector<std::uint8_t>(n, 0), std::vector<double>(n, 0.0),
+  BlockScores s{std::vector<std::uint8_t>(n, 0), std::vector<float>(n, 0.0f),
                 std::vector<std::uint32_t>(n, 0), std::vector<bool>(n, false),
                 std::vector<bool>(n, false)};
   // Children come after their parents: backwards, whole subtrees are known.
@@ -77,7 +77,7 @@ BlockScores ScoreBlocks(const std::vector<Entry>& entries) {
     const Entry& e = entries[i];
     s.region[i] = i > 0 && IsBoilerplateRegion(e, holds_main[i], s.marks[i]);
     s.boilerplate[i] = s.region[i] || (e.parent != kNoEntry && s.boilerplate[e.parent]);
-    s.score[i] = OwnTextWeight(e, s.boilerplate[i]);
+    s.score[i] = static_cast<float>(OwnTextWeight(e, s.boilerplate[i]));
     if (!s.boilerplate[i] && s.score[i] > 0) s.prose[i] = e.own_chars;
   }
   for (size_t i = n; i-- > 1;) {

@@ -33,10 +33,10 @@ enum Mark : std::uint8_t {
   kNamedOther = 4,    // ClassWeight below 0
 };
 
-// What the scoring found, entry by entry: 13 bytes and 2 bits an entry.
+// What the scoring found, entry by entry: 9 bytes and 2 bits an entry.
 struct BlockScores {
   std::vector<std::uint8_t> marks;   // Mark bits
-  std::vector<double> score;         // the sum of the subtree's text weights
+  std::vector<float> score;          // the sum of the subtree's text weights
   std::vector<std::uint32_t> prose;  // the characters of prose in the subtree
   std::vector<bool> region;          // the entry starts a boilerplate region
   std::vector<bool> boilerplate;     // the entry starts or lies in one

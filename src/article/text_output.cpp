@@ -1,5 +1,6 @@
 #include "article/text_output.h"
 
+#include <array>
 #include <string_view>
 
 #include "html/tag.h"
@@ -8,16 +9,23 @@ namespace article {
 
 namespace {
 
-// The length of the white space that starts text[i]: ASCII white space, the
-// no-break space or the ideographic space; 0 for anything else.
+// Bytes that may start white space: ASCII white space, and the lead bytes
+// of the no-break space (C2 A0) and the ideographic space (E3 80 80).
+constexpr std::array<bool, 256> kMayStartWhite = [] {
+  std::array<bool, 256> may{};
+  for (unsigned char c : {' ', '\t', '\n', '\r', '\f', '\xC2', '\xE3'}) may[c] = true;
+  return may;
+}();
+
+// The length of the white space that starts text[i]; 0 for anything else.
 size_t WhiteAt(std::string_view text, size_t i) {
-  const char c = text[i];
-  if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') return 1;
-  if (c == '\xC2' && i + 1 < text.size() && text[i + 1] == '\xA0') return 2;
-  if (c == '\xE3' && i + 2 < text.size() && text[i + 1] == '\x80' && text[i + 2] == '\x80') {
-    return 3;
+  const auto c = static_cast<unsigned char>(text[i]);
+  if (!kMayStartWhite[c]) return 0;
+  if (c == 0xC2) return i + 1 < text.size() && text[i + 1] == '\xA0' ? 2 : 0;
+  if (c == 0xE3) {
+    return i + 2 < text.size() && text[i + 1] == '\x80' && text[i + 2] == '\x80' ? 3 : 0;
   }
-  return 0;
+  return 1;
 }
 
 // Builds lines out of runs of text and breaks.
