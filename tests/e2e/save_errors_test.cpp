@@ -22,9 +22,8 @@ std::string ProgressLines(const std::string& out) {
 testsupport::HttpServer& Pages() {
   static testsupport::HttpServer* pages =
       new testsupport::HttpServer([](const testsupport::HttpRequest& request) {
-        if (request.target == "/gbk") {
-          // "中文" in GBK: not UTF-8, and page bytes are never converted.
-          return testsupport::HttpReply::Text(200, "<body><p>\xd6\xd0\xce\xc4 news</p></body>");
+        if (request.target == "/chinese") {
+          return testsupport::HttpReply::Text(200, "<body><p>中文 news</p></body>");
         }
         if (request.target == "/emoji") {
           return testsupport::HttpReply::Text(200, "<body><p>smile \xf0\x9f\x98\x80</p></body>");
@@ -79,12 +78,20 @@ TEST_F(SaveErrorsTest, TextTheColumnRefusesDeactivatesTheRecordAsRead) {
   struct Case {
     const char* charset;  // "" for the default
     const char* path;
+    const char* alter;  // "" for the table as it is
   };
   // Four-byte characters on a connection that speaks utf8 (three bytes at
-  // most), as its user asked; bytes that are not UTF-8 on the default one.
-  for (const Case& c : {Case{"utf8", "/emoji"}, Case{"", "/gbk"}}) {
+  // most), as its user asked; Chinese text (page text is always UTF-8) on
+  // the default one, into a column that holds Latin-1 only.
+  for (const Case& c : {Case{"utf8", "/emoji", ""},
+                        Case{"", "/chinese",
+                             "ALTER TABLE rental.t_news MODIFY content MEDIUMTEXT CHARACTER SET "
+                             "latin1 NULL"}}) {
     SCOPED_TRACE(c.path);
     ASSERT_EQ(db_->Execute("DELETE FROM rental.t_news"), "");
+    if (*c.alter) {
+      ASSERT_EQ(db_->Execute(c.alter), "");
+    }
     Insert(1, Pages().Url(c.path), "Pending", "short stored");
     Insert(2, "", "Pending", LongText("two"));
     answer_ = [](const std::string&) { return ChatReply("ok"); };

@@ -1,0 +1,61 @@
+#include "html/encoding_detect.h"
+
+#include <uchardet/uchardet.h>
+
+#include <optional>
+
+#include "base/utf8.h"
+#include "html/ascii.h"
+#include "html/encoding_sniff.h"
+
+namespace html {
+
+bool IsMostlyUtf8(std::string_view bytes) {
+  size_t sequences = 0;
+  size_t bad = 0;
+  size_t i = 0;
+  while (i < bytes.size()) {
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const size_t length = base::Utf8SequenceLength(bytes.substr(i));
+    if (length == 0) {
+      ++bad;
+      ++i;
+    } else {
+      ++sequences;
+      i += length;
+    }
+  }
+  return bad == 0 || sequences >= 4 * bad;
+}
+
+std::optional<Encoding> EncodingForDetectorAnswer(std::string_view answer) {
+  // uchardet's names that are no label of the Encoding standard.
+  if (EqualsIgnoringAsciiCase(answer, "UHC")) return Encoding::kEucKr;
+  if (EqualsIgnoringAsciiCase(answer, "MAC-CYRILLIC")) return Encoding::kXMacCyrillic;
+  const std::optional<Encoding> encoding = EncodingForLabel(answer);
+  // UTF-16 is not guessed from bytes that would be read as ASCII markup;
+  // "replacement" (ISO-2022-KR, HZ) would lose the page.
+  if (!encoding || encoding == Encoding::kReplacement || encoding == Encoding::kUtf16Be ||
+      encoding == Encoding::kUtf16Le) {
+    return std::nullopt;
+  }
+  return encoding;
+}
+
+Encoding DetectEncoding(std::string_view bytes) {
+  std::optional<Encoding> encoding;
+  if (const uchardet_t detector = uchardet_new()) {
+    if (uchardet_handle_data(detector, bytes.data(), bytes.size()) == 0) {
+      uchardet_data_end(detector);
+      const char* answer = uchardet_get_charset(detector);
+      if (answer != nullptr) encoding = EncodingForDetectorAnswer(answer);
+    }
+    uchardet_delete(detector);
+  }
+  return encoding.value_or(Encoding::kWindows1252);
+}
+
+}  // namespace html
