@@ -72,13 +72,25 @@ std::string ReplaceInvalidUtf8(std::string_view text) {
   return out;
 }
 
-bool IsValidUtf8(std::string_view text) {
+namespace {
+
+// The walk of IsValidUtf8: stops at the first bad byte, or with kCount goes
+// on past it and counts into `census`. The count costs the check nothing.
+template <bool kCount>
+bool Walk(std::string_view text, Utf8Census* census) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const unsigned char* const end = p + text.size();
   while (p < end) {
     if (*p < 0x80) {
-      // Skip ASCII a word at a time; on little-endian machines the lowest set
-      // high bit tells which byte of the word ends the run.
+      // Skip ASCII four words at a time while it lasts (markup and Western
+      // text), then a word at a time; on little-endian machines the lowest
+      // set high bit tells which byte of the word ends the run.
+      while (end - p >= 32) {
+        uint64_t words[4];
+        std::memcpy(words, p, sizeof words);
+        if (((words[0] | words[1] | words[2] | words[3]) & kHighBits) != 0) break;
+        p += 32;
+      }
       while (end - p >= 8) {
         uint64_t word;
         std::memcpy(&word, p, sizeof word);
@@ -97,17 +109,47 @@ bool IsValidUtf8(std::string_view text) {
       while (p < end && *p < 0x80) ++p;
       if (p == end) return true;
     }
-    // Runs of three-byte sequences (CJK text) take a short path.
+    // Runs of three-byte sequences (CJK text) take a short path, two at a
+    // time where a word holds them: lead bytes E1-EC and EE-EF, whose
+    // continuation bytes may be any of 80-BF.
+    if constexpr (std::endian::native == std::endian::little) {
+      while (end - p >= 8) {
+        uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        if ((word & 0x0000C0C0F0C0C0F0ULL) != 0x00008080E08080E0ULL) break;
+        const unsigned first = p[0] & 0x0F, second = p[3] & 0x0F;
+        if (first == 0 || first == 0xD || second == 0 || second == 0xD) break;
+        p += 6;
+        if constexpr (kCount) census->sequences += 2;
+      }
+    }
     while (end - p >= 3 && (p[0] & 0xF0) == 0xE0 && p[0] != 0xE0 && p[0] != 0xED &&
            (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
       p += 3;
+      if constexpr (kCount) ++census->sequences;
     }
     if (p == end || *p < 0x80) continue;
     const size_t length = SequenceLength(p, end);
-    if (length == 0) return false;
+    if (length == 0) {
+      if constexpr (!kCount) return false;
+      ++census->bad;
+      ++p;
+      continue;
+    }
+    if constexpr (kCount) ++census->sequences;
     p += length;
   }
   return true;
+}
+
+}  // namespace
+
+bool IsValidUtf8(std::string_view text) { return Walk<false>(text, nullptr); }
+
+Utf8Census CountUtf8(std::string_view text) {
+  Utf8Census census;
+  Walk<true>(text, &census);
+  return census;
 }
 
 }  // namespace base

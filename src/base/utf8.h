@@ -17,6 +17,15 @@ namespace base {
 // time, so markup-heavy pages cost little more than a pass of the memory.
 bool IsValidUtf8(std::string_view text);
 
+// How far `text` is from valid UTF-8: its well-formed multi-byte sequences,
+// and the bytes that start none (each on its own, as ReplaceInvalidUtf8
+// replaces them). As fast as IsValidUtf8.
+struct Utf8Census {
+  size_t sequences = 0;
+  size_t bad = 0;
+};
+Utf8Census CountUtf8(std::string_view text);
+
 // The length of the well-formed sequence that starts `text`: 1 for an ASCII
 // byte, 2 to 4 for the others, 0 when the first byte starts none (or `text`
 // is empty). A caller that steps over a bad byte and looks again at the next

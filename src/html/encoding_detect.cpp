@@ -10,26 +10,7 @@
 
 namespace html {
 
-bool IsMostlyUtf8(std::string_view bytes) {
-  size_t sequences = 0;
-  size_t bad = 0;
-  size_t i = 0;
-  while (i < bytes.size()) {
-    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
-      ++i;
-      continue;
-    }
-    const size_t length = base::Utf8SequenceLength(bytes.substr(i));
-    if (length == 0) {
-      ++bad;
-      ++i;
-    } else {
-      ++sequences;
-      i += length;
-    }
-  }
-  return bad == 0 || sequences >= 4 * bad;
-}
+bool IsMostlyUtf8(base::Utf8Census census) { return census.sequences >= 4 * census.bad; }
 
 std::optional<Encoding> EncodingForDetectorAnswer(std::string_view answer) {
   // uchardet's names that are no label of the Encoding standard.

@@ -12,17 +12,18 @@
 #include <optional>
 #include <string_view>
 
+#include "base/utf8.h"
 #include "html/encoding_labels.h"
 
 namespace html {
 
-// Whether `bytes` are UTF-8 with at most one bad byte for every four
-// well-formed multi-byte sequences: a UTF-8 page with stray bytes (a cut
+// Whether bytes with `census` (base::CountUtf8) are UTF-8 with at most one
+// bad byte for every four well-formed multi-byte sequences: a UTF-8 page with stray bytes (a cut
 // character, a byte from elsewhere), not text in a legacy encoding, where
 // sequences that happen to be well-formed UTF-8 are far fewer than the
 // bytes that are not (at most one in three in GBK, Big5, Shift_JIS and
 // EUC-KR text).
-bool IsMostlyUtf8(std::string_view bytes);
+bool IsMostlyUtf8(base::Utf8Census census);
 
 // The encoding `bytes` are most likely in, as uchardet answers; meant for
 // bytes that are neither valid nor mostly UTF-8. Costs a pass over the bytes

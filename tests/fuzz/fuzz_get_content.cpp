@@ -1,9 +1,12 @@
-// Fuzzes the whole page-text path: parsing, script removal, selection and
-// line cleaning, with the selector taken from the input's first line.
+// Fuzzes the whole page-text path: decoding, parsing, script removal,
+// selection and line cleaning, with the selector taken from the input's first
+// line. The text must be valid UTF-8 whatever the page's bytes.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string_view>
 
+#include "base/utf8.h"
 #include "get_content.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -17,6 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       input.remove_prefix(end + 1);
     }
   }
-  (void)getContent(input, dom);
+  if (!base::IsValidUtf8(getContent(input, dom))) std::abort();
   return 0;
 }

@@ -206,7 +206,9 @@ TEST(EncodingDetect, MostlyUtf8MeansAFewStrayBytes) {
       {Encode("台北報導：今日天氣晴朗，市民紛紛外出遊玩。", "BIG5"), false},
       {"caf\xE9 cr\xE8me", false},
   };
-  for (const auto& [bytes, want] : cases) EXPECT_EQ(IsMostlyUtf8(bytes), want) << bytes;
+  for (const auto& [bytes, want] : cases) {
+    EXPECT_EQ(IsMostlyUtf8(base::CountUtf8(bytes)), want) << bytes;
+  }
 }
 
 TEST(EncodingDetect, AnswersMapOntoTheStandardsEncodings) {
