@@ -129,15 +129,24 @@ bool Walk(std::string_view text, Utf8Census* census) {
       if constexpr (kCount) ++census->sequences;
     }
     if (p == end || *p < 0x80) continue;
-    const size_t length = SequenceLength(p, end);
-    if (length == 0) {
-      if constexpr (!kCount) return false;
-      ++census->bad;
-      ++p;
-      continue;
+    if constexpr (kCount) {
+      // Text in a legacy encoding: a run of bytes beyond ASCII, mostly bad,
+      // counted in one loop.
+      while (p < end && *p >= 0x80) {
+        const size_t length = SequenceLength(p, end);
+        if (length == 0) {
+          ++census->bad;
+          ++p;
+        } else {
+          ++census->sequences;
+          p += length;
+        }
+      }
+    } else {
+      const size_t length = SequenceLength(p, end);
+      if (length == 0) return false;
+      p += length;
     }
-    if constexpr (kCount) ++census->sequences;
-    p += length;
   }
   return true;
 }

@@ -27,6 +27,7 @@ std::optional<Encoding> EncodingForDetectorAnswer(std::string_view answer) {
 }
 
 Encoding DetectEncoding(std::string_view bytes) {
+  bytes = bytes.substr(0, kDetectionLength);
   std::optional<Encoding> encoding;
   if (const uchardet_t detector = uchardet_new()) {
     if (uchardet_handle_data(detector, bytes.data(), bytes.size()) == 0) {

@@ -9,6 +9,7 @@
 #ifndef NEWSBRIEF_HTML_ENCODING_DETECT_H_
 #define NEWSBRIEF_HTML_ENCODING_DETECT_H_
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -25,9 +26,15 @@ namespace html {
 // EUC-KR text).
 bool IsMostlyUtf8(base::Utf8Census census);
 
-// The encoding `bytes` are most likely in, as uchardet answers; meant for
-// bytes that are neither valid nor mostly UTF-8. Costs a pass over the bytes
-// (uchardet stops early once it is sure).
+// How much of a page detection reads: uchardet stops early on most pages,
+// once it is sure, but reads on through text it cannot place, at some 70
+// instructions a byte. Measured on Chinese pages and on Western pages in
+// windows-1252, the first 64 KiB give the same encodings as whole pages.
+inline constexpr size_t kDetectionLength = 64 << 10;
+
+// The encoding `bytes` are most likely in, as uchardet answers from their
+// first kDetectionLength bytes; meant for bytes that are neither valid nor
+// mostly UTF-8.
 Encoding DetectEncoding(std::string_view bytes);
 
 // The encoding of the Encoding standard that a uchardet answer ("GB18030",
