@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace base {
 namespace {
 
@@ -75,16 +79,30 @@ std::string ReplaceInvalidUtf8(std::string_view text) {
 namespace {
 
 // The walk of IsValidUtf8: stops at the first bad byte, or with kCount goes
-// on past it and counts into `census`. The count costs the check nothing.
+// on past it and counts into `census` until it holds `most` (checked where
+// ASCII and the rest meet). The count costs the check nothing.
 template <bool kCount>
-bool Walk(std::string_view text, Utf8Census* census) {
+bool Walk(std::string_view text, Utf8Census* census, size_t most) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const unsigned char* const end = p + text.size();
   while (p < end) {
+    if constexpr (kCount) {
+      if (census->sequences + census->bad >= most) return true;
+    }
     if (*p < 0x80) {
-      // Skip ASCII four words at a time while it lasts (markup and Western
-      // text), then a word at a time; on little-endian machines the lowest
-      // set high bit tells which byte of the word ends the run.
+      // Skip ASCII 64 bytes at a time with SSE2, or four words at a time,
+      // while it lasts (markup and Western text), then a word at a time; on little-endian machines
+      // the lowest set high bit tells which byte of the word ends the run.
+#if defined(__SSE2__)
+      while (end - p >= 64) {
+        const auto* v = reinterpret_cast<const __m128i*>(p);
+        const __m128i any =
+            _mm_or_si128(_mm_or_si128(_mm_loadu_si128(v), _mm_loadu_si128(v + 1)),
+                         _mm_or_si128(_mm_loadu_si128(v + 2), _mm_loadu_si128(v + 3)));
+        if (_mm_movemask_epi8(any) != 0) break;
+        p += 64;
+      }
+#endif
       while (end - p >= 32) {
         uint64_t words[4];
         std::memcpy(words, p, sizeof words);
@@ -153,11 +171,11 @@ bool Walk(std::string_view text, Utf8Census* census) {
 
 }  // namespace
 
-bool IsValidUtf8(std::string_view text) { return Walk<false>(text, nullptr); }
+bool IsValidUtf8(std::string_view text) { return Walk<false>(text, nullptr, 0); }
 
-Utf8Census CountUtf8(std::string_view text) {
+Utf8Census CountUtf8(std::string_view text, size_t most) {
   Utf8Census census;
-  Walk<true>(text, &census);
+  Walk<true>(text, &census, most);
   return census;
 }
 

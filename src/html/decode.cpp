@@ -128,13 +128,19 @@ std::optional<Encoding> DeclaredEncoding(std::string_view bytes, std::string_vie
 }
 
 // ISO-2022-JP is a seven-bit encoding, so a page in it is valid UTF-8: one
-// that declares it, holds its escape sequences and nothing beyond ASCII
-// (`bytes`) is decoded all the same.
-std::optional<std::string> AsciiPageToUtf8(std::string_view bytes, std::string_view content_type) {
+// that declares it, holds its escape sequences and nothing beyond ASCII is
+// decoded all the same. The cheap questions come first: most pages declare
+// UTF-8 early.
+std::optional<std::string> SevenBitPageToUtf8(std::string_view bytes,
+                                              std::string_view content_type) {
+  std::optional<Encoding> declared = SniffEncoding(bytes, content_type);
+  if (declared && declared != Encoding::kIso2022Jp) return std::nullopt;
   if (bytes.find('\x1B') == std::string_view::npos) return std::nullopt;
-  if (DeclaredEncoding(bytes, content_type, Declarations::kAll) != Encoding::kIso2022Jp) {
-    return std::nullopt;
+  for (const char c : bytes) {
+    if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
   }
+  if (!declared) declared = HeadMetaEncoding(bytes, Declarations::kAll);
+  if (declared != Encoding::kIso2022Jp) return std::nullopt;
   return DecodeToUtf8(bytes, Encoding::kIso2022Jp);
 }
 
@@ -143,16 +149,13 @@ std::optional<std::string> AsciiPageToUtf8(std::string_view bytes, std::string_v
 std::optional<std::string> PageToUtf8(std::string_view bytes, std::string_view content_type) {
   // Most pages are valid UTF-8, and are used as they are whatever they
   // declare: one pass over the bytes, nothing more.
-  const base::Utf8Census census = base::CountUtf8(bytes);
-  if (census.bad == 0) {
-    return census.sequences == 0 ? AsciiPageToUtf8(bytes, content_type) : std::nullopt;
-  }
+  if (base::IsValidUtf8(bytes)) return SevenBitPageToUtf8(bytes, content_type);
 
   Encoding encoding = Encoding::kUtf8;
   if (const std::optional<Encoding> bom = EncodingFromBom(bytes)) {
     encoding = *bom;
     if (encoding != Encoding::kUtf8) bytes.remove_prefix(2);
-  } else if (!IsMostlyUtf8(census)) {
+  } else if (!IsMostlyUtf8(bytes)) {
     // A declaration of UTF-8 is one the bytes contradict: passed over, as
     // is any that names no encoding decoded here; then the bytes decide.
     const std::optional<Encoding> declared =

@@ -10,7 +10,10 @@
 
 namespace html {
 
-bool IsMostlyUtf8(base::Utf8Census census) { return census.sequences >= 4 * census.bad; }
+bool IsMostlyUtf8(std::string_view bytes) {
+  const base::Utf8Census census = base::CountUtf8(bytes, kMostlyUtf8Sample);
+  return census.sequences >= 4 * census.bad;
+}
 
 std::optional<Encoding> EncodingForDetectorAnswer(std::string_view answer) {
   // uchardet's names that are no label of the Encoding standard.

@@ -13,18 +13,19 @@
 #include <optional>
 #include <string_view>
 
-#include "base/utf8.h"
 #include "html/encoding_labels.h"
 
 namespace html {
 
-// Whether bytes with `census` (base::CountUtf8) are UTF-8 with at most one
-// bad byte for every four well-formed multi-byte sequences: a UTF-8 page with stray bytes (a cut
+// Whether `bytes` are UTF-8 with at most one bad byte for every four
+// well-formed multi-byte sequences, judged on about their first
+// kMostlyUtf8Sample characters beyond ASCII: a UTF-8 page with stray bytes (a cut
 // character, a byte from elsewhere), not text in a legacy encoding, where
 // sequences that happen to be well-formed UTF-8 are far fewer than the
 // bytes that are not (at most one in three in GBK, Big5, Shift_JIS and
 // EUC-KR text).
-bool IsMostlyUtf8(base::Utf8Census census);
+bool IsMostlyUtf8(std::string_view bytes);
+inline constexpr size_t kMostlyUtf8Sample = 4096;
 
 // How much of a page detection reads: uchardet stops early on most pages,
 // once it is sure, but reads on through text it cannot place, at some 70

@@ -38,9 +38,9 @@ TEST(IsValidUtf8, AcceptsWellFormedAndRejectsTheRest) {
 
 // A bad byte anywhere in or after a run of ASCII, and a sequence cut off
 // right at the end, whatever the run's length against the word size and the
-// four-word step.
+// 32- and 64-byte steps.
 TEST(IsValidUtf8, FindsTheBadByteAtEveryOffset) {
-  for (size_t length = 0; length < 80; ++length) {
+  for (size_t length = 0; length < 140; ++length) {
     const std::string ascii(length, 'a');
     EXPECT_TRUE(IsValidUtf8(ascii + "中" + ascii)) << length;
     EXPECT_FALSE(IsValidUtf8(ascii + "\xE4\xB8")) << length;
@@ -132,6 +132,16 @@ TEST(Utf8Sequence, FindsNoneWhereTheFirstByteStartsNone) {
       "\xC3(",
   };
   for (const char* text : bad) EXPECT_EQ(Utf8SequenceLength(text), 0u) << text;
+}
+
+// Counting up to a bound stops where ASCII and the rest meet after it.
+TEST(CountUtf8, StopsSoonAfterTheBound) {
+  const std::string text = "中\xFF abc 中\xFF de";
+  const Utf8Census all = CountUtf8(text), some = CountUtf8(text, 2);
+  EXPECT_EQ(all.sequences, 2u);
+  EXPECT_EQ(all.bad, 2u);
+  EXPECT_EQ(some.sequences, 1u);
+  EXPECT_EQ(some.bad, 1u);
 }
 
 TEST(ReplaceInvalidUtf8, ReplacesEachBadByteOnItsOwn) {

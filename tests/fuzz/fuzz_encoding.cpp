@@ -70,8 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const bool valid = base::IsValidUtf8(input);
   Check(valid == ReferenceValid(input));
-  const base::Utf8Census census = base::CountUtf8(input);
-  Check(valid == (census.bad == 0) && (!valid || html::IsMostlyUtf8(census)));
+  Check(valid == (base::CountUtf8(input).bad == 0) && (!valid || html::IsMostlyUtf8(input)));
 
   const auto encoding = static_cast<html::Encoding>(
       pick % (static_cast<unsigned>(html::Encoding::kXUserDefined) + 1));

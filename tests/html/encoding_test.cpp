@@ -20,6 +20,12 @@ namespace {
 
 using testsupport::Encode;
 
+std::string Repeat(std::string_view piece, size_t times) {
+  std::string out;
+  for (size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
 std::string NameOf(std::optional<Encoding> encoding) {
   return encoding ? std::string(EncodingName(*encoding)) : "(none)";
 }
@@ -205,9 +211,12 @@ TEST(EncodingDetect, MostlyUtf8MeansAFewStrayBytes) {
       {Encode("北京报道：今日天气晴朗，市民纷纷外出游玩。", "GBK"), false},
       {Encode("台北報導：今日天氣晴朗，市民紛紛外出遊玩。", "BIG5"), false},
       {"caf\xE9 cr\xE8me", false},
+      // Judged on the first characters beyond ASCII, however far in.
+      {std::string(70000, 'a') + Encode("北京报道：今日天气晴朗。", "GBK"), false},
+      {Repeat("<p>中文", kMostlyUtf8Sample) + Encode(Repeat("<p>北京", 1000), "GBK"), true},
   };
   for (const auto& [bytes, want] : cases) {
-    EXPECT_EQ(IsMostlyUtf8(base::CountUtf8(bytes)), want) << bytes;
+    EXPECT_EQ(IsMostlyUtf8(bytes), want) << bytes;
   }
 }
 
