@@ -16,6 +16,8 @@
 #include "base/utf8.h"
 #include "get_content.h"
 #include "html/decode.h"
+#include "html/encoding_detect.h"
+#include "html/head_declaration.h"
 #include "util/str.h"
 
 namespace {
@@ -72,6 +74,22 @@ void AppendScript(Rng& rng, std::string& out) {
   out.append("for (var i = 0; i < 10; i++) { window.__q.push('<!-- x -->' + i); }\n</script>\n");
 }
 
+// Pages by size, each made once.
+class PageCache {
+ public:
+  template <typename Make>
+  const std::string& Get(size_t size, Make make) {
+    for (const auto& [s, page] : pages_) {
+      if (s == size) return page;
+    }
+    pages_.emplace_back(size, make());
+    return pages_.back().second;
+  }
+
+ private:
+  std::vector<std::pair<size_t, std::string>> pages_;
+};
+
 // About `size` bytes of article page.
 std::string MakePage(size_t size, uint64_t seed) {
   Rng rng(seed);
@@ -113,21 +131,13 @@ std::string MakePage(size_t size, uint64_t seed) {
 }
 
 const std::string& Page(size_t size) {
-  static std::vector<std::pair<size_t, std::string>> pages;
-  for (const auto& [s, page] : pages) {
-    if (s == size) return page;
-  }
-  pages.emplace_back(size, MakePage(size, size));
-  return pages.back().second;
+  static PageCache pages;
+  return pages.Get(size, [&] { return MakePage(size, size); });
 }
 
 // The same page as a Chinese site in GBK serves it (encoded as GB18030, the
 // superset GBK pages are decoded with).
-const std::string& GbkPage(size_t size) {
-  static std::vector<std::pair<size_t, std::string>> pages;
-  for (const auto& [s, page] : pages) {
-    if (s == size) return page;
-  }
+std::string MakeGbkPage(size_t size) {
   std::string utf8 = Page(size);
   const std::string declared = "<meta charset=\"utf-8\">";
   utf8.replace(utf8.find(declared), declared.size(), "<meta charset=\"gbk\">");
@@ -140,11 +150,26 @@ const std::string& GbkPage(size_t size) {
   iconv(converter, &in, &in_left, &out, &room);
   iconv_close(converter);
   gbk.resize(gbk.size() - room);
-  pages.emplace_back(size, std::move(gbk));
-  return pages.back().second;
+  return gbk;
+}
+
+const std::string& GbkPage(size_t size) {
+  static PageCache pages;
+  return pages.Get(size, [&] { return MakeGbkPage(size); });
 }
 
 constexpr char kGbkType[] = "text/html; charset=GBK";
+
+// The GBK page as an old site serves it: no declaration anywhere.
+const std::string& UndeclaredGbkPage(size_t size) {
+  static PageCache pages;
+  return pages.Get(size, [&] {
+    std::string page = GbkPage(size);
+    const std::string declared = "<meta charset=\"gbk\">";
+    page.erase(page.find(declared), declared.size());
+    return page;
+  });
+}
 
 // The peer: gumbo's tree, walked without recursion, skipping script and
 // noscript subtrees (the same as removing them first).
@@ -239,6 +264,36 @@ void BM_DecodeGbk(benchmark::State& state) {
   state.counters["utf8_bytes"] = static_cast<double>(decoded);
 }
 
+// Decoding a GBK page that declares nothing: the prescan, the head's meta
+// elements, detection and the decoding.
+void BM_DecodeUndeclaredGbk(benchmark::State& state) {
+  const std::string& page = UndeclaredGbkPage(static_cast<size_t>(state.range(0)));
+  size_t decoded = 0;
+  for (auto _ : state) decoded = html::PageToUtf8(page, "text/html")->size();
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
+  state.counters["utf8_bytes"] = static_cast<double>(decoded);
+}
+
+// Its two new steps alone: the head's meta elements, and detection.
+void BM_HeadMetaEncoding(benchmark::State& state) {
+  const std::string& page = UndeclaredGbkPage(static_cast<size_t>(state.range(0)));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(html::HeadMetaEncoding(page, html::Declarations::kLegacy));
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
+}
+
+void BM_DetectEncoding(benchmark::State& state) {
+  const std::string& page = UndeclaredGbkPage(static_cast<size_t>(state.range(0)));
+  html::Encoding detected = html::Encoding::kUtf8;
+  for (auto _ : state) {
+    detected = html::DetectEncoding(page);
+    benchmark::DoNotOptimize(detected);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
+  state.counters["gb18030"] = detected == html::Encoding::kGb18030;
+}
+
 BENCHMARK(BM_GetContent)
     ->Arg(50 << 10)
     ->Arg(500 << 10)
@@ -251,6 +306,9 @@ BENCHMARK(BM_GetContentGbk)
     ->Arg(5 << 20)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeGbk)->Arg(50 << 10)->Arg(500 << 10)->Arg(5 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeUndeclaredGbk)->Arg(50 << 10)->Arg(500 << 10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeadMetaEncoding)->Arg(50 << 10)->Arg(500 << 10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DetectEncoding)->Arg(50 << 10)->Arg(500 << 10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Gumbo)->Arg(50 << 10)->Arg(500 << 10)->Arg(5 << 20)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -12,10 +12,11 @@
 // type selector `dom` matches ("body" when empty), falling back to the body's
 // text when that is empty. Never fails.
 //
-// A page that is not valid UTF-8 and declares a legacy encoding (by a
-// byte-order mark, the charset parameter of `content_type`, the response's
-// Content-Type field value, or a meta element) is decoded to UTF-8 first;
-// every other page is parsed as its bytes are.
+// A page that is not valid UTF-8 is decoded to UTF-8 first, from the
+// encoding it declares (by a byte-order mark, the charset parameter of
+// `content_type`, the response's Content-Type field value, or a meta
+// element) or else the one detected (html::PageToUtf8); a valid UTF-8 page
+// is parsed as its bytes are. The text is always valid UTF-8.
 //
 // With PageTextMode::kArticle the result is the page's article text (see
 // article/article_text.h) instead, unless none is found or it is shorter

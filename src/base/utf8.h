@@ -17,6 +17,17 @@ namespace base {
 // time, so markup-heavy pages cost little more than a pass of the memory.
 bool IsValidUtf8(std::string_view text);
 
+// How far `text` is from valid UTF-8: its well-formed multi-byte sequences,
+// and the bytes that start none (each on its own, as ReplaceInvalidUtf8
+// replaces them). About as fast as IsValidUtf8. With `most`, counting stops
+// soon after the two together reach it: at the end of the run of ASCII or of
+// other bytes where they do.
+struct Utf8Census {
+  size_t sequences = 0;
+  size_t bad = 0;
+};
+Utf8Census CountUtf8(std::string_view text, size_t most = static_cast<size_t>(-1));
+
 // The length of the well-formed sequence that starts `text`: 1 for an ASCII
 // byte, 2 to 4 for the others, 0 when the first byte starts none (or `text`
 // is empty). A caller that steps over a bad byte and looks again at the next

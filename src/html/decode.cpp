@@ -7,7 +7,9 @@
 #include <cstring>
 
 #include "base/utf8.h"
+#include "html/encoding_detect.h"
 #include "html/encoding_sniff.h"
+#include "html/head_declaration.h"
 
 namespace html {
 namespace {
@@ -111,30 +113,60 @@ std::optional<std::string> DecodeToUtf8(std::string_view bytes, Encoding encodin
   return out.Take();
 }
 
+namespace {
+
+// The encoding a page declares, in the standard's order: byte-order mark,
+// Content-Type, the prescan, then a meta element later in the head.
+std::optional<Encoding> DeclaredEncoding(std::string_view bytes, std::string_view content_type,
+                                         Declarations which) {
+  if (std::optional<Encoding> encoding = EncodingFromBom(bytes)) return encoding;
+  if (std::optional<Encoding> encoding = EncodingFromContentType(content_type)) {
+    if (Counts(*encoding, which)) return encoding;
+  }
+  if (std::optional<Encoding> encoding = PrescanEncoding(bytes, which)) return encoding;
+  return HeadMetaEncoding(bytes, which);
+}
+
+// ISO-2022-JP is a seven-bit encoding, so a page in it is valid UTF-8: one
+// that declares it, holds its escape sequences and nothing beyond ASCII is
+// decoded all the same. The cheap questions come first: most pages declare
+// UTF-8 early.
+std::optional<std::string> SevenBitPageToUtf8(std::string_view bytes,
+                                              std::string_view content_type) {
+  std::optional<Encoding> declared = SniffEncoding(bytes, content_type);
+  if (declared && declared != Encoding::kIso2022Jp) return std::nullopt;
+  if (bytes.find('\x1B') == std::string_view::npos) return std::nullopt;
+  for (const char c : bytes) {
+    if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
+  }
+  if (!declared) declared = HeadMetaEncoding(bytes, Declarations::kAll);
+  if (declared != Encoding::kIso2022Jp) return std::nullopt;
+  return DecodeToUtf8(bytes, Encoding::kIso2022Jp);
+}
+
+}  // namespace
+
 std::optional<std::string> PageToUtf8(std::string_view bytes, std::string_view content_type) {
-  // What the page declares comes first: it is found in the first kilobyte,
-  // so pages that declare UTF-8 or nothing (most of them) are never scanned
-  // whole.
-  const std::optional<Encoding> encoding = SniffEncoding(bytes, content_type);
-  if (!encoding || encoding == Encoding::kUtf8 || encoding == Encoding::kReplacement) {
-    return std::nullopt;
+  // Most pages are valid UTF-8, and are used as they are whatever they
+  // declare: one pass over the bytes, nothing more.
+  if (base::IsValidUtf8(bytes)) return SevenBitPageToUtf8(bytes, content_type);
+
+  Encoding encoding = Encoding::kUtf8;
+  if (const std::optional<Encoding> bom = EncodingFromBom(bytes)) {
+    encoding = *bom;
+    if (encoding != Encoding::kUtf8) bytes.remove_prefix(2);
+  } else if (!IsMostlyUtf8(bytes)) {
+    // A declaration of UTF-8 is one the bytes contradict: passed over, as
+    // is any that names no encoding decoded here; then the bytes decide.
+    const std::optional<Encoding> declared =
+        DeclaredEncoding(bytes, content_type, Declarations::kLegacy);
+    encoding = declared ? *declared : DetectEncoding(bytes);
   }
-  if (base::IsValidUtf8(bytes)) {
-    // ISO-2022-JP is a seven-bit encoding, so a page in it is valid UTF-8:
-    // one that declares it, holds its escape sequences and nothing beyond
-    // ASCII is decoded all the same.
-    if (encoding != Encoding::kIso2022Jp || bytes.find('\x1B') == std::string_view::npos) {
-      return std::nullopt;
-    }
-    for (const char c : bytes) {
-      if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
-    }
+  if (encoding != Encoding::kUtf8) {
+    if (std::optional<std::string> decoded = DecodeToUtf8(bytes, encoding)) return decoded;
   }
-  if ((encoding == Encoding::kUtf16Be || encoding == Encoding::kUtf16Le) &&
-      EncodingFromBom(bytes) == encoding) {
-    bytes.remove_prefix(2);
-  }
-  return DecodeToUtf8(bytes, *encoding);
+  // UTF-8 with stray bytes, or an encoding this system has no converter for.
+  return base::ReplaceInvalidUtf8(bytes);
 }
 
 }  // namespace html

@@ -119,8 +119,8 @@ class Scanner {
 };
 
 // "Extracting a character encoding from a meta element", on the value of a
-// content attribute (already in lower case).
-std::optional<Encoding> EncodingFromMetaContent(std::string_view s) {
+// content attribute already in lower case.
+std::optional<Encoding> EncodingFromLowerMetaContent(std::string_view s) {
   size_t pos = 0;
   while (true) {
     const size_t found = s.find("charset", pos);
@@ -144,7 +144,7 @@ std::optional<Encoding> EncodingFromMetaContent(std::string_view s) {
 
 // The attributes of a meta element, from just after "<meta": the encoding it
 // declares, if any.
-std::optional<Encoding> MetaDeclaration(Scanner& scanner) {
+std::optional<Encoding> MetaDeclaration(Scanner& scanner, Declarations which) {
   std::vector<std::string> seen;
   bool got_pragma = false;
   std::optional<bool> need_pragma;
@@ -157,7 +157,7 @@ std::optional<Encoding> MetaDeclaration(Scanner& scanner) {
       if (attribute->value == "content-type") got_pragma = true;
     } else if (attribute->name == "content") {
       if (!charset) {
-        if (std::optional<Encoding> encoding = EncodingFromMetaContent(attribute->value)) {
+        if (std::optional<Encoding> encoding = EncodingFromLowerMetaContent(attribute->value)) {
           charset = encoding;
           need_pragma = true;
         }
@@ -170,13 +170,27 @@ std::optional<Encoding> MetaDeclaration(Scanner& scanner) {
   if (!need_pragma || (*need_pragma && !got_pragma) || !charset || !*charset) {
     return std::nullopt;
   }
-  const Encoding encoding = **charset;
+  const Encoding encoding = MetaEncoding(**charset);
+  if (!Counts(encoding, which)) return std::nullopt;
+  return encoding;
+}
+
+}  // namespace
+
+bool Counts(Encoding encoding, Declarations which) {
+  return which == Declarations::kAll ||
+         (encoding != Encoding::kUtf8 && encoding != Encoding::kReplacement);
+}
+
+Encoding MetaEncoding(Encoding encoding) {
   if (encoding == Encoding::kUtf16Be || encoding == Encoding::kUtf16Le) return Encoding::kUtf8;
   if (encoding == Encoding::kXUserDefined) return Encoding::kWindows1252;
   return encoding;
 }
 
-}  // namespace
+std::optional<Encoding> EncodingFromMetaContent(std::string_view content) {
+  return EncodingFromLowerMetaContent(AsciiLower(content));
+}
 
 std::optional<Encoding> EncodingForLabel(std::string_view label) {
   label = base::Trim(label, kHtmlWhitespace);
@@ -207,7 +221,7 @@ std::optional<Encoding> EncodingFromContentType(std::string_view content_type) {
   return std::nullopt;
 }
 
-std::optional<Encoding> PrescanEncoding(std::string_view bytes) {
+std::optional<Encoding> PrescanEncoding(std::string_view bytes, Declarations which) {
   bytes = bytes.substr(0, kPrescanLength);
   // An XML declaration in UTF-16 without a byte-order mark.
   if (bytes.starts_with(std::string_view("<\0?\0x\0", 6))) return Encoding::kUtf16Le;
@@ -222,7 +236,7 @@ std::optional<Encoding> PrescanEncoding(std::string_view bytes) {
     } else if (StartsWithIgnoringAsciiCase(rest, "<meta") && rest.size() > 5 &&
                (IsHtmlWhitespace(rest[5]) || rest[5] == '/')) {
       scanner.Advance(6);
-      if (std::optional<Encoding> encoding = MetaDeclaration(scanner)) return encoding;
+      if (std::optional<Encoding> encoding = MetaDeclaration(scanner, which)) return encoding;
     } else if (rest.size() > 1 && rest[0] == '<' &&
                (IsAsciiAlpha(rest[1]) ||
                 (rest[1] == '/' && rest.size() > 2 && IsAsciiAlpha(rest[2])))) {

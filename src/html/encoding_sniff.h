@@ -33,13 +33,35 @@ std::optional<Encoding> EncodingFromBom(std::string_view bytes);
 // names ("text/html; charset=\"GBK\""), if any.
 std::optional<Encoding> EncodingFromContentType(std::string_view content_type);
 
+// Which declared encodings count.
+enum class Declarations : unsigned char {
+  // Every known encoding, as the standard has it.
+  kAll,
+  // Those that decode bytes that are not UTF-8: a declaration of UTF-8 (or,
+  // in a meta element, of UTF-16, which means UTF-8 there) or of
+  // "replacement" is passed over like an unknown label.
+  kLegacy,
+};
+
+// Whether a declaration of `encoding` counts under `which`.
+bool Counts(Encoding encoding, Declarations which);
+
+// What a meta element that names `encoding` declares: UTF-16 means UTF-8
+// (the page could be read as ASCII up to it), x-user-defined means
+// windows-1252.
+Encoding MetaEncoding(Encoding encoding);
+
+// "Extracting a character encoding from a meta element": the encoding that
+// the value of a content attribute ("text/html; charset=gb2312") names.
+std::optional<Encoding> EncodingFromMetaContent(std::string_view content);
+
 // The standard's "prescan a byte stream to determine its encoding" over the
 // first kPrescanLength bytes: `<meta charset>`, or `<meta http-equiv=
 // content-type content="...charset=...">`, the first that names a known
-// encoding, skipping comments and the insides of other tags. As the standard
-// says, a UTF-16 label found there means UTF-8 and x-user-defined means
-// windows-1252.
-std::optional<Encoding> PrescanEncoding(std::string_view bytes);
+// encoding that counts under `which`, skipping comments and the insides of
+// other tags. The encoding is the meta's (MetaEncoding).
+std::optional<Encoding> PrescanEncoding(std::string_view bytes,
+                                        Declarations which = Declarations::kAll);
 
 // The three above in the standard's order: byte-order mark, Content-Type,
 // prescan.

@@ -117,8 +117,11 @@ bool TreeBuilder::InHead(TreeToken& t) {
         case Tag::kBasefont:
         case Tag::kBgsound:
         case Tag::kLink:
+          InsertHtmlElement(t, false);
+          return true;
         case Tag::kMeta:
           InsertHtmlElement(t, false);
+          ObserveMetaInHead(t);
           return true;
         case Tag::kTitle:
           RawTextElement(t, Tokenizer::State::kRcdata);
@@ -241,11 +244,13 @@ bool TreeBuilder::AfterHead(TreeToken& t) {
         case Tag::kHtml:
           return InBody(t);
         case Tag::kBody:
+          if (HeadOnlyRunEnds()) return true;
           InsertHtmlElement(t);
           framesetOk_ = false;
           mode_ = InsertionMode::kInBody;
           return true;
         case Tag::kFrameset:
+          if (HeadOnlyRunEnds()) return true;
           InsertHtmlElement(t);
           mode_ = InsertionMode::kInFrameset;
           return true;
@@ -269,6 +274,7 @@ bool TreeBuilder::AfterHead(TreeToken& t) {
     case TokenType::kEndOfFile:
       break;
   }
+  if (HeadOnlyRunEnds()) return true;
   InsertHtmlElement(TreeToken::StartTag(Tag::kBody));
   mode_ = InsertionMode::kInBody;
   return false;

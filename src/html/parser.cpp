@@ -9,6 +9,7 @@ Document Parse(std::string_view bytes, ParseOptions options) {
   Document document;
   Tokenizer tokenizer(bytes);
   TreeBuilder builder(document, &tokenizer, options.scripting);
+  builder.SetHeadObserver(options.headObserver);
   builder.SetReconstructionBudget(kMinReconstructionBudget + bytes.size() / 8);
   builder.SetCopyBudget(kMinCopyBudget + bytes.size());
   bool cdataAllowed = false;

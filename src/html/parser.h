@@ -30,15 +30,30 @@
 #define NEWSBRIEF_HTML_PARSER_H_
 
 #include <cstddef>
+#include <span>
 #include <string_view>
 
 #include "html/document.h"
+#include "html/token.h"
 
 namespace html {
+
+// Watches the head of a page as tree construction meets it, for a parse that
+// stops where the head ends (the body or a frameset begins).
+class HeadObserver {
+ public:
+  virtual ~HeadObserver() = default;
+  // A meta element that goes into the head, outside any template; parsing
+  // stops when this returns true.
+  virtual bool MetaInHead(std::span<const Attribute> attributes) = 0;
+};
 
 struct ParseOptions {
   // The scripting flag: when set, noscript content is raw text.
   bool scripting = true;
+  // When set, only the head is parsed and its meta elements are shown to it;
+  // the document is then of no use.
+  HeadObserver* headObserver = nullptr;
 };
 
 // The bounds described above.

@@ -352,4 +352,16 @@ void TreeBuilder::StopParsing() {
   stopped_ = true;
 }
 
+void TreeBuilder::ObserveMetaInHead(const TreeToken& t) {
+  // A template's contents are not the head's.
+  if (headObserver_ == nullptr || !templateModes_.empty()) return;
+  if (headObserver_->MetaInHead(t.attributes)) StopParsing();
+}
+
+bool TreeBuilder::HeadOnlyRunEnds() {
+  if (headObserver_ == nullptr) return false;
+  StopParsing();
+  return true;
+}
+
 }  // namespace html

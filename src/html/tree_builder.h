@@ -105,6 +105,8 @@ class TreeBuilder {
   // Copying selected options into selectedcontent elements makes at most
   // this many nodes in all; a copy that would pass it is cut short.
   void SetCopyBudget(std::size_t nodes) { copyBudget_ = nodes; }
+  // A head-only run (see ParseOptions): stops where the head ends.
+  void SetHeadObserver(HeadObserver* observer) { headObserver_ = observer; }
 
   void Process(TreeToken&& token);
   bool stopped() const { return stopped_; }
@@ -185,6 +187,11 @@ class TreeBuilder {
   void CloseCell();
   void FlushPendingTableText();
   void StopParsing();
+  // In a head-only run, the meta element just inserted into the head.
+  void ObserveMetaInHead(const TreeToken& t);
+  // Where the body or a frameset begins: a head-only run ends. Returns
+  // whether it did.
+  bool HeadOnlyRunEnds();
   void PopCurrent();
   void AnyOtherEndTagInBody(const TreeToken& t);
   void AddMissingAttributes(Node* element, const TreeToken& t);
@@ -226,6 +233,7 @@ class TreeBuilder {
   std::vector<Attr> attrScratch_;
   std::size_t reconstructionBudget_ = static_cast<std::size_t>(-1);
   std::size_t copyBudget_ = static_cast<std::size_t>(-1);
+  HeadObserver* headObserver_ = nullptr;
 };
 
 }  // namespace html

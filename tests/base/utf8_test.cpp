@@ -37,9 +37,10 @@ TEST(IsValidUtf8, AcceptsWellFormedAndRejectsTheRest) {
 }
 
 // A bad byte anywhere in or after a run of ASCII, and a sequence cut off
-// right at the end, whatever the run's length against the word size.
+// right at the end, whatever the run's length against the word size and the
+// 32- and 64-byte steps.
 TEST(IsValidUtf8, FindsTheBadByteAtEveryOffset) {
-  for (size_t length = 0; length < 40; ++length) {
+  for (size_t length = 0; length < 140; ++length) {
     const std::string ascii(length, 'a');
     EXPECT_TRUE(IsValidUtf8(ascii + "中" + ascii)) << length;
     EXPECT_FALSE(IsValidUtf8(ascii + "\xE4\xB8")) << length;
@@ -51,14 +52,29 @@ TEST(IsValidUtf8, FindsTheBadByteAtEveryOffset) {
   }
 }
 
-// The whole-text check, with its word-at-a-time and three-byte short paths,
-// agrees with stepping sequence by sequence, on random mixes of ASCII, valid
-// sequences and broken ones.
+// What stepping sequence by sequence counts: multi-byte sequences, and bad
+// bytes.
+Utf8Census StepwiseCount(std::string_view text) {
+  Utf8Census census;
+  while (!text.empty()) {
+    const size_t length = Utf8SequenceLength(text);
+    if (length == 0) ++census.bad;
+    if (length > 1) ++census.sequences;
+    text.remove_prefix(length == 0 ? 1 : length);
+  }
+  return census;
+}
+
+// The whole-text check and the count, with their word-at-a-time and
+// three-byte short paths, agree with stepping sequence by sequence, on random
+// mixes of ASCII, valid sequences and broken ones.
 TEST(IsValidUtf8, AgreesWithTheSequenceCheck) {
   std::mt19937 rng(20261220);
-  const std::string pieces[] = {
-      "a",    "<p>",  "中",           "\xC3\xA9", "\xF0\x9F\x98\x80", "\xE4\xB8",
-      "\x80", "\xFF", "\xED\xA0\x80", "\xC0\x80", "abcdefgh",         "\xF4\x90\x80\x80"};
+  const std::string pieces[] = {"a", "<p>", "中", "\xC3\xA9", "\xF0\x9F\x98\x80", "\xE4\xB8",
+                                "\x80", "\xFF", "\xED\xA0\x80", "\xC0\x80", "abcdefgh",
+                                "\xF4\x90\x80\x80",
+                                // Three-byte forms whose second byte has a narrower range.
+                                "\xE0\xA0\x80", "\xED\x9F\xBF", "\xE0\x80\x80", "中文中文"};
   for (int round = 0; round < 5000; ++round) {
     std::string text;
     const int count = static_cast<int>(rng() % 24);
@@ -68,6 +84,9 @@ TEST(IsValidUtf8, AgreesWithTheSequenceCheck) {
       text += pieces[pick];
     }
     EXPECT_EQ(IsValidUtf8(text), ReplaceInvalidUtf8(text) == text) << text;
+    const Utf8Census got = CountUtf8(text), want = StepwiseCount(text);
+    EXPECT_EQ(got.sequences, want.sequences) << text;
+    EXPECT_EQ(got.bad, want.bad) << text;
   }
 }
 
@@ -113,6 +132,16 @@ TEST(Utf8Sequence, FindsNoneWhereTheFirstByteStartsNone) {
       "\xC3(",
   };
   for (const char* text : bad) EXPECT_EQ(Utf8SequenceLength(text), 0u) << text;
+}
+
+// Counting up to a bound stops where ASCII and the rest meet after it.
+TEST(CountUtf8, StopsSoonAfterTheBound) {
+  const std::string text = "中\xFF abc 中\xFF de";
+  const Utf8Census all = CountUtf8(text), some = CountUtf8(text, 2);
+  EXPECT_EQ(all.sequences, 2u);
+  EXPECT_EQ(all.bad, 2u);
+  EXPECT_EQ(some.sequences, 1u);
+  EXPECT_EQ(some.bad, 1u);
 }
 
 TEST(ReplaceInvalidUtf8, ReplacesEachBadByteOnItsOwn) {

@@ -22,9 +22,8 @@ std::string ProgressLines(const std::string& out) {
 testsupport::HttpServer& Pages() {
   static testsupport::HttpServer* pages =
       new testsupport::HttpServer([](const testsupport::HttpRequest& request) {
-        if (request.target == "/gbk") {
-          // "中文" in GBK: not UTF-8, and page bytes are never converted.
-          return testsupport::HttpReply::Text(200, "<body><p>\xd6\xd0\xce\xc4 news</p></body>");
+        if (request.target == "/chinese") {
+          return testsupport::HttpReply::Text(200, "<body><p>中文 news</p></body>");
         }
         if (request.target == "/emoji") {
           return testsupport::HttpReply::Text(200, "<body><p>smile \xf0\x9f\x98\x80</p></body>");
@@ -80,9 +79,9 @@ TEST_F(SaveErrorsTest, TextTheColumnRefusesDeactivatesTheRecordAsRead) {
     const char* column;  // the content column's character set
     const char* path;
   };
-  // Four-byte characters in a utf8 (three bytes at most) column; bytes that
-  // are not UTF-8 in a utf8mb4 one.
-  for (const Case& c : {Case{"utf8mb3", "/emoji"}, Case{"utf8mb4", "/gbk"}}) {
+  // Four-byte characters in a utf8 (three bytes at most) column; Chinese
+  // text (page text is always UTF-8) in a column that holds Latin-1 only.
+  for (const Case& c : {Case{"utf8mb3", "/emoji"}, Case{"latin1", "/chinese"}}) {
     SCOPED_TRACE(c.path);
     ASSERT_EQ(db_->Execute("DELETE FROM rental.t_news; ALTER TABLE rental.t_news MODIFY content "
                            "MEDIUMTEXT CHARACTER SET " +

@@ -1,8 +1,10 @@
 // Fuzzes the reading of a page's encoding and its decoding: the prescan, the
-// Content-Type parameter, every converter, and the UTF-8 check they rely on.
+// Content-Type parameter, the meta elements of the head, detection, every
+// converter, and the UTF-8 checks they rely on.
 //
 // Input: one byte that picks an encoding, then "content type\n", then the
-// page. Whatever comes out must be valid UTF-8.
+// page. Whatever comes out must be valid UTF-8, and a page left as it is
+// must have been valid UTF-8.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,7 +14,9 @@
 
 #include "base/utf8.h"
 #include "html/decode.h"
+#include "html/encoding_detect.h"
 #include "html/encoding_sniff.h"
+#include "html/head_declaration.h"
 
 namespace {
 
@@ -64,7 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     input.remove_prefix(end + 1);
   }
 
-  Check(base::IsValidUtf8(input) == ReferenceValid(input));
+  const bool valid = base::IsValidUtf8(input);
+  Check(valid == ReferenceValid(input));
+  Check(valid == (base::CountUtf8(input).bad == 0) && (!valid || html::IsMostlyUtf8(input)));
 
   const auto encoding = static_cast<html::Encoding>(
       pick % (static_cast<unsigned>(html::Encoding::kXUserDefined) + 1));
@@ -73,8 +79,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (std::optional<std::string> page = html::PageToUtf8(input, content_type)) {
     Check(base::IsValidUtf8(*page));
+  } else {
+    Check(valid);
   }
-  // The prescan runs above only for pages that are not UTF-8; here on all.
+  // The declarations are read above only for pages that are not UTF-8, and
+  // detection only when they name nothing usable; here on all.
   (void)html::SniffEncoding(input, content_type);
+  const auto which = pick & 0x80 ? html::Declarations::kLegacy : html::Declarations::kAll;
+  if (std::optional<html::Encoding> meta = html::HeadMetaEncoding(input, which)) {
+    Check(html::Counts(*meta, which) && *meta != html::Encoding::kUtf16Be &&
+          *meta != html::Encoding::kUtf16Le && *meta != html::Encoding::kXUserDefined);
+  }
+  (void)html::PrescanEncoding(input, which);
+  (void)html::DetectEncoding(input);
+  (void)html::EncodingForDetectorAnswer(content_type);
   return 0;
 }

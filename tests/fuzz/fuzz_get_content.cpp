@@ -1,10 +1,13 @@
-// Fuzzes the whole page-text path: parsing, script removal, selection and
-// line cleaning, with the selector taken from the input's first line; then
-// the article text of the same page.
+// Fuzzes the whole page-text path: decoding, parsing, script removal,
+// selection and line cleaning, with the selector taken from the input's first
+// line; then the article text of the same page. Either text must be valid
+// UTF-8 whatever the page's bytes.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string_view>
 
+#include "base/utf8.h"
 #include "get_content.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -18,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       input.remove_prefix(end + 1);
     }
   }
-  (void)getContent(input, dom);
-  (void)getContent(input, dom, {}, PageTextMode::kArticle);
+  if (!base::IsValidUtf8(getContent(input, dom))) std::abort();
+  if (!base::IsValidUtf8(getContent(input, dom, {}, PageTextMode::kArticle))) std::abort();
   return 0;
 }

@@ -7,12 +7,24 @@
 
 #include <gtest/gtest.h>
 
+#include "base/utf8.h"
 #include "html/decode.h"
+#include "html/encoding_detect.h"
 #include "html/encoding_labels.h"
 #include "html/encoding_sniff.h"
+#include "html/head_declaration.h"
+#include "support/encode.h"
 
 namespace html {
 namespace {
+
+using testsupport::Encode;
+
+std::string Repeat(std::string_view piece, size_t times) {
+  std::string out;
+  for (size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
 
 std::string NameOf(std::optional<Encoding> encoding) {
   return encoding ? std::string(EncodingName(*encoding)) : "(none)";
@@ -132,6 +144,110 @@ TEST(EncodingSniff, PrescanFindsTheFirstMetaDeclaration) {
   for (const auto& [page, name] : cases) EXPECT_EQ(NameOf(PrescanEncoding(page)), name) << page;
 }
 
+// Pages whose bytes are not UTF-8 pass over declarations of UTF-8 to the
+// next one.
+TEST(EncodingSniff, PrescanForLegacyBytesPassesOverUtf8AndReplacement) {
+  const std::pair<std::string, const char*> cases[] = {
+      {"<meta charset=utf-8><meta charset=gbk>", "GBK"},
+      {"<meta charset=utf-16><meta charset=big5>", "Big5"},
+      {"<meta charset=iso-2022-kr><meta charset=euc-kr>", "EUC-KR"},
+      {"<meta http-equiv=content-type content='text/html; charset=utf-8'>", "(none)"},
+      {"<meta charset=gbk><meta charset=utf-8>", "GBK"},
+  };
+  for (const auto& [page, name] : cases) {
+    EXPECT_EQ(NameOf(PrescanEncoding(page, Declarations::kLegacy)), name) << page;
+  }
+  EXPECT_EQ(NameOf(PrescanEncoding("<meta charset=utf-8><meta charset=gbk>")), "UTF-8");
+}
+
+// What tree construction puts into the head counts, wherever it stands in
+// the bytes; what it reads as text, a comment, template contents or body
+// does not.
+TEST(HeadDeclaration, FindsMetaElementsThatGoIntoTheHead) {
+  const std::string filler(1100, 'x');
+  // The meta after it starts before byte 1024 and ends after it.
+  const std::string split = "<head><title>" + std::string(990, 'x') + "</title>";
+  const std::pair<std::string, const char*> cases[] = {
+      {"<head><title>" + filler + "</title><meta charset=gbk>", "GBK"},
+      {split + "<meta charset=gbk>", "GBK"},
+      {"<!DOCTYPE html><html><head><meta name=x content=" + filler +
+           "><meta http-equiv=Content-Type content=\"text/html; charset=GB2312\">",
+       "GBK"},
+      {"<head><style>" + filler + "</style><link rel=a><META CHARSET=Big5>", "Big5"},
+      // Head content after </head> goes back into the head.
+      {"<head><title>" + filler + "</title></head><meta charset=euc-kr><body>", "EUC-KR"},
+      {"<head><meta charset=klingon><meta charset=shift_jis>", "Shift_JIS"},
+      {"<head><meta charset=x-user-defined>", "windows-1252"},
+      {"<head><meta charset=utf-16le>", "UTF-8"},
+      {"<head><meta http-equiv=refresh content='charset=gbk'>", "(none)"},
+      // Not in the head.
+      {"<head><!-- " + filler + "<meta charset=gbk> -->", "(none)"},
+      {"<head><script>" + filler + "'<meta charset=gbk>'</script>", "(none)"},
+      {"<head><noscript>" + filler + "<meta charset=gbk></noscript>", "(none)"},
+      {"<head><title>" + filler + "<meta charset=gbk></title>", "(none)"},
+      {"<head><template>" + filler + "<meta charset=gbk></template>", "(none)"},
+      {"<head><title>" + filler + "</title></head><body><meta charset=gbk>", "(none)"},
+      {"<p>" + filler + "</p><meta charset=gbk>", "(none)"},
+      {"<head><title>t</title><div>" + filler + "</div><meta charset=gbk>", "(none)"},
+      {"<frameset><meta charset=gbk>", "(none)"},
+  };
+  for (const auto& [page, name] : cases) {
+    EXPECT_EQ(NameOf(HeadMetaEncoding(page, Declarations::kAll)), name) << page.substr(0, 40);
+  }
+  ASSERT_LT(split.size(), kPrescanLength);
+  ASSERT_GT(split.size() + std::string_view("<meta charset=gbk>").size(), kPrescanLength);
+  EXPECT_EQ(NameOf(PrescanEncoding(split + "<meta charset=gbk>")), "(none)");
+  const std::string two = "<head><meta charset=utf-8><title>t</title><meta charset=gbk>";
+  EXPECT_EQ(NameOf(HeadMetaEncoding(two, Declarations::kAll)), "UTF-8");
+  EXPECT_EQ(NameOf(HeadMetaEncoding(two, Declarations::kLegacy)), "GBK");
+}
+
+TEST(EncodingDetect, MostlyUtf8MeansAFewStrayBytes) {
+  const std::pair<std::string, bool> cases[] = {
+      {"plain ASCII", true},
+      {"中文中文\xFF", true},
+      {"中文中\xFF", false},
+      {"\xE4\xB8 cut", false},
+      {Encode("北京报道：今日天气晴朗，市民纷纷外出游玩。", "GBK"), false},
+      {Encode("台北報導：今日天氣晴朗，市民紛紛外出遊玩。", "BIG5"), false},
+      {"caf\xE9 cr\xE8me", false},
+      // Judged on the first characters beyond ASCII, however far in.
+      {std::string(70000, 'a') + Encode("北京报道：今日天气晴朗。", "GBK"), false},
+      {Repeat("<p>中文", kMostlyUtf8Sample) + Encode(Repeat("<p>北京", 1000), "GBK"), true},
+  };
+  for (const auto& [bytes, want] : cases) {
+    EXPECT_EQ(IsMostlyUtf8(bytes), want) << bytes;
+  }
+}
+
+TEST(EncodingDetect, AnswersMapOntoTheStandardsEncodings) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"GB18030", "gb18030"},
+      {"BIG5", "Big5"},
+      {"SHIFT_JIS", "Shift_JIS"},
+      {"EUC-JP", "EUC-JP"},
+      {"EUC-KR", "EUC-KR"},
+      {"UHC", "EUC-KR"},
+      {"ISO-8859-1", "windows-1252"},
+      {"WINDOWS-1250", "windows-1250"},
+      {"ISO-8859-2", "ISO-8859-2"},
+      {"KOI8-R", "KOI8-R"},
+      {"MAC-CYRILLIC", "x-mac-cyrillic"},
+      {"TIS-620", "windows-874"},
+      {"UTF-8", "UTF-8"},
+      // Unsure, or nothing decoded here.
+      {"", "(none)"},
+      {"MAC-CENTRALEUROPE", "(none)"},
+      {"IBM852", "(none)"},
+      {"EUC-TW", "(none)"},
+      {"UTF-16", "(none)"},
+      {"HZ-GB-2312", "(none)"},
+  };
+  for (const auto& [answer, name] : cases) {
+    EXPECT_EQ(NameOf(EncodingForDetectorAnswer(answer)), name) << answer;
+  }
+}
+
 TEST(EncodingSniff, ByteOrderMarkThenContentTypeThenMeta) {
   struct Case {
     std::string page, type;
@@ -218,12 +334,29 @@ TEST(PageToUtf8, DecodesOnlyPagesThatNeedIt) {
        "<meta charset=big5>中"},
       {"UTF-8 that declares GBK stays", "<meta charset=gbk><p>中文</p>", "text/html; charset=gbk",
        std::nullopt},
-      {"no declaration", "<p>caf\xE9</p>", "text/html", std::nullopt},
-      {"an unknown label", "<meta charset=klingon><p>caf\xE9</p>", "", std::nullopt},
-      {"declared UTF-8", "<meta charset=utf-8><p>caf\xE9</p>", "", std::nullopt},
-      {"UTF-8 by its byte-order mark", "\xEF\xBB\xBF<p>caf\xE9</p>", "text/html; charset=latin1",
+      {"valid UTF-8 that declares nothing", "<p>café</p>", "text/html", std::nullopt},
+      {"valid UTF-8 by its byte-order mark", "\xEF\xBB\xBF<p>café</p>", "text/html; charset=latin1",
        std::nullopt},
-      {"replacement", "<meta charset=iso-2022-kr><p>\xFF</p>", "", std::nullopt},
+      // Bytes that are not UTF-8 always come out as UTF-8.
+      {"no declaration", "<p>caf\xE9</p>", "text/html", "<p>café</p>"},
+      {"an unknown label", "<meta charset=klingon><p>caf\xE9</p>", "",
+       "<meta charset=klingon><p>café</p>"},
+      {"a declared UTF-8 that the bytes contradict", "<meta charset=utf-8><p>caf\xE9</p>", "",
+       "<meta charset=utf-8><p>café</p>"},
+      {"UTF-8 by its byte-order mark, with a stray byte", "\xEF\xBB\xBF<p>caf\xE9</p>",
+       "text/html; charset=latin1", "\xEF\xBB\xBF<p>caf\xEF\xBF\xBD</p>"},
+      {"mostly UTF-8, whatever it declares", "<meta charset=gbk><p>中文中文\xFF</p>",
+       "text/html; charset=gbk", "<meta charset=gbk><p>中文中文\xEF\xBF\xBD</p>"},
+      {"replacement is passed over", "<meta charset=iso-2022-kr><p>caf\xE9</p>", "",
+       "<meta charset=iso-2022-kr><p>café</p>"},
+      {"a late meta wins over detection",
+       "<head><title>" + std::string(1100, 'x') +
+           "</title><meta charset=windows-1252><p>\xD6\xD0\xCE\xC4",
+       "", "<head><title>" + std::string(1100, 'x') + "</title><meta charset=windows-1252><p>ÖÐÎÄ"},
+      {"a UTF-8 header over GBK bytes gives way to the meta",
+       "<meta charset=gbk><p>\xD6\xD0\xCE\xC4</p>", "text/html; charset=utf-8",
+       "<meta charset=gbk><p>中文</p>"},
+
       {"UTF-16LE by its byte-order mark, which goes", std::string("\xFF\xFE<\0p\0>\0\xE9\0", 10),
        "", "<p>é"},
       {"seven-bit ISO-2022-JP", "<meta charset=iso-2022-jp><p>\x1B$BF|K\\\x1B(B</p>", "",
@@ -234,6 +367,51 @@ TEST(PageToUtf8, DecodesOnlyPagesThatNeedIt) {
        std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(PageToUtf8(c.page, c.type), c.want) << c.what;
+}
+
+// Pages that declare nothing, in the legacy encodings news sites use; a meta
+// in a comment is no declaration either.
+TEST(PageToUtf8, DetectsTheEncodingOfPagesThatDeclareNothing) {
+  const std::pair<std::string, const char*> texts[] = {
+      {"新华社北京电，国务院新闻办公室今天举行发布会，介绍前三季度国民经济运行情况。", "GBK"},
+      {"台北市政府今天宣布，明年起將擴大公共運輸補助，市民搭乘捷運與公車的月票價格將調降兩成。",
+       "BIG5-HKSCS"},
+      {"東京都は今日、来年度から公共交通機関の利用を促進するため、通勤定期券の補助を拡大すると発"
+       "表した。",
+       "SHIFT_JIS"},
+      {"서울시는 오늘 내년부터 대중교통 이용을 늘리기 위해 지하철과 버스 정기권 보조금을 "
+       "확대한다고 발표했다.",
+       "EUC-KR"},
+      {"La mairie a annoncé aujourd’hui qu’à partir de l’année prochaine, les abonnements "
+       "coûteront vingt pour cent de moins. « C’est une première », a déclaré le maire.",
+       "CP1252"},
+  };
+  for (const auto& [text, encoding] : texts) {
+    const std::string page =
+        "<html><head><title>News</title></head><body><p>" + text + "</p></body></html>";
+    EXPECT_EQ(PageToUtf8(Encode(page, encoding), ""), page) << encoding;
+    EXPECT_EQ(PageToUtf8(Encode(page, encoding), "text/html; charset=utf-8"), page) << encoding;
+  }
+  const std::string commented = "<head><title>" + std::string(1100, 'x') +
+                                "</title><!-- <meta charset=windows-1252> --></head><p>" +
+                                "北京报道：今日天气晴朗。";
+  EXPECT_EQ(PageToUtf8(Encode(commented, "GBK"), ""), commented);
+}
+
+// Whatever the bytes, what comes out is valid UTF-8; where the system lacks
+// a converter, stray bytes become U+FFFD.
+TEST(PageToUtf8, GivesValidUtf8ForAnyBytes) {
+  std::string all_bytes;
+  for (int b = 0; b < 256; ++b) all_bytes.push_back(static_cast<char>(b));
+  for (const char* type : {"", "text/html; charset=gbk", "text/html; charset=utf-16be",
+                           "text/html; charset=x-user-defined", "text/html; charset=utf-8"}) {
+    for (const std::string& page : {all_bytes, "<meta charset=euc-jp>" + all_bytes,
+                                    "\xFE\xFF" + all_bytes, "\xEF\xBB\xBF" + all_bytes}) {
+      const std::optional<std::string> got = PageToUtf8(page, type);
+      ASSERT_TRUE(got) << type;
+      EXPECT_TRUE(base::IsValidUtf8(*got)) << type;
+    }
+  }
 }
 
 }  // namespace

@@ -56,7 +56,8 @@ TEST(GetContent, PagesYieldTheirVisibleText) {
       {"noscript in the head is raw text with scripting on",
        "<html><head><noscript><img src=a.png></noscript><title>T</title></head><body>b</body>",
        "b"},
-      {"bytes that are not UTF-8 are kept", "<p>caf\xE9 \xFF\xFE</p>", "caf\xE9 \xFF\xFE"},
+      {"bytes that are not UTF-8 are read in the encoding they look like",
+       "<p>caf\xE9 \xFF\xFE</p>", "café ÿþ"},
       {"NUL in body text is dropped", std::string("<p>a\0b</p>", 10), "ab"},
       {"text after the closing tags lands in the body", "<body>a</body></html>\nb", "a\nb"},
       {"script in SVG is removed too", "<svg><script>alert(1)</script><text>t</text></svg>", "t"},
@@ -123,9 +124,15 @@ TEST(GetContent, PagesInLegacyEncodingsYieldUtf8Text) {
        "北京报道：今日天气晴朗。"},
       {"UTF-8 that declares GBK stays as it is", "<meta charset=gbk>" + article,
        "text/html; charset=gbk", "北京报道：今日天气晴朗。"},
-      {"an unknown label keeps the bytes", "<meta charset=klingon><p>caf\xE9</p>", "", "caf\xE9"},
-      {"a declared UTF-8 keeps invalid bytes", "<p>caf\xE9</p>", "text/html; charset=utf-8",
-       "caf\xE9"},
+      {"an unknown label is passed over", "<meta charset=klingon><p>caf\xE9</p>", "", "café"},
+      {"a declared UTF-8 that the bytes contradict is passed over", "<p>caf\xE9</p>",
+       "text/html; charset=utf-8", "café"},
+      {"GBK that declares nothing", Encode(article, "GBK"), "", "北京报道：今日天气晴朗。"},
+      {"GBK served as UTF-8, with a meta past the first kilobyte",
+       Encode("<title>" + std::string(1100, 'x') + "</title><meta charset=gbk>" + article, "GBK"),
+       "text/html; charset=utf-8", "北京报道：今日天气晴朗。"},
+      {"UTF-8 with a stray byte keeps its text", "<p>北京\xFF报道</p>", "text/html; charset=gbk",
+       "北京\xEF\xBF\xBD报道"},
   };
   for (const EncodedCase& c : cases) {
     EXPECT_EQ(getContent(c.page, "body", c.content_type), c.want) << c.what;
