@@ -1,6 +1,6 @@
 // Article text: the headline and body text of the article a page carries,
 // without its navigation, banners, share and subscribe blocks, author boxes,
-// related links, comments, ads, cookie notices and footers.
+// related links, comments, ads, cookie notices, footers and figure captions.
 //
 //   const html::Document doc = html::Parse(page, options);
 //   std::string text = article::ArticleText(doc);  // "" when no article is found
