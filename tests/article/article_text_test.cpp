@@ -71,12 +71,14 @@ TEST(ArticleText, EachSignalKeepsTheArticleAndDropsTheRest) {
        "<div>" + P("Other") + "</div><div role=main>" + three + "</div>",
        {"One opens", "Three opens"},
        {"Other opens"}},
-      {"nav, aside, footer and forms inside the article",
+      {"nav, aside, footer, forms and captions inside the article",
        "<article>" + three +
            "<nav><a href=/p>Previous</a></nav><aside>See also this.</aside>"
-           "<form>Your comment, please.</form><footer>Filed under news</footer></article>",
+           "<form>Your comment, please.</form><footer>Filed under news</footer>"
+           "<figure><img src=a.jpg><figcaption>Photo: a credit line</figcaption></figure>"
+           "</article>",
        {"One opens", "Three opens"},
-       {"Previous", "See also", "Your comment", "Filed under"}},
+       {"Previous", "See also", "Your comment", "Filed under", "a credit line"}},
       {"link density: a list of links inside the article",
        "<article>" + three +
            "<ul><li><a href=/1>Another story about bridges</a></li>"
