@@ -86,6 +86,18 @@ TEST(ArticleText, EachSignalKeepsTheArticleAndDropsTheRest) {
            "<ul><li>A list item that is text, with a comma.</li></ul></article>",
        {"One opens", "A list item that is text"},
        {"Another story", "Yet another"}},
+      {"a list of other stories inside the article",
+       "<article>" + P("One") + P("Two") + P("Three") + P("Four") + P("Five") +
+           "<div><h3><a href=/a>Another story</a></h3><p>Its excerpt, in a line.</p>"
+           "<h3><a href=/b>Yet another story</a></h3><p>An excerpt, too.</p></div></article>",
+       {"One opens", "Five opens"},
+       {"Another story", "Its excerpt", "Yet another"}},
+      {"linked headings over long sections are the article's own",
+       "<article><div><h2><a href=/x>First product</a></h2>" + P("One") + P("Two") + P("Three") +
+           "<h2><a href=/y>Second product</a></h2>" + P("Four") + P("Five") + P("Six") +
+           "</div></article>",
+       {"First product", "Second product", "Six opens"},
+       {}},
       {"hidden content",
        "<article>" + P("One") +
            "<p hidden>Hidden attribute.</p><div aria-hidden=true>Aria hidden.</div>"
