@@ -10,20 +10,6 @@ namespace {
 // longer text heads a section of the article (a product in a round-up).
 constexpr std::uint32_t kMaxTeaserChars = 400;
 
-bool IsHeading(const html::Node* node) {
-  switch (node->tag()) {
-    case html::Tag::kH1:
-    case html::Tag::kH2:
-    case html::Tag::kH3:
-    case html::Tag::kH4:
-    case html::Tag::kH5:
-    case html::Tag::kH6:
-      return node->ns() == html::Namespace::kHtml;
-    default:
-      return false;
-  }
-}
-
 }  // namespace
 
 std::vector<bool> FindTeaserLists(const std::vector<Entry>& entries, const BlockScores& scores,
