@@ -4,6 +4,7 @@
 #include "article/boilerplate.h"
 #include "article/edges.h"
 #include "article/scoring.h"
+#include "article/teasers.h"
 #include "article/text_output.h"
 
 namespace article {
@@ -14,9 +15,10 @@ std::string ArticleText(const html::Document& doc) {
   const std::uint32_t root = ChooseArticle(entries, scores);
   if (root == kNoEntry) return {};
   const ProseSpan prose = FindProse(entries, scores, root);
+  const std::vector<bool> teasers = FindTeaserLists(entries, scores, root);
   return Lines(entries, {root}, [&](std::uint32_t i) {
     return scores.region[i] || IsLinkGroup(entries[i], scores.marks[i]) ||
-           OutsideProse(entries, prose, i);
+           OutsideProse(entries, prose, i) || teasers[i - root];
   });
 }
 

@@ -1,6 +1,6 @@
 // Article text: the headline and body text of the article a page carries,
 // without its navigation, banners, share and subscribe blocks, author boxes,
-// related links, comments, ads, cookie notices and footers.
+// related links, comments, ads, cookie notices, footers and figure captions.
 //
 //   const html::Document doc = html::Parse(page, options);
 //   std::string text = article::ArticleText(doc);  // "" when no article is found
@@ -9,8 +9,9 @@
 // characters and sentence marks (full-width ones as much as ASCII ones),
 // score for the blocks that hold them; class and id words (class_words.h),
 // semantic elements and link density weigh in; hidden and non-text content
-// is never read (hidden.h); boilerplate inside the chosen blocks is left out
-// (boilerplate.h). The text comes out a block a line (text_output.h).
+// is never read (hidden.h); boilerplate inside the chosen block is left out
+// (boilerplate.h, edges.h, teasers.h). The text comes out a block a line
+// (text_output.h).
 //
 // Knows nothing of the network, news records or the job: a parsed tree in,
 // text out. Linear in the size of the tree, without recursion; what it

@@ -64,6 +64,20 @@ bool IsBlock(const html::Node* node) {
   }
 }
 
+bool IsHeading(const html::Node* node) {
+  switch (node->tag()) {
+    case html::Tag::kH1:
+    case html::Tag::kH2:
+    case html::Tag::kH3:
+    case html::Tag::kH4:
+    case html::Tag::kH5:
+    case html::Tag::kH6:
+      return node->ns() == html::Namespace::kHtml;
+    default:
+      return false;
+  }
+}
+
 std::vector<Entry> BuildBlockTree(const html::Node* root) {
   std::vector<Entry> entries;
   if (root == nullptr) return entries;

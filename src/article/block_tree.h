@@ -37,6 +37,9 @@ static_assert(sizeof(void*) != 8 || sizeof(Entry) == 40);
 // items, containers, table rows.
 bool IsBlock(const html::Node* node);
 
+// h1 to h6.
+bool IsHeading(const html::Node* node);
+
 // The entries of `root`'s subtree, `root` first; empty when `root` is null.
 std::vector<Entry> BuildBlockTree(const html::Node* root);
 

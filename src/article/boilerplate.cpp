@@ -34,6 +34,7 @@ bool NeverArticle(const html::Node* node) {
     case html::Tag::kFooter:
     case html::Tag::kMenu:
     case html::Tag::kSearch:
+    case html::Tag::kFigcaption:
       return true;
     default:
       return false;

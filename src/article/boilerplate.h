@@ -12,7 +12,8 @@
 namespace article {
 
 // Whether `e` with all beneath it is boilerplate for what it is: a nav,
-// aside, footer, menu or search element; or a form or an element whose class
+// aside, footer, menu or search element, or a figure caption (credits and
+// picture notes, not the article's running text); or a form or an element whose class
 // and id words name boilerplate, unless it reads as prose (ten sentence marks
 // or more, under a fifth link text) and is not named for comments or the
 // like (NamesOtherProse). Never when it holds the page's main content

@@ -6,20 +6,6 @@ namespace article {
 
 namespace {
 
-bool IsHeading(const html::Node* node) {
-  switch (node->tag()) {
-    case html::Tag::kH1:
-    case html::Tag::kH2:
-    case html::Tag::kH3:
-    case html::Tag::kH4:
-    case html::Tag::kH5:
-    case html::Tag::kH6:
-      return node->ns() == html::Namespace::kHtml;
-    default:
-      return false;
-  }
-}
-
 // Mostly links, or too short for a sentence; before the prose a heading is
 // the article's own, after it one heads what follows the article.
 bool IsWeak(const Entry& e, bool before) {

@@ -71,12 +71,14 @@ TEST(ArticleText, EachSignalKeepsTheArticleAndDropsTheRest) {
        "<div>" + P("Other") + "</div><div role=main>" + three + "</div>",
        {"One opens", "Three opens"},
        {"Other opens"}},
-      {"nav, aside, footer and forms inside the article",
+      {"nav, aside, footer, forms and captions inside the article",
        "<article>" + three +
            "<nav><a href=/p>Previous</a></nav><aside>See also this.</aside>"
-           "<form>Your comment, please.</form><footer>Filed under news</footer></article>",
+           "<form>Your comment, please.</form><footer>Filed under news</footer>"
+           "<figure><img src=a.jpg><figcaption>Photo: a credit line</figcaption></figure>"
+           "</article>",
        {"One opens", "Three opens"},
-       {"Previous", "See also", "Your comment", "Filed under"}},
+       {"Previous", "See also", "Your comment", "Filed under", "a credit line"}},
       {"link density: a list of links inside the article",
        "<article>" + three +
            "<ul><li><a href=/1>Another story about bridges</a></li>"
@@ -84,6 +86,18 @@ TEST(ArticleText, EachSignalKeepsTheArticleAndDropsTheRest) {
            "<ul><li>A list item that is text, with a comma.</li></ul></article>",
        {"One opens", "A list item that is text"},
        {"Another story", "Yet another"}},
+      {"a list of other stories inside the article",
+       "<article>" + P("One") + P("Two") + P("Three") + P("Four") + P("Five") +
+           "<div><h3><a href=/a>Another story</a></h3><p>Its excerpt, in a line.</p>"
+           "<h3><a href=/b>Yet another story</a></h3><p>An excerpt, too.</p></div></article>",
+       {"One opens", "Five opens"},
+       {"Another story", "Its excerpt", "Yet another"}},
+      {"linked headings over long sections are the article's own",
+       "<article><div><h2><a href=/x>First product</a></h2>" + P("One") + P("Two") + P("Three") +
+           "<h2><a href=/y>Second product</a></h2>" + P("Four") + P("Five") + P("Six") +
+           "</div></article>",
+       {"First product", "Second product", "Six opens"},
+       {}},
       {"hidden content",
        "<article>" + P("One") +
            "<p hidden>Hidden attribute.</p><div aria-hidden=true>Aria hidden.</div>"

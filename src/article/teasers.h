@@ -1,0 +1,27 @@
+// Lists of other stories inside the article's block: "Latest news", "Also
+// in the news", "More from the blog". Each card has its title as a heading
+// that links to the story, and often an excerpt that reads as prose, so
+// neither link density nor sentence marks tell them apart; the linked
+// headings do, and that such a list holds little of the article's prose.
+#ifndef NEWSBRIEF_ARTICLE_TEASERS_H_
+#define NEWSBRIEF_ARTICLE_TEASERS_H_
+
+#include <cstdint>
+#include <vector>
+
+#include "article/block_tree.h"
+#include "article/scoring.h"
+
+namespace article {
+
+// For each entry of `root`'s subtree (indexed from `root`), whether it is a
+// list of teasers: a block other than `root` with two headings or more that
+// are mostly link text, those at least half of its headings, under 400
+// characters of text for each of them, and under a quarter of the prose of
+// `root`.
+std::vector<bool> FindTeaserLists(const std::vector<Entry>& entries, const BlockScores& scores,
+                                  std::uint32_t root);
+
+}  // namespace article
+
+#endif  // NEWSBRIEF_ARTICLE_TEASERS_H_
