@@ -161,18 +161,22 @@ std::string getContent(std::string_view body, std::string_view dom, std::string_
     html::ParseOptions options;
     options.scripting = true;
     const html::Document doc = html::Parse(body, options);
-    const std::vector<TypeSelector> body_only{TypeSelector{"body", html::Tag::kBody}};
-    if (dom.empty()) {
-      text = SelectionText(doc, body_only);
-    } else if (std::optional<std::vector<TypeSelector>> names = ParseTypeSelectors(dom)) {
-      text = SelectionText(doc, *names);
-    }
-    if (text.empty()) text = SelectionText(doc, body_only);
     if (mode == PageTextMode::kArticle) article = article::ArticleText(doc);
+    // An article long enough to brief stands on its own; the body text is
+    // only taken when it is the result or may be.
+    if (mode == PageTextMode::kBody || article.size() < kContentThreshold) {
+      const std::vector<TypeSelector> body_only{TypeSelector{"body", html::Tag::kBody}};
+      if (dom.empty()) {
+        text = SelectionText(doc, body_only);
+      } else if (std::optional<std::vector<TypeSelector>> names = ParseTypeSelectors(dom)) {
+        text = SelectionText(doc, *names);
+      }
+      if (text.empty()) text = SelectionText(doc, body_only);
+    }
   }  // the tree goes before the cleaned copy is made
+  if (mode == PageTextMode::kArticle && article.size() >= kContentThreshold) return article;
   std::string body_text = util::TrimHtml(text);
   if (mode == PageTextMode::kBody) return body_text;
-  const bool too_short =
-      article.size() < kContentThreshold && body_text.size() >= kContentThreshold;
-  return article.empty() || too_short ? body_text : article;
+  // A short or missing article gives way to a body text that can be briefed.
+  return article.empty() || body_text.size() >= kContentThreshold ? body_text : article;
 }
