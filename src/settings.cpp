@@ -9,19 +9,9 @@
 #include "base/redact.h"
 #include "db/charset_names.h"
 #include "net/url.h"
+#include "setting_values.h"
 
 namespace {
-
-// The value of `name`, or nothing when it is unset or empty.
-std::optional<std::string> Lookup(const EnvironmentLookup& lookup, const char* name) {
-  const char* value = lookup(name);
-  if (value == nullptr || *value == '\0') return std::nullopt;
-  return std::string(value);
-}
-
-base::Error Unusable(const char* name, const std::string& value, const char* why) {
-  return base::Error{std::string(name) + "=\"" + value + "\": " + why};
-}
 
 // A whole number from `low` to `high`, written in plain decimal digits.
 std::optional<uint64_t> WholeNumber(const std::string& value, uint64_t low, uint64_t high) {
@@ -79,14 +69,6 @@ base::MaybeError ReadRetries(const EnvironmentLookup& lookup, const char* name, 
 }
 
 }  // namespace
-
-base::Result<PageTextMode> ReadPageTextMode(const EnvironmentLookup& lookup) {
-  std::optional<std::string> name = Lookup(lookup, "NEWSBRIEF_PAGE_TEXT_MODE");
-  if (!name) return PageTextMode::kBody;
-  std::optional<PageTextMode> mode = PageTextModeNamed(*name);
-  if (!mode) return Unusable("NEWSBRIEF_PAGE_TEXT_MODE", *name, "neither article nor body");
-  return *mode;
-}
 
 base::Result<Settings> ReadSettings(const EnvironmentLookup& lookup) {
   Settings settings;

@@ -10,6 +10,7 @@
 #include "db/db.h"
 #include "page_text_mode.h"
 #include "quorbel.h"
+#include "setting_values.h"
 
 struct Settings {
   db::ConnectionSettings database;
@@ -35,9 +36,6 @@ inline constexpr int kMaxFetchRetries = 10;
 // kilobyte no article is worth a brief, and a gigabyte is past any model.
 inline constexpr uint64_t kMinChatInputBytes = 1000;
 inline constexpr uint64_t kMaxChatInputBytes = uint64_t{1} << 30;
-
-// Looks up one environment variable; null when it is not set.
-using EnvironmentLookup = std::function<const char*(const char*)>;
 
 // Reads NEWSBRIEF_DB_HOST, NEWSBRIEF_DB_PORT, NEWSBRIEF_DB_USER,
 // NEWSBRIEF_DB_PASSWORD, NEWSBRIEF_DB_NAME, NEWSBRIEF_DB_CHARSET,
