@@ -75,11 +75,14 @@ std::string Excerpt(std::string_view body, const SecretMask& mask) {
     } else if (c < 0x80) {
       piece += static_cast<char>(c);
       length = 1;
-    } else if ((length = base::Utf8SequenceLength(body.substr(i))) == 0) {
-      piece += base::kReplacementCharacter;
-      length = 1;
     } else {
-      piece += body.substr(i, length);
+      length = base::Utf8SequenceLength(body.substr(i));
+      if (length == 0) {
+        piece += base::kReplacementCharacter;
+        length = 1;
+      } else {
+        piece += body.substr(i, length);
+      }
     }
     if (out.size() + piece.size() > kErrorExcerptBytes) return out + "...";
     out += piece;
