@@ -27,7 +27,7 @@ struct st_mysql_bind;
 namespace db {
 
 // The largest request the client sends.
-inline constexpr size_t kMaxPacket = 4 * 1024 * 1024;
+inline constexpr size_t kMaxPacket = size_t{4} * 1024 * 1024;
 
 class Statement {
  public:

@@ -65,8 +65,8 @@ BlockCache::~BlockCache() { blockCacheGone = true; }
 
 // Bump allocation in blocks that grow with the document; freed all at once.
 struct Document::Arena {
-  static constexpr std::size_t kFirstBlock = 16 * 1024;
-  static constexpr std::size_t kMaxBlock = 1024 * 1024;
+  static constexpr std::size_t kFirstBlock = std::size_t{16} * 1024;
+  static constexpr std::size_t kMaxBlock = std::size_t{1024} * 1024;
 
   struct Block {
     std::unique_ptr<char[]> data;

@@ -76,11 +76,11 @@ bool StartsWithAny(std::string_view id, std::initializer_list<std::string_view> 
 
 }  // namespace
 
-QuirksMode QuirksModeForDoctype(const Token& t) {
-  std::string_view publicId = t.hasPublicId ? t.publicId : std::string_view();
-  std::string_view systemId = t.hasSystemId ? t.systemId : std::string_view();
-  if (t.forceQuirks || t.name != "html") return QuirksMode::kQuirks;
-  if (t.hasPublicId) {
+QuirksMode QuirksModeForDoctype(const Token& doctype) {
+  std::string_view publicId = doctype.hasPublicId ? doctype.publicId : std::string_view();
+  std::string_view systemId = doctype.hasSystemId ? doctype.systemId : std::string_view();
+  if (doctype.forceQuirks || doctype.name != "html") return QuirksMode::kQuirks;
+  if (doctype.hasPublicId) {
     if (EqualsIgnoringAsciiCase(publicId, "-//w3o//dtd w3 html strict 3.0//en//") ||
         EqualsIgnoringAsciiCase(publicId, "-/w3c/dtd html 4.0 transitional/en") ||
         EqualsIgnoringAsciiCase(publicId, "html")) {
@@ -90,17 +90,17 @@ QuirksMode QuirksModeForDoctype(const Token& t) {
       if (StartsWithIgnoringAsciiCase(publicId, p)) return QuirksMode::kQuirks;
     }
   }
-  if (t.hasSystemId &&
+  if (doctype.hasSystemId &&
       EqualsIgnoringAsciiCase(systemId,
                               "http://www.ibm.com/data/dtd/v11/ibmxhtml1-transitional.dtd")) {
     return QuirksMode::kQuirks;
   }
   bool html401 = StartsWithAny(
       publicId, {"-//w3c//dtd html 4.01 frameset//", "-//w3c//dtd html 4.01 transitional//"});
-  if (t.hasPublicId && !t.hasSystemId && html401) return QuirksMode::kQuirks;
-  if (t.hasPublicId && (StartsWithAny(publicId, {"-//w3c//dtd xhtml 1.0 frameset//",
-                                                 "-//w3c//dtd xhtml 1.0 transitional//"}) ||
-                        (t.hasSystemId && html401))) {
+  if (doctype.hasPublicId && !doctype.hasSystemId && html401) return QuirksMode::kQuirks;
+  if (doctype.hasPublicId && (StartsWithAny(publicId, {"-//w3c//dtd xhtml 1.0 frameset//",
+                                                       "-//w3c//dtd xhtml 1.0 transitional//"}) ||
+                              (doctype.hasSystemId && html401))) {
     return QuirksMode::kLimitedQuirks;
   }
   return QuirksMode::kNoQuirks;

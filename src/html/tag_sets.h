@@ -30,7 +30,6 @@ namespace tag_sets_internal {
 
 enum Category : std::uint16_t {
   kSpecial = 1 << 0,
-  kFormatting = 1 << 1,
   kDefaultScope = 1 << 2,  // also ends list-item and button scope
   kListItemScope = 1 << 3,
   kButtonScope = 1 << 4,
@@ -72,8 +71,6 @@ struct Categories {
          kSection,    kSource,  kStyle,  kSummary, kTable,     kTbody,    kTd,       kTemplate,
          kTextarea,   kTfoot,   kTh,     kThead,   kTitle,     kTr,       kTrack,    kUl,
          kWbr,        kXmp});
-    Add(kFormatting,
-        {kA, kB, kBig, kCode, kEm, kFont, kI, kNobr, kS, kSmall, kStrike, kStrong, kTt, kU});
     Add(kDefaultScope, {kApplet, kCaption, kHtml, kTable, kTd, kTh, kMarquee, kObject, kTemplate});
     Add(kListItemScope, {kOl, kUl});
     Add(kButtonScope, {kButton});
@@ -118,10 +115,6 @@ std::uint8_t ForeignStackRoles(const Node* element);
 
 // HTML elements (and the few MathML/SVG ones) in the "special" category.
 bool IsSpecial(const Node* element);
-// HTML tags of the "formatting" category (a, b, big, code, em, font, ...).
-inline bool IsFormattingTag(Tag tag) {
-  return tag_sets_internal::Bits(tag) & tag_sets_internal::kFormatting;
-}
 inline std::uint8_t StackRoles(const Node* element) {
   using namespace tag_sets_internal;
   if (element->ns() != Namespace::kHtml) return ForeignStackRoles(element);

@@ -13,6 +13,86 @@
 
 namespace html {
 
+// The tokenizer's states, one line each, in the standard's order: the line
+// FAMILY(Name) gives Tokenizer::State::kName, the member function NameState()
+// and its case in the dispatch. The family says where NameState() is: CORE
+// states are in tokenizer.cpp (the data, text, tag, attribute and CDATA
+// states, which most input passes through), SCRIPT, COMMENT and DOCTYPE
+// states in tokenizer_script.cpp, tokenizer_comment.cpp and
+// tokenizer_doctype.cpp. Each family is one run of the list.
+#define NEWSBRIEF_HTML_TOKENIZER_STATES(CORE, SCRIPT, COMMENT, DOCTYPE) \
+  CORE(Data)                                                            \
+  CORE(Rcdata)                                                          \
+  CORE(Rawtext)                                                         \
+  CORE(ScriptData)                                                      \
+  CORE(Plaintext)                                                       \
+  CORE(TagOpen)                                                         \
+  CORE(EndTagOpen)                                                      \
+  CORE(TagName)                                                         \
+  CORE(RcdataLessThanSign)                                              \
+  CORE(RcdataEndTagOpen)                                                \
+  CORE(RcdataEndTagName)                                                \
+  CORE(RawtextLessThanSign)                                             \
+  CORE(RawtextEndTagOpen)                                               \
+  CORE(RawtextEndTagName)                                               \
+  SCRIPT(ScriptDataLessThanSign)                                        \
+  SCRIPT(ScriptDataEndTagOpen)                                          \
+  SCRIPT(ScriptDataEndTagName)                                          \
+  SCRIPT(ScriptDataEscapeStart)                                         \
+  SCRIPT(ScriptDataEscapeStartDash)                                     \
+  SCRIPT(ScriptDataEscaped)                                             \
+  SCRIPT(ScriptDataEscapedDash)                                         \
+  SCRIPT(ScriptDataEscapedDashDash)                                     \
+  SCRIPT(ScriptDataEscapedLessThanSign)                                 \
+  SCRIPT(ScriptDataEscapedEndTagOpen)                                   \
+  SCRIPT(ScriptDataEscapedEndTagName)                                   \
+  SCRIPT(ScriptDataDoubleEscapeStart)                                   \
+  SCRIPT(ScriptDataDoubleEscaped)                                       \
+  SCRIPT(ScriptDataDoubleEscapedDash)                                   \
+  SCRIPT(ScriptDataDoubleEscapedDashDash)                               \
+  SCRIPT(ScriptDataDoubleEscapedLessThanSign)                           \
+  SCRIPT(ScriptDataDoubleEscapeEnd)                                     \
+  CORE(BeforeAttributeName)                                             \
+  CORE(AttributeName)                                                   \
+  CORE(AfterAttributeName)                                              \
+  CORE(BeforeAttributeValue)                                            \
+  CORE(AttributeValueDoubleQuoted)                                      \
+  CORE(AttributeValueSingleQuoted)                                      \
+  CORE(AttributeValueUnquoted)                                          \
+  CORE(AfterAttributeValueQuoted)                                       \
+  CORE(SelfClosingStartTag)                                             \
+  COMMENT(BogusComment)                                                 \
+  COMMENT(MarkupDeclarationOpen)                                        \
+  COMMENT(CommentStart)                                                 \
+  COMMENT(CommentStartDash)                                             \
+  COMMENT(Comment)                                                      \
+  COMMENT(CommentLessThanSign)                                          \
+  COMMENT(CommentLessThanSignBang)                                      \
+  COMMENT(CommentLessThanSignBangDash)                                  \
+  COMMENT(CommentLessThanSignBangDashDash)                              \
+  COMMENT(CommentEndDash)                                               \
+  COMMENT(CommentEnd)                                                   \
+  COMMENT(CommentEndBang)                                               \
+  DOCTYPE(Doctype)                                                      \
+  DOCTYPE(BeforeDoctypeName)                                            \
+  DOCTYPE(DoctypeName)                                                  \
+  DOCTYPE(AfterDoctypeName)                                             \
+  DOCTYPE(AfterDoctypePublicKeyword)                                    \
+  DOCTYPE(BeforeDoctypePublicIdentifier)                                \
+  DOCTYPE(DoctypePublicIdentifierDoubleQuoted)                          \
+  DOCTYPE(DoctypePublicIdentifierSingleQuoted)                          \
+  DOCTYPE(AfterDoctypePublicIdentifier)                                 \
+  DOCTYPE(BetweenDoctypePublicAndSystemIdentifiers)                     \
+  DOCTYPE(AfterDoctypeSystemKeyword)                                    \
+  DOCTYPE(BeforeDoctypeSystemIdentifier)                                \
+  DOCTYPE(DoctypeSystemIdentifierDoubleQuoted)                          \
+  DOCTYPE(DoctypeSystemIdentifierSingleQuoted)                          \
+  DOCTYPE(AfterDoctypeSystemIdentifier)                                 \
+  DOCTYPE(BogusDoctype)                                                 \
+  CORE(CdataSection)                                                    \
+  CORE(CdataSectionBracket)                                             \
+  CORE(CdataSectionEnd)
+
 class Tokenizer {
  public:
   // The tokenizer's states, named and ordered as in the standard's
@@ -22,77 +102,11 @@ class Tokenizer {
   // the standard have no value here: they run to their end in one step from
   // the state that met the '&' (see CharacterReferenceState).
   enum class State : unsigned char {
-    kData,
-    kRcdata,
-    kRawtext,
-    kScriptData,
-    kPlaintext,
-    kTagOpen,
-    kEndTagOpen,
-    kTagName,
-    kRcdataLessThanSign,
-    kRcdataEndTagOpen,
-    kRcdataEndTagName,
-    kRawtextLessThanSign,
-    kRawtextEndTagOpen,
-    kRawtextEndTagName,
-    kScriptDataLessThanSign,
-    kScriptDataEndTagOpen,
-    kScriptDataEndTagName,
-    kScriptDataEscapeStart,
-    kScriptDataEscapeStartDash,
-    kScriptDataEscaped,
-    kScriptDataEscapedDash,
-    kScriptDataEscapedDashDash,
-    kScriptDataEscapedLessThanSign,
-    kScriptDataEscapedEndTagOpen,
-    kScriptDataEscapedEndTagName,
-    kScriptDataDoubleEscapeStart,
-    kScriptDataDoubleEscaped,
-    kScriptDataDoubleEscapedDash,
-    kScriptDataDoubleEscapedDashDash,
-    kScriptDataDoubleEscapedLessThanSign,
-    kScriptDataDoubleEscapeEnd,
-    kBeforeAttributeName,
-    kAttributeName,
-    kAfterAttributeName,
-    kBeforeAttributeValue,
-    kAttributeValueDoubleQuoted,
-    kAttributeValueSingleQuoted,
-    kAttributeValueUnquoted,
-    kAfterAttributeValueQuoted,
-    kSelfClosingStartTag,
-    kBogusComment,
-    kMarkupDeclarationOpen,
-    kCommentStart,
-    kCommentStartDash,
-    kComment,
-    kCommentLessThanSign,
-    kCommentLessThanSignBang,
-    kCommentLessThanSignBangDash,
-    kCommentLessThanSignBangDashDash,
-    kCommentEndDash,
-    kCommentEnd,
-    kCommentEndBang,
-    kDoctype,
-    kBeforeDoctypeName,
-    kDoctypeName,
-    kAfterDoctypeName,
-    kAfterDoctypePublicKeyword,
-    kBeforeDoctypePublicIdentifier,
-    kDoctypePublicIdentifierDoubleQuoted,
-    kDoctypePublicIdentifierSingleQuoted,
-    kAfterDoctypePublicIdentifier,
-    kBetweenDoctypePublicAndSystemIdentifiers,
-    kAfterDoctypeSystemKeyword,
-    kBeforeDoctypeSystemIdentifier,
-    kDoctypeSystemIdentifierDoubleQuoted,
-    kDoctypeSystemIdentifierSingleQuoted,
-    kAfterDoctypeSystemIdentifier,
-    kBogusDoctype,
-    kCdataSection,
-    kCdataSectionBracket,
-    kCdataSectionEnd,
+#define NEWSBRIEF_HTML_TOKENIZER_STATE_ENUM(name) k##name,
+    NEWSBRIEF_HTML_TOKENIZER_STATES(
+        NEWSBRIEF_HTML_TOKENIZER_STATE_ENUM, NEWSBRIEF_HTML_TOKENIZER_STATE_ENUM,
+        NEWSBRIEF_HTML_TOKENIZER_STATE_ENUM, NEWSBRIEF_HTML_TOKENIZER_STATE_ENUM)
+#undef NEWSBRIEF_HTML_TOKENIZER_STATE_ENUM
   };
 
   // Reads `input` in place: the bytes must outlive the tokenizer.

@@ -1,7 +1,9 @@
 // The tokenizer's inside, shared by the files that hold its states: the
-// machine's data and small operations (tokenizer.cpp has the states and the
-// dispatch, tokenizer_char_ref.cpp the character reference states,
-// tokenizer_fast_tag.cpp the fast path of the tag states).
+// machine's data and small operations (tokenizer.cpp has the dispatch and the
+// states most input passes through, tokenizer_script.cpp,
+// tokenizer_comment.cpp and tokenizer_doctype.cpp the script data, comment and
+// DOCTYPE state families, tokenizer_char_ref.cpp the character reference
+// states, tokenizer_fast_tag.cpp the fast path of the tag states).
 #ifndef NEWSBRIEF_HTML_TOKENIZER_IMPL_H_
 #define NEWSBRIEF_HTML_TOKENIZER_IMPL_H_
 
@@ -282,78 +284,21 @@ struct Tokenizer::Impl {
   }
 
   // --- the states, in the standard's order ---
-  // Inlined into Run(), as the cases of one switch would be.
-  [[gnu::always_inline]] inline void DataState();
-  [[gnu::always_inline]] inline void RcdataState();
-  [[gnu::always_inline]] inline void RawtextState();
-  [[gnu::always_inline]] inline void ScriptDataState();
-  [[gnu::always_inline]] inline void PlaintextState();
-  [[gnu::always_inline]] inline void TagOpenState();
-  [[gnu::always_inline]] inline void EndTagOpenState();
-  [[gnu::always_inline]] inline void TagNameState();
-  [[gnu::always_inline]] inline void RcdataLessThanSignState();
-  [[gnu::always_inline]] inline void RcdataEndTagOpenState();
-  [[gnu::always_inline]] inline void RcdataEndTagNameState();
-  [[gnu::always_inline]] inline void RawtextLessThanSignState();
-  [[gnu::always_inline]] inline void RawtextEndTagOpenState();
-  [[gnu::always_inline]] inline void RawtextEndTagNameState();
-  [[gnu::always_inline]] inline void ScriptDataLessThanSignState();
-  [[gnu::always_inline]] inline void ScriptDataEndTagOpenState();
-  [[gnu::always_inline]] inline void ScriptDataEndTagNameState();
-  [[gnu::always_inline]] inline void ScriptDataEscapeStartState();
-  [[gnu::always_inline]] inline void ScriptDataEscapeStartDashState();
-  [[gnu::always_inline]] inline void ScriptDataEscapedState();
-  [[gnu::always_inline]] inline void ScriptDataEscapedDashState();
-  [[gnu::always_inline]] inline void ScriptDataEscapedDashDashState();
-  [[gnu::always_inline]] inline void ScriptDataEscapedLessThanSignState();
-  [[gnu::always_inline]] inline void ScriptDataEscapedEndTagOpenState();
-  [[gnu::always_inline]] inline void ScriptDataEscapedEndTagNameState();
-  [[gnu::always_inline]] inline void ScriptDataDoubleEscapeStartState();
-  [[gnu::always_inline]] inline void ScriptDataDoubleEscapedState();
-  [[gnu::always_inline]] inline void ScriptDataDoubleEscapedDashState();
-  [[gnu::always_inline]] inline void ScriptDataDoubleEscapedDashDashState();
-  [[gnu::always_inline]] inline void ScriptDataDoubleEscapedLessThanSignState();
-  [[gnu::always_inline]] inline void ScriptDataDoubleEscapeEndState();
-  [[gnu::always_inline]] inline void BeforeAttributeNameState();
-  [[gnu::always_inline]] inline void AttributeNameState();
-  [[gnu::always_inline]] inline void AfterAttributeNameState();
-  [[gnu::always_inline]] inline void BeforeAttributeValueState();
-  [[gnu::always_inline]] inline void AttributeValueDoubleQuotedState();
-  [[gnu::always_inline]] inline void AttributeValueSingleQuotedState();
-  [[gnu::always_inline]] inline void AttributeValueUnquotedState();
-  [[gnu::always_inline]] inline void AfterAttributeValueQuotedState();
-  [[gnu::always_inline]] inline void SelfClosingStartTagState();
-  [[gnu::always_inline]] inline void BogusCommentState();
-  [[gnu::always_inline]] inline void MarkupDeclarationOpenState();
-  [[gnu::always_inline]] inline void CommentStartState();
-  [[gnu::always_inline]] inline void CommentStartDashState();
-  [[gnu::always_inline]] inline void CommentState();
-  [[gnu::always_inline]] inline void CommentLessThanSignState();
-  [[gnu::always_inline]] inline void CommentLessThanSignBangState();
-  [[gnu::always_inline]] inline void CommentLessThanSignBangDashState();
-  [[gnu::always_inline]] inline void CommentLessThanSignBangDashDashState();
-  [[gnu::always_inline]] inline void CommentEndDashState();
-  [[gnu::always_inline]] inline void CommentEndState();
-  [[gnu::always_inline]] inline void CommentEndBangState();
-  [[gnu::always_inline]] inline void DoctypeState();
-  [[gnu::always_inline]] inline void BeforeDoctypeNameState();
-  [[gnu::always_inline]] inline void DoctypeNameState();
-  [[gnu::always_inline]] inline void AfterDoctypeNameState();
-  [[gnu::always_inline]] inline void AfterDoctypePublicKeywordState();
-  [[gnu::always_inline]] inline void BeforeDoctypePublicIdentifierState();
-  [[gnu::always_inline]] inline void DoctypePublicIdentifierDoubleQuotedState();
-  [[gnu::always_inline]] inline void DoctypePublicIdentifierSingleQuotedState();
-  [[gnu::always_inline]] inline void AfterDoctypePublicIdentifierState();
-  [[gnu::always_inline]] inline void BetweenDoctypePublicAndSystemIdentifiersState();
-  [[gnu::always_inline]] inline void AfterDoctypeSystemKeywordState();
-  [[gnu::always_inline]] inline void BeforeDoctypeSystemIdentifierState();
-  [[gnu::always_inline]] inline void DoctypeSystemIdentifierDoubleQuotedState();
-  [[gnu::always_inline]] inline void DoctypeSystemIdentifierSingleQuotedState();
-  [[gnu::always_inline]] inline void AfterDoctypeSystemIdentifierState();
-  [[gnu::always_inline]] inline void BogusDoctypeState();
-  [[gnu::always_inline]] inline void CdataSectionState();
-  [[gnu::always_inline]] inline void CdataSectionBracketState();
-  [[gnu::always_inline]] inline void CdataSectionEndState();
+  // Inlined into the loop that dispatches on them, as the cases of one switch
+  // would be: Run() for the CORE states, and a loop of its own in its file
+  // for each other family, which Run() enters when the state is one of the
+  // family's.
+#define NEWSBRIEF_HTML_TOKENIZER_DECLARE(name) [[gnu::always_inline]] inline void name##State();
+  NEWSBRIEF_HTML_TOKENIZER_STATES(NEWSBRIEF_HTML_TOKENIZER_DECLARE,
+                                  NEWSBRIEF_HTML_TOKENIZER_DECLARE,
+                                  NEWSBRIEF_HTML_TOKENIZER_DECLARE,
+                                  NEWSBRIEF_HTML_TOKENIZER_DECLARE)
+#undef NEWSBRIEF_HTML_TOKENIZER_DECLARE
+  // Run the family's states until a token is ready or the state leaves the
+  // family.
+  void RunScriptStates();
+  void RunCommentStates();
+  void RunDoctypeStates();
   // The character reference states run from the state that met the '&'
   // (`return_state`) to their end at once; `amp` is where the '&' stands.
   void CharacterReferenceState(State return_state);
@@ -442,6 +387,59 @@ struct Tokenizer::Impl {
   Token characters;
   Token other;
 };
+
+// The cases of the dispatch loops: a state's own function, or the loop of
+// another family; a family's loop leaves the states of the others to Run().
+#define NEWSBRIEF_HTML_TOKENIZER_CASE(name) \
+  case State::k##name:                      \
+    name##State();                          \
+    break;
+#define NEWSBRIEF_HTML_TOKENIZER_SKIP(name)
+
+// Shared by the end tag states of tokenizer.cpp and tokenizer_script.cpp.
+
+// The end tag open state of RCDATA, RAWTEXT, script data and escaped script
+// data.
+inline void Tokenizer::Impl::TextEndTagOpenState(State text_state, State end_tag_name) {
+  const int c = Consume();
+  Reconsume(c);
+  if (tokenizer_detail::IsAlpha(c)) {
+    StartTag(true);
+    state = end_tag_name;
+  } else {
+    EmitInput(markup_start, pos);
+    state = text_state;
+  }
+}
+
+// The end tag name state of RCDATA, RAWTEXT, script data and escaped script
+// data. What the standard keeps in the temporary buffer is the input from
+// `markup_start` on.
+inline void Tokenizer::Impl::TextEndTagNameState(State text_state) {
+  const int c = Consume();
+  if (tokenizer_detail::IsAlpha(c)) {
+    tag_name.push_back(tokenizer_detail::Lower(c));
+    return;
+  }
+  if (AppropriateEndTag()) {
+    if (tokenizer_detail::IsWhitespace(c)) {
+      state = State::kBeforeAttributeName;
+      return;
+    }
+    if (c == '/') {
+      state = State::kSelfClosingStartTag;
+      return;
+    }
+    if (c == '>') {
+      state = State::kData;
+      EmitTag();
+      return;
+    }
+  }
+  Reconsume(c);
+  EmitInput(markup_start, pos);
+  state = text_state;
+}
 
 }  // namespace html
 

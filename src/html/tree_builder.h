@@ -66,7 +66,6 @@ struct TreeToken {
   static TreeToken StartTag(Tag tag);
   static TreeToken EndTag(Tag tag);
 
-  bool isStart(Tag t) const { return type == TokenType::kStartTag && tag == t; }
   bool isEnd(Tag t) const { return type == TokenType::kEndTag && tag == t; }
 };
 

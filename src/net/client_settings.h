@@ -26,7 +26,7 @@ struct Limits {
 Limits CurrentLimits();
 
 // For tests: replaces the bounds for all later requests.
-void SetLimitsForTesting(const Limits& limits);
+void SetLimitsForTesting(const Limits& replacement);
 
 // For tests: replaces the proxy environment that the client would otherwise
 // read from the process at its first request.

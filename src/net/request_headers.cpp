@@ -15,7 +15,8 @@ bool IsTokenCharacter(unsigned char c) {
 
 // Compared up to a NUL, as libcurl reads the line.
 bool SameName(const std::string& a, std::string_view b) {
-  return base::EqualsIgnoringAsciiCase(std::string_view(a.c_str()), b);
+  const std::string_view name(a);
+  return base::EqualsIgnoringAsciiCase(name.substr(0, name.find('\0')), b);
 }
 
 // A line as libcurl takes it; "Name;" sends a field with an empty value,

@@ -35,6 +35,17 @@ Exchange Failure(base::Error error, bool answered, bool sent) {
   return exchange;
 }
 
+// The send's outcome from its last hop, which got an answer.
+Exchange Answered(HopOutcome hop) {
+  Exchange exchange;
+  exchange.response = std::move(hop.response);
+  exchange.error = std::move(hop.error);
+  exchange.answer_started = true;
+  exchange.refused = hop.refused;
+  exchange.sent = true;
+  return exchange;
+}
+
 }  // namespace
 
 SendChain::SendChain(Request request) : request_(std::move(request)) {
@@ -80,7 +91,7 @@ SendChain::Step SendChain::Prepare() {
   return spec;
 }
 
-SendChain::Step SendChain::Next(Exchange hop) {
+SendChain::Step SendChain::Next(HopOutcome hop) {
   const UrlParts& current = *current_;
   if (!hop.response) {
     base::Error error = UrlError(operation_, current.text, hop.error->text);
@@ -89,17 +100,12 @@ SendChain::Step SendChain::Next(Exchange hop) {
   }
   Response& response = *hop.response;
   response.url = current.text;
-  hop.sent = true;
   if (hop.refused) {
     hop.error = UrlError(operation_, current.text, hop.error->text);
-    hop.answer_started = true;
-    return hop;
+    return Answered(std::move(hop));
   }
   std::optional<std::string_view> location = response.Field("Location");
-  if (!IsFollowedRedirect(response.status) || !location) {
-    hop.answer_started = true;
-    return hop;
-  }
+  if (!IsFollowedRedirect(response.status) || !location) return Answered(std::move(hop));
 
   std::string location_text(*location);
   base::Result<std::string> resolved = ResolveReference(current.text, location_text);

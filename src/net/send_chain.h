@@ -32,7 +32,7 @@ class SendChain {
   Step First();
   // The outcome of the request last returned gives the next one (after a
   // followed redirect) or the send's outcome.
-  Step Next(Exchange hop);
+  Step Next(HopOutcome hop);
 
  private:
   Step Prepare();

@@ -1,5 +1,6 @@
-// The sends in progress on the process's one connection pool, a libcurl
-// multi handle whose connection cache every transfer shares.
+// The HTTP client of http_client.h: a response's fields, and the sends in
+// progress on the process's one connection pool, a libcurl multi handle
+// whose connection cache every transfer shares.
 //
 // Each send is a chain of transfers (one per followed redirect); only its
 // current transfer is on the multi handle. The thread that drives moves
@@ -22,11 +23,20 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/ascii.h"
 #include "net/http_client.h"
 #include "net/send_chain.h"
 #include "net/transfer.h"
 
 namespace net {
+
+std::optional<std::string_view> Response::Field(std::string_view name) const {
+  for (const Header& header : headers) {
+    if (base::EqualsIgnoringAsciiCase(header.name, name)) return header.value;
+  }
+  return std::nullopt;
+}
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -177,7 +187,7 @@ class Sends {
   // The job's transfer ended (`code`) or was stopped (nullopt).
   bool Settle(Job* job, std::optional<CURLcode> code) {
     by_easy_.erase(job->transfer->easy());
-    Exchange hop = job->transfer->Finish(code);
+    HopOutcome hop = job->transfer->Finish(code);
     job->transfer.reset();
     return Begin(job, job->chain.Next(std::move(hop)));
   }

@@ -392,11 +392,11 @@ Clock::time_point Transfer::NextCheck(Clock::time_point now) const {
   return next;
 }
 
-Exchange Transfer::Finish(std::optional<CURLcode> code) {
+HopOutcome Transfer::Finish(std::optional<CURLcode> code) {
   Detach();
   State& state = *state_;
   ResponseReader& reader = state.reader;
-  Exchange result;
+  HopOutcome result;
   result.answer_started = reader.answer_started();
   if (reader.header_done()) {
     if (const std::optional<Refusal>& refusal = reader.refusal()) {

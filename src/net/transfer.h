@@ -43,6 +43,17 @@ struct TransferSpec {
   std::optional<std::chrono::steady_clock::time_point> deadline;  // whole exchange
 };
 
+// The outcome of one transfer, a single hop of a send. No response: `error`
+// holds the cause (without the URL). A response with an error: the read
+// error of its body; or, `refused`, the screen's cause with the response's
+// status and fields. The send chain makes the send's Exchange of it.
+struct HopOutcome {
+  std::optional<Response> response;
+  base::MaybeError error;
+  bool answer_started = false;  // a status line arrived
+  bool refused = false;         // the request's screen refused the response
+};
+
 class Transfer {
  public:
   using Clock = std::chrono::steady_clock;
@@ -66,11 +77,8 @@ class Transfer {
   Clock::time_point NextCheck(Clock::time_point now) const;
 
   // Takes the transfer off the multi handle and gives its outcome: `code`
-  // when libcurl ended it, nullopt when Stopped() did. No response: `error`
-  // holds the cause (without the URL). A response with an error: the read
-  // error of its body; or, `refused`, the screen's cause with the response's
-  // status and fields. `answer_started`: a status line arrived.
-  Exchange Finish(std::optional<CURLcode> code);
+  // when libcurl ended it, nullopt when Stopped() did.
+  HopOutcome Finish(std::optional<CURLcode> code);
 
   struct State;
 

@@ -3,34 +3,34 @@
 #include <optional>
 
 #include "base/utf8.h"
-#include "openai/json_input.h"
-#include "openai/json_walk.h"
+#include "json/reader.h"
+#include "json/walk.h"
 #include "openai/secret_mask.h"
 
 namespace openai {
 
 namespace {
 
-using Token = JsonToken;
+using json::Token;
 
 // The message of an error object whose first token was read: a text, or a
 // list of texts joined with ", "; empty for anything else. Nothing when the
 // input fails.
-std::optional<std::string> ReadMessageOf(JsonReader& in) {
+std::optional<std::string> ReadMessageOf(json::Reader& in) {
   std::string message;
-  const bool read = ForEachMember(in, {"message"}, [&](int member, Token value) {
-    if (member != 0) return SkipValue(in, value);
+  const bool read = json::ForEachMember(in, {"message"}, [&](int member, Token value) {
+    if (member != 0) return json::SkipValue(in, value);
     message.clear();
     if (value == Token::kText) {
       in.AppendText(message);
       return true;
     }
-    if (value != Token::kBeginArray) return SkipValue(in, value);
+    if (value != Token::kBeginArray) return json::SkipValue(in, value);
     bool all_texts = true;
-    const bool listed = ForEachElement(in, [&](std::size_t index, Token part) {
+    const bool listed = json::ForEachElement(in, [&](std::size_t index, Token part) {
       if (part != Token::kText) {
         all_texts = false;
-        return SkipValue(in, part);
+        return json::SkipValue(in, part);
       }
       if (all_texts) {
         if (index > 0) message += ", ";
@@ -75,11 +75,14 @@ std::string Excerpt(std::string_view body, const SecretMask& mask) {
     } else if (c < 0x80) {
       piece += static_cast<char>(c);
       length = 1;
-    } else if ((length = base::Utf8SequenceLength(body.substr(i))) == 0) {
-      piece += base::kReplacementCharacter;
-      length = 1;
     } else {
-      piece += body.substr(i, length);
+      length = base::Utf8SequenceLength(body.substr(i));
+      if (length == 0) {
+        piece += base::kReplacementCharacter;
+        length = 1;
+      } else {
+        piece += body.substr(i, length);
+      }
     }
     if (out.size() + piece.size() > kErrorExcerptBytes) return out + "...";
     out += piece;
@@ -92,17 +95,17 @@ std::string Excerpt(std::string_view body, const SecretMask& mask) {
 }  // namespace
 
 std::string ReadErrorMessage(std::string_view body, std::string_view secret) {
-  JsonReader in(body);
+  json::Reader in(body);
   const Token first = in.Next();
   if (first == Token::kFailed) return in.Failure();
   if (first == Token::kBeginObject) {
     bool has_error = false;
     std::string message;
-    const bool read = ForEachMember(in, {"error"}, [&](int member, Token value) {
-      if (member != 0) return SkipValue(in, value);
+    const bool read = json::ForEachMember(in, {"error"}, [&](int member, Token value) {
+      if (member != 0) return json::SkipValue(in, value);
       has_error = value != Token::kNull;
       message.clear();
-      if (value != Token::kBeginObject) return SkipValue(in, value);
+      if (value != Token::kBeginObject) return json::SkipValue(in, value);
       std::optional<std::string> read_message = ReadMessageOf(in);
       if (!read_message) return false;
       message = std::move(*read_message);
@@ -116,11 +119,11 @@ std::string ReadErrorMessage(std::string_view body, std::string_view secret) {
                        : first == Token::kNumber   ? ""
                                                    : "a boolean";
     if (first == Token::kNumber) {
-      std::optional<std::string> number = DescribeNumber(in.Digits());
-      if (!number) return kNumberOutOfRange;
+      std::optional<std::string> number = json::DescribeNumber(in.Digits());
+      if (!number) return json::kNumberOutOfRange;
       kind = "the number " + *number;
     }
-    if (!SkipValue(in, first)) return in.Failure();
+    if (!json::SkipValue(in, first)) return in.Failure();
     return "cannot read the error reply: the JSON value is " + kind + ", not an object";
   }
   // The line is masked again: an escape written for a control byte can end

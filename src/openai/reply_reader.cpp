@@ -6,14 +6,14 @@
 #include <optional>
 #include <string>
 
-#include "openai/json_input.h"
-#include "openai/json_walk.h"
+#include "json/reader.h"
+#include "json/walk.h"
 
 namespace openai {
 
 namespace {
 
-using Token = JsonToken;
+using json::Token;
 
 // Where a value stands in the reply, spelled out only for a description.
 struct Path {
@@ -53,7 +53,7 @@ struct Mismatch {
         kind = "a boolean";
         break;
       case Token::kNumber:
-        kind = "the number " + DescribeNumber(digits).value_or(digits);
+        kind = "the number " + json::DescribeNumber(digits).value_or(digits);
         break;
       case Token::kText:
         kind = "a text";
@@ -111,12 +111,12 @@ class ReplyWalker {
     }
     Checks<2> checks;
     enum { kChoicesKind, kChoices };
-    const bool read = ForEachMember(in_, {"choices", "usage"}, [&](int member, Token value) {
+    const bool read = json::ForEachMember(in_, {"choices", "usage"}, [&](int member, Token value) {
       if (member == 0) {
         return Choices(value, root.Member("choices"), checks[kChoicesKind], checks[kChoices]);
       }
       if (member == 1) return Usage(value);
-      return SkipValue(in_, value);
+      return json::SkipValue(in_, value);
     });
     if (!read) return Stopped(ReplyProblem::kWrongShape);
     if (Outcome wrong = checks.First()) return Failed(wrong->Text(), ReplyProblem::kWrongShape);
@@ -129,7 +129,7 @@ class ReplyWalker {
     return base::Error{std::move(text)};
   }
   base::Error Stopped(ReplyProblem problem) {
-    if (out_of_range_) return Failed(kNumberOutOfRange, problem);
+    if (out_of_range_) return Failed(json::kNumberOutOfRange, problem);
     return Failed(in_.Failure(), ReplyProblem::kNotJson);
   }
 
@@ -137,24 +137,25 @@ class ReplyWalker {
   bool Wrong(Token first, const Path& path, std::string_view expected, Outcome& out) {
     Mismatch mismatch{path.Spell(), first, "", expected};
     if (first == Token::kNumber) {
-      if (!DescribeNumber(in_.Digits())) return out_of_range_ = true, false;
+      if (!json::DescribeNumber(in_.Digits())) return out_of_range_ = true, false;
       mismatch.digits = std::string(in_.Digits());
     }
     out = std::make_unique<Mismatch>(std::move(mismatch));
-    return SkipValue(in_, first);
+    return json::SkipValue(in_, first);
   }
 
   // The token counts; a value that is no count is left out, never a failure.
   bool Usage(Token first) {
     reply_.usage = {};
-    if (first != Token::kBeginObject) return SkipValue(in_, first);
-    return ForEachMember(in_, {"prompt_tokens", "completion_tokens"}, [&](int member, Token value) {
-      if (member < 0) return SkipValue(in_, value);
-      std::optional<std::uint64_t>& count =
-          member == 0 ? reply_.usage.prompt_tokens : reply_.usage.completion_tokens;
-      count = value == Token::kNumber ? TokenCount(in_.Digits()) : std::nullopt;
-      return SkipValue(in_, value);
-    });
+    if (first != Token::kBeginObject) return json::SkipValue(in_, first);
+    return json::ForEachMember(
+        in_, {"prompt_tokens", "completion_tokens"}, [&](int member, Token value) {
+          if (member < 0) return json::SkipValue(in_, value);
+          std::optional<std::uint64_t>& count =
+              member == 0 ? reply_.usage.prompt_tokens : reply_.usage.completion_tokens;
+          count = value == Token::kNumber ? json::WholeCount(in_.Digits()) : std::nullopt;
+          return json::SkipValue(in_, value);
+        });
   }
 
   bool Choices(Token first, const Path& path, Outcome& kind, Outcome& elements) {
@@ -163,11 +164,11 @@ class ReplyWalker {
     elements.reset();
     if (first == Token::kNull) return true;
     if (first != Token::kBeginArray) return Wrong(first, path, "an array", kind);
-    return ForEachElement(in_, [&](std::size_t index, Token value) {
+    return json::ForEachElement(in_, [&](std::size_t index, Token value) {
       ChatCompletionChoice choice;
       // Only the first choice is read; the others are counted.
-      const bool read =
-          index == 0 ? Choice(value, path.Element(index), choice, elements) : SkipValue(in_, value);
+      const bool read = index == 0 ? Choice(value, path.Element(index), choice, elements)
+                                   : json::SkipValue(in_, value);
       reply_.choices.push_back(std::move(choice));
       return read;
     });
@@ -177,8 +178,8 @@ class ReplyWalker {
     if (first == Token::kNull) return true;
     if (first != Token::kBeginObject) return Wrong(first, path, "an object", out);
     Checks<2> checks;
-    const bool read = ForEachMember(in_, {"message"}, [&](int member, Token value) {
-      if (member < 0) return SkipValue(in_, value);
+    const bool read = json::ForEachMember(in_, {"message"}, [&](int member, Token value) {
+      if (member < 0) return json::SkipValue(in_, value);
       kept.message = {};
       return Message(value, path.Member("message"), kept.message, checks[0], checks[1]);
     });
@@ -191,17 +192,17 @@ class ReplyWalker {
     inner.reset();
     if (first == Token::kNull) return true;
     if (first != Token::kBeginObject) return Wrong(first, path, "an object", kind);
-    const bool read = ForEachMember(in_, {"role", "content"}, [&](int member, Token value) {
+    const bool read = json::ForEachMember(in_, {"role", "content"}, [&](int member, Token value) {
       if (member == 0) {
         message.role.clear();
         if (value == Token::kText) message.role = in_.Text();
-        return SkipValue(in_, value);
+        return json::SkipValue(in_, value);
       }
       if (member == 1) {
         message.content.clear();
         return Content(value, path.Member("content"), message.content, inner);
       }
-      return SkipValue(in_, value);
+      return json::SkipValue(in_, value);
     });
     return read;
   }
@@ -217,9 +218,9 @@ class ReplyWalker {
     if (first != Token::kBeginArray) {
       return Wrong(first, path, "text or a list of content parts", out);
     }
-    return ForEachElement(in_, [&](std::size_t index, Token value) {
+    return json::ForEachElement(in_, [&](std::size_t index, Token value) {
       // What a part holds is not used: only that it is one.
-      if (value == Token::kNull || value == Token::kBeginObject) return SkipValue(in_, value);
+      if (value == Token::kNull || value == Token::kBeginObject) return json::SkipValue(in_, value);
       Outcome outcome;
       if (!Wrong(value, path.Element(index), "a content part object", outcome)) return false;
       if (!out) out = std::move(outcome);
@@ -227,7 +228,7 @@ class ReplyWalker {
     });
   }
 
-  JsonReader in_;
+  json::Reader in_;
   bool out_of_range_ = false;
   ReplyProblem problem_ = ReplyProblem::kNotJson;
   ChatCompletionReply reply_;

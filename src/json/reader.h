@@ -1,5 +1,5 @@
-// Reading the JSON value at the start of an answer body, token by token,
-// without building it.
+// Reading the JSON value at the start of a text, token by token, without
+// building it.
 //
 // The value ends where its last token ends; whatever follows it is not read.
 // A UTF-8 byte order mark before it is skipped. Texts are handed out only on
@@ -13,8 +13,8 @@
 // wording:
 //   "unexpected end of JSON input"
 //   "invalid character '<' at byte 1 of the JSON input"
-#ifndef NEWSBRIEF_OPENAI_JSON_INPUT_H_
-#define NEWSBRIEF_OPENAI_JSON_INPUT_H_
+#ifndef NEWSBRIEF_JSON_READER_H_
+#define NEWSBRIEF_JSON_READER_H_
 
 #include <cstdint>
 #include <optional>
@@ -22,9 +22,9 @@
 #include <string_view>
 #include <vector>
 
-namespace openai {
+namespace json {
 
-enum class JsonToken {
+enum class Token {
   kBeginObject,
   kEndObject,
   kBeginArray,
@@ -39,12 +39,12 @@ enum class JsonToken {
   kFailed,  // the input is not JSON; see Failure()
 };
 
-class JsonReader {
+class Reader {
  public:
-  explicit JsonReader(std::string_view input);
+  explicit Reader(std::string_view input);
 
   // The next token of the first value.
-  JsonToken Next();
+  Token Next();
   // After kBeginObject or kBeginArray: reads on to the end of that value.
   // False when the input fails on the way.
   bool SkipRest();
@@ -62,16 +62,16 @@ class JsonReader {
  private:
   enum class Expect { kValue, kValueOrEnd, kKeyOrEnd, kKey, kColon, kCommaOrEnd };
 
-  JsonToken Value();
-  JsonToken Key();
-  JsonToken AfterValue(JsonToken token);
-  JsonToken Close(JsonToken token);
+  Token Value();
+  Token Key();
+  Token AfterValue(Token token);
+  Token Close(Token token);
   bool ScanText();
   bool ScanNumber();
   bool ScanLiteral(std::string_view literal);
   void SkipWhiteSpace();
-  JsonToken FailAt(std::size_t at);
-  JsonToken FailAtEnd();
+  Token FailAt(std::size_t at);
+  Token FailAtEnd();
 
   std::string_view input_;
   std::size_t at_ = 0;
@@ -94,13 +94,13 @@ std::optional<std::string> DescribeNumber(std::string_view digits);
 // nothing when it lies beyond the range of a double.
 std::optional<bool> IsInt64(std::string_view digits);
 
-// A JSON number as a count of tokens: a whole value from 0 up to the range of
+// A JSON number as a count (of a chat reply's tokens, say): a whole value from 0 up to the range of
 // a signed 64-bit integer, however it is written ("9", "9.0", "9e0");
 // nothing for any other number.
-std::optional<std::uint64_t> TokenCount(std::string_view digits);
+std::optional<std::uint64_t> WholeCount(std::string_view digits);
 
 inline constexpr char kNumberOutOfRange[] = "number out of range in the JSON input";
 
-}  // namespace openai
+}  // namespace json
 
-#endif  // NEWSBRIEF_OPENAI_JSON_INPUT_H_
+#endif  // NEWSBRIEF_JSON_READER_H_

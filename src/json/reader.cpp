@@ -1,4 +1,4 @@
-#include "openai/json_input.h"
+#include "json/reader.h"
 
 #include <cmath>
 #include <cstdint>
@@ -8,7 +8,7 @@
 
 #include "base/utf8.h"
 
-namespace openai {
+namespace json {
 
 namespace {
 
@@ -162,31 +162,31 @@ constexpr TextByteClass kTextBytes;
 
 }  // namespace
 
-JsonReader::JsonReader(std::string_view input) : input_(input) {
+Reader::Reader(std::string_view input) : input_(input) {
   if (input_.starts_with(kByteOrderMark)) at_ = kByteOrderMark.size();
 }
 
-JsonToken JsonReader::FailAt(std::size_t at) {
+Token Reader::FailAt(std::size_t at) {
   if (at >= input_.size()) return FailAtEnd();
   failed_ = true;
   failure_ = "invalid character " + QuotedCharacter(input_.substr(at)) + " at byte " +
              std::to_string(at + 1) + " of the JSON input";
-  return JsonToken::kFailed;
+  return Token::kFailed;
 }
 
-JsonToken JsonReader::FailAtEnd() {
+Token Reader::FailAtEnd() {
   failed_ = true;
   failure_ = "unexpected end of JSON input";
-  return JsonToken::kFailed;
+  return Token::kFailed;
 }
 
-void JsonReader::SkipWhiteSpace() {
+void Reader::SkipWhiteSpace() {
   while (at_ < input_.size() && IsWhiteSpace(input_[at_])) ++at_;
 }
 
-JsonToken JsonReader::Next() {
-  if (failed_) return JsonToken::kFailed;
-  if (done_) return JsonToken::kEnd;
+Token Reader::Next() {
+  if (failed_) return Token::kFailed;
+  if (done_) return Token::kEnd;
   SkipWhiteSpace();
   if (at_ >= input_.size()) return FailAtEnd();
   const char c = input_[at_];
@@ -194,10 +194,10 @@ JsonToken JsonReader::Next() {
     case Expect::kValue:
       return Value();
     case Expect::kValueOrEnd:
-      if (c == ']') return Close(JsonToken::kEndArray);
+      if (c == ']') return Close(Token::kEndArray);
       return Value();
     case Expect::kKeyOrEnd:
-      if (c == '}') return Close(JsonToken::kEndObject);
+      if (c == '}') return Close(Token::kEndObject);
       return Key();
     case Expect::kKey:
       return Key();
@@ -216,20 +216,20 @@ JsonToken JsonReader::Next() {
         return Value();
       }
       if (c == (open_.back() == '{' ? '}' : ']')) {
-        return Close(open_.back() == '{' ? JsonToken::kEndObject : JsonToken::kEndArray);
+        return Close(open_.back() == '{' ? Token::kEndObject : Token::kEndArray);
       }
       return FailAt(at_);
   }
   return FailAt(at_);
 }
 
-JsonToken JsonReader::Close(JsonToken token) {
+Token Reader::Close(Token token) {
   ++at_;
   open_.pop_back();
   return AfterValue(token);
 }
 
-JsonToken JsonReader::AfterValue(JsonToken token) {
+Token Reader::AfterValue(Token token) {
   if (open_.empty()) {
     done_ = true;
   } else {
@@ -238,46 +238,46 @@ JsonToken JsonReader::AfterValue(JsonToken token) {
   return token;
 }
 
-JsonToken JsonReader::Key() {
+Token Reader::Key() {
   if (input_[at_] != '"') return FailAt(at_);
-  if (!ScanText()) return JsonToken::kFailed;
+  if (!ScanText()) return Token::kFailed;
   expect_ = Expect::kColon;
-  return JsonToken::kKey;
+  return Token::kKey;
 }
 
-JsonToken JsonReader::Value() {
+Token Reader::Value() {
   switch (input_[at_]) {
     case '{':
       ++at_;
       open_.push_back('{');
       expect_ = Expect::kKeyOrEnd;
-      return JsonToken::kBeginObject;
+      return Token::kBeginObject;
     case '[':
       ++at_;
       open_.push_back('[');
       expect_ = Expect::kValueOrEnd;
-      return JsonToken::kBeginArray;
+      return Token::kBeginArray;
     case '"':
-      if (!ScanText()) return JsonToken::kFailed;
-      return AfterValue(JsonToken::kText);
+      if (!ScanText()) return Token::kFailed;
+      return AfterValue(Token::kText);
     case 't':
-      if (!ScanLiteral("true")) return JsonToken::kFailed;
-      return AfterValue(JsonToken::kTrue);
+      if (!ScanLiteral("true")) return Token::kFailed;
+      return AfterValue(Token::kTrue);
     case 'f':
-      if (!ScanLiteral("false")) return JsonToken::kFailed;
-      return AfterValue(JsonToken::kFalse);
+      if (!ScanLiteral("false")) return Token::kFailed;
+      return AfterValue(Token::kFalse);
     case 'n':
-      if (!ScanLiteral("null")) return JsonToken::kFailed;
-      return AfterValue(JsonToken::kNull);
+      if (!ScanLiteral("null")) return Token::kFailed;
+      return AfterValue(Token::kNull);
   }
   if (input_[at_] == '-' || IsDigit(input_[at_])) {
-    if (!ScanNumber()) return JsonToken::kFailed;
-    return AfterValue(JsonToken::kNumber);
+    if (!ScanNumber()) return Token::kFailed;
+    return AfterValue(Token::kNumber);
   }
   return FailAt(at_);
 }
 
-bool JsonReader::ScanLiteral(std::string_view literal) {
+bool Reader::ScanLiteral(std::string_view literal) {
   for (char expected : literal) {
     if (at_ >= input_.size()) return FailAtEnd(), false;
     if (input_[at_] != expected) return FailAt(at_), false;
@@ -286,7 +286,7 @@ bool JsonReader::ScanLiteral(std::string_view literal) {
   return true;
 }
 
-bool JsonReader::ScanNumber() {
+bool Reader::ScanNumber() {
   const std::size_t start = at_;
   const std::size_t size = input_.size();
   auto digits = [&]() {
@@ -314,7 +314,7 @@ bool JsonReader::ScanNumber() {
   return true;
 }
 
-bool JsonReader::ScanText() {
+bool Reader::ScanText() {
   const std::size_t start = ++at_;  // past the opening quote
   const std::size_t size = input_.size();
   bool escaped_any = false;
@@ -361,22 +361,22 @@ bool JsonReader::ScanText() {
   return true;
 }
 
-bool JsonReader::SkipRest() {
+bool Reader::SkipRest() {
   const std::size_t depth = open_.size();
   while (open_.size() >= depth) {
-    if (Next() == JsonToken::kFailed) return false;
+    if (Next() == Token::kFailed) return false;
   }
   return true;
 }
 
-std::string_view JsonReader::Text() {
+std::string_view Reader::Text() {
   if (plain_text_) return token_;
   decoded_.clear();
   Decode(token_, decoded_);
   return decoded_;
 }
 
-void JsonReader::AppendText(std::string& out) const {
+void Reader::AppendText(std::string& out) const {
   if (plain_text_) {
     out.append(token_);
   } else {
@@ -418,7 +418,7 @@ std::optional<bool> IsInt64(std::string_view digits) {
               static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()));
 }
 
-std::optional<std::uint64_t> TokenCount(std::string_view digits) {
+std::optional<std::uint64_t> WholeCount(std::string_view digits) {
   constexpr std::uint64_t kMost = std::numeric_limits<std::int64_t>::max();
   // Plain digits, as services write counts, are read without the parser.
   if (!digits.empty() && digits.size() <= 18 &&
@@ -445,4 +445,4 @@ std::optional<std::uint64_t> TokenCount(std::string_view digits) {
   return static_cast<std::uint64_t>(d);
 }
 
-}  // namespace openai
+}  // namespace json
