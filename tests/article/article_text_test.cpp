@@ -106,6 +106,13 @@ TEST(ArticleText, EachSignalKeepsTheArticleAndDropsTheRest) {
            P("Two") + "</article>",
        {"One opens", "Shown."},
        {"Hidden attribute", "Aria hidden", "Display none", "Invisible"}},
+      {"content streamed in later, hidden until its script shows it",
+       "<div><a href=/>Home</a> <a href=/b>Business</a></div><main>"
+       "<template id=B:0></template><p>Loading paragraph...</p></main>"
+       "<div hidden id=S:0>" +
+           three + "</div><div hidden id=S:x1>Not streamed, still hidden.</div>",
+       {"One opens", "Three opens"},
+       {"Home", "Loading paragraph", "still hidden"}},
       {"scripts, styles, forms controls and drawings",
        "<article>" + three +
            "<script>var x = 'script text';</script><style>p{}</style>"
