@@ -106,6 +106,13 @@ TEST(ArticleText, EachSignalKeepsTheArticleAndDropsTheRest) {
            P("Two") + "</article>",
        {"One opens", "Shown."},
        {"Hidden attribute", "Aria hidden", "Display none", "Invisible"}},
+      {"class words of a code highlighter name parts of the code",
+       "<article>" + P("One") +
+           "<pre><code><span class=hljs-comment># start a repository</span>\ngit "
+           "init</code></pre>" +
+           P("Two") + "<div class=comments>" + P("Reader") + "</div></article>",
+       {"One opens", "# start a repository", "git init", "Two opens"},
+       {"Reader opens"}},
       {"content streamed in later, hidden until its script shows it",
        "<div><a href=/>Home</a> <a href=/b>Business</a></div><main>"
        "<template id=B:0></template><p>Loading paragraph...</p></main>"
