@@ -92,6 +92,22 @@ TEST(ArticleText, EachSignalKeepsTheArticleAndDropsTheRest) {
            "<h3><a href=/b>Yet another story</a></h3><p>An excerpt, too.</p></div></article>",
        {"One opens", "Five opens"},
        {"Another story", "Its excerpt", "Yet another"}},
+      {"cards of other stories: short articles with a link and no heading of their own",
+       "<main>" + three +
+           "<article><div>Front page</div><div><a href=/a>Another story</a></div>"
+           "<p>Its excerpt, which goes on, as excerpts do, for a line.</p></article>"
+           "<article><div>Front page</div><div><a href=/b>Yet another story</a></div>"
+           "<p>An excerpt, too, of a line.</p></article></main>",
+       {"One opens", "Three opens"},
+       {"Another story", "Its excerpt", "Yet another"}},
+      {"short articles with headings of their own are sections",
+       "<main>" + P("One") + P("Two") + P("Three") + P("Four") +
+           "<article><h2>Perk up sales</h2><p>The first tool, with a comma, does this.</p>"
+           "<a href=/a>First tool</a></article><article><h2>Brewed for you</h2>"
+           "<p>The second tool, with a comma, does that.</p><a href=/b>Second tool</a></article>"
+           "</main>",
+       {"Perk up sales", "The second tool"},
+       {}},
       {"linked headings over long sections are the article's own",
        "<article><div><h2><a href=/x>First product</a></h2>" + P("One") + P("Two") + P("Three") +
            "<h2><a href=/y>Second product</a></h2>" + P("Four") + P("Five") + P("Six") +
