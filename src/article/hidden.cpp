@@ -59,12 +59,30 @@ bool StyleHides(std::string_view style) {
   return false;
 }
 
+namespace {
+
+// A server that streams its page sends what was not ready at first later,
+// in a hidden block whose id is "S:" and a hexadecimal number, and the
+// page's script moves it over its placeholder ("Loading…"): it is what the
+// reader sees in the end.
+bool IsStreamedContent(const html::Node* node) {
+  const std::string_view* id = node->attribute("id");
+  if (id == nullptr || id->size() <= 2 || !id->starts_with("S:")) return false;
+  for (const char c : id->substr(2)) {
+    const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+    if (!hex) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool IsUnseen(const html::Node* node) {
   if (node->kind() == html::NodeKind::kText) return false;
   if (!node->isElement()) return true;
   if (HoldsNoReadingText(node)) return true;
   if (node->attributes().empty()) return false;
-  if (node->attribute("hidden") != nullptr) return true;
+  if (node->attribute("hidden") != nullptr && !IsStreamedContent(node)) return true;
   if (const std::string_view* aria = node->attribute("aria-hidden")) {
     if (*aria == "true") return true;
   }

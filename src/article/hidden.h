@@ -1,7 +1,8 @@
 // Which parts of a page a reader never sees as text, and so never belong to
 // its article: scripts, styles, form controls, embedded objects, and what the
 // markup hides (the hidden attribute, aria-hidden="true", an inline style of
-// display:none or visibility:hidden).
+// display:none or visibility:hidden), except the blocks a streaming server
+// sends hidden for its script to show (id "S:" and a hexadecimal number).
 #ifndef NEWSBRIEF_ARTICLE_HIDDEN_H_
 #define NEWSBRIEF_ARTICLE_HIDDEN_H_
 

@@ -73,9 +73,14 @@ BlockScores ScoreBlocks(const std::vector<Entry>& entries) {
     if (MarksMainContent(node, marked)) holds_main[i] = true;
     if (i > 0 && holds_main[i]) holds_main[entries[i].parent] = true;
   }
+  // Inside code the class names are a highlighter's ("hljs-comment",
+  // "token comment"): they name parts of the code, not of the page.
+  std::vector<bool> in_code(n, false);
   for (size_t i = 0; i < n; ++i) {
     const Entry& e = entries[i];
-    s.region[i] = i > 0 && IsBoilerplateRegion(e, holds_main[i], s.marks[i]);
+    const bool code_parent = e.parent != kNoEntry && in_code[e.parent];
+    in_code[i] = code_parent || e.node->is(html::Tag::kPre) || e.node->is(html::Tag::kCode);
+    s.region[i] = i > 0 && !code_parent && IsBoilerplateRegion(e, holds_main[i], s.marks[i]);
     s.boilerplate[i] = s.region[i] || (e.parent != kNoEntry && s.boilerplate[e.parent]);
     s.score[i] = static_cast<float>(OwnTextWeight(e, s.boilerplate[i]));
     if (!s.boilerplate[i] && s.score[i] > 0) s.prose[i] = e.own_chars;

@@ -1,5 +1,7 @@
 #include "article/teasers.h"
 
+#include <vector>
+
 #include "html/tag.h"
 
 namespace article {
@@ -9,6 +11,18 @@ namespace {
 // A teaser is a title and an excerpt of a few lines: a linked heading over
 // longer text heads a section of the article (a product in a round-up).
 constexpr std::uint32_t kMaxTeaserChars = 400;
+
+// A short `article` that links elsewhere, with no heading of its own that
+// is not a link: a card of another story, not a section of this one.
+bool IsCard(const std::vector<Entry>& entries, std::uint32_t at) {
+  const Entry& card = entries[at];
+  if (!card.node->is(html::Tag::kArticle) || card.link_chars == 0) return false;
+  if (card.chars >= kMaxTeaserChars) return false;
+  for (std::uint32_t i = at + 1; i < card.end; ++i) {
+    if (IsHeading(entries[i].node) && LinkDensity(entries[i]) <= 0.5) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -34,6 +48,22 @@ std::vector<bool> FindTeaserLists(const std::vector<Entry>& entries, const Block
       headings[e.parent - root] += headings[at];
       linked[e.parent - root] += linked[at];
     }
+  }
+  // Short articles beside the article: the cards of other stories. Each is
+  // looked into once, so the walk stays linear.
+  std::vector<std::uint32_t> cards;
+  std::uint32_t card_prose = 0;
+  for (std::uint32_t i = root + 1; i < end; ++i) {
+    const Entry& e = entries[i];
+    if (!e.node->is(html::Tag::kArticle) || e.chars >= kMaxTeaserChars) continue;
+    if (IsCard(entries, i)) {
+      cards.push_back(i);
+      card_prose += scores.prose[i];
+    }
+    i = e.end - 1;
+  }
+  if (cards.size() >= 2 && card_prose * 2 < scores.prose[root]) {
+    for (const std::uint32_t i : cards) teasers[i - root] = true;
   }
   return teasers;
 }

@@ -3,6 +3,8 @@
 // that links to the story, and often an excerpt that reads as prose, so
 // neither link density nor sentence marks tell them apart; the linked
 // headings do, and that such a list holds little of the article's prose.
+// Cards marked up as short `article`s whose title is a link but not a
+// heading are told by the link and the want of a heading of their own.
 #ifndef NEWSBRIEF_ARTICLE_TEASERS_H_
 #define NEWSBRIEF_ARTICLE_TEASERS_H_
 
@@ -18,7 +20,9 @@ namespace article {
 // list of teasers: a block other than `root` with two headings or more that
 // are mostly link text, those at least half of its headings, under 400
 // characters of text for each of them, and under a quarter of the prose of
-// `root`.
+// `root`; or, when `root` holds two or more and they hold under half its
+// prose, a card: an `article` under 400 characters that holds a link and no
+// heading but linked ones.
 std::vector<bool> FindTeaserLists(const std::vector<Entry>& entries, const BlockScores& scores,
                                   std::uint32_t root);
 

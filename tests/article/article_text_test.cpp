@@ -92,6 +92,22 @@ TEST(ArticleText, EachSignalKeepsTheArticleAndDropsTheRest) {
            "<h3><a href=/b>Yet another story</a></h3><p>An excerpt, too.</p></div></article>",
        {"One opens", "Five opens"},
        {"Another story", "Its excerpt", "Yet another"}},
+      {"cards of other stories: short articles with a link and no heading of their own",
+       "<main>" + three +
+           "<article><div>Front page</div><div><a href=/a>Another story</a></div>"
+           "<p>Its excerpt, which goes on, as excerpts do, for a line.</p></article>"
+           "<article><div>Front page</div><div><a href=/b>Yet another story</a></div>"
+           "<p>An excerpt, too, of a line.</p></article></main>",
+       {"One opens", "Three opens"},
+       {"Another story", "Its excerpt", "Yet another"}},
+      {"short articles with headings of their own are sections",
+       "<main>" + P("One") + P("Two") + P("Three") + P("Four") +
+           "<article><h2>Perk up sales</h2><p>The first tool, with a comma, does this.</p>"
+           "<a href=/a>First tool</a></article><article><h2>Brewed for you</h2>"
+           "<p>The second tool, with a comma, does that.</p><a href=/b>Second tool</a></article>"
+           "</main>",
+       {"Perk up sales", "The second tool"},
+       {}},
       {"linked headings over long sections are the article's own",
        "<article><div><h2><a href=/x>First product</a></h2>" + P("One") + P("Two") + P("Three") +
            "<h2><a href=/y>Second product</a></h2>" + P("Four") + P("Five") + P("Six") +
@@ -106,6 +122,20 @@ TEST(ArticleText, EachSignalKeepsTheArticleAndDropsTheRest) {
            P("Two") + "</article>",
        {"One opens", "Shown."},
        {"Hidden attribute", "Aria hidden", "Display none", "Invisible"}},
+      {"class words of a code highlighter name parts of the code",
+       "<article>" + P("One") +
+           "<pre><code><span class=hljs-comment># start a repository</span>\ngit "
+           "init</code></pre>" +
+           P("Two") + "<div class=comments>" + P("Reader") + "</div></article>",
+       {"One opens", "# start a repository", "git init", "Two opens"},
+       {"Reader opens"}},
+      {"content streamed in later, hidden until its script shows it",
+       "<div><a href=/>Home</a> <a href=/b>Business</a></div><main>"
+       "<template id=B:0></template><p>Loading paragraph...</p></main>"
+       "<div hidden id=S:0>" +
+           three + "</div><div hidden id=S:x1>Not streamed, still hidden.</div>",
+       {"One opens", "Three opens"},
+       {"Home", "Loading paragraph", "still hidden"}},
       {"scripts, styles, forms controls and drawings",
        "<article>" + three +
            "<script>var x = 'script text';</script><style>p{}</style>"
