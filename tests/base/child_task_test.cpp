@@ -101,10 +101,13 @@ TEST(ChildTaskTest, OutputThatWaitedForTheReaderIsNotOutOfTime) {
   ASSERT_TRUE(task) << task.error().text;
   usleep(600000);  // the caller elsewhere, past the bound
   ASSERT_LT((*task)->deadline(), std::chrono::steady_clock::now());
-  // One read, as an event loop makes: a pipe's worth, not yet all.
+  // One read, as an event loop makes. It usually gets a pipe's worth, not
+  // yet all; while the child writes as fast as it is read, it may get all.
+  // Either way the child is not judged out of time.
   (*task)->OnReadable();
-  ASSERT_FALSE((*task)->done());
-  EXPECT_GT((*task)->deadline(), std::chrono::steady_clock::now());
+  if (!(*task)->done()) {
+    EXPECT_GT((*task)->deadline(), std::chrono::steady_clock::now());
+  }
   WaitUntilDone(**task);
   base::Result<std::string> got = (*task)->Finish();
   ASSERT_TRUE(got) << got.error().text;
