@@ -168,6 +168,9 @@ std::optional<system_clock::time_point> TimeOf(const Fields& f) {
                       day(static_cast<unsigned>(f.day))};
   // 60 is a leap second; it is read as the next second.
   if (!date.ok() || f.hour > 23 || f.minute > 59 || f.second > 60) return std::nullopt;
+  // The clock's nanoseconds hold the years 1678 to 2261 only; a date outside
+  // them would overflow it, and no one waits for it anyway.
+  if (f.year < 1678 || f.year > 2261) return std::nullopt;
   return sys_days(date) + hours(f.hour) + minutes(f.minute) + seconds(f.second);
 }
 

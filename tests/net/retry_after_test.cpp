@@ -63,6 +63,9 @@ TEST(ReadRetryAfterTest, SecondsDatesAndMilliseconds) {
       {{{"Retry-After", "86401"}}, std::nullopt},
       {{{"Retry-After", "-1"}}, std::nullopt},
       {{{"Retry-After", "soon"}}, std::nullopt},
+      // Past what the clock holds: read as no date rather than overflowing.
+      {{{"Retry-After", "Sun, 06 Nov 9194 08:49:37 GMT"}}, std::nullopt},
+      {{{"Retry-After", "Sat, 01 Jan 1600 00:00:00 GMT"}}, std::nullopt},
       {{{"Retry-After", ""}}, std::nullopt},
       {{}, std::nullopt},
       {{{"retry-after-ms", "250"}, {"Retry-After", "3"}}, milliseconds(250)},
