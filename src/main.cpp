@@ -141,7 +141,8 @@ class RealSteps final : public PassSteps {
       return "";
     }
     if (!task) {
-      // No process to be had: the text is taken here, as PageText() does.
+      // No process to be had (the system's process or memory limits): the
+      // text is taken here rather than the record losing it for a passing cause.
       in_process_.push_back({std::move(done), ::getContent(page.body, kContainerSelector,
                                                            page.content_type, pageTextMode())});
       return "newsbrief: page text in the job's own process: " + task.error().text + "\n";

@@ -63,6 +63,7 @@ net::Request quorbelRequest(const std::string& content);
 // some bytes of the answer came, but not all, is never one to send again.
 Brief quorbelReply(net::Exchange exchange);
 
+// The pass uses quorbelRequest() with net::StartSend() and quorbelReply().
 // Asks for a summary of `content` and waits for it: the reply's text; on
 // failure prints "ChatCompletion error: ..." and returns an empty text.
 std::string quorbel(const std::string& content);
