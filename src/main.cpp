@@ -20,13 +20,14 @@
 #include "base/child_task.h"
 #include "base/output.h"
 #include "base/stop_signal.h"
+#include "base/time_left.h"
 #include "command_line.h"
 #include "db/db.h"
-#include "get_content.h"
 #include "model/t_news.h"
 #include "openai/retry.h"
 #include "page_text.h"
 #include "pass.h"
+#include "progress_line.h"
 #include "quorbel.h"
 #include "record_run.h"
 #include "save_thread.h"
@@ -36,16 +37,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// One progress line: the tag, each operand after one space, one LF, written
-// whole in one go.
-template <typename... Operands>
-void printLine(std::string_view tag, const Operands&... operands) {
-  std::string line(tag);
-  ((line += ' ', line += operands), ...);
-  line += '\n';
-  base::WriteStdout(line);
-}
 
 // What became of the batch's records, for the operator's summary line.
 struct Tally {
@@ -143,8 +134,8 @@ class RealSteps final : public PassSteps {
     if (!task) {
       // No process to be had (the system's process or memory limits): the
       // text is taken here rather than the record losing it for a passing cause.
-      in_process_.push_back({std::move(done), ::getContent(page.body, kContainerSelector,
-                                                           page.content_type, pageTextMode())});
+      in_process_.push_back(
+          {std::move(done), PageTextHere(page.body, kContainerSelector, page.content_type)});
       return "newsbrief: page text in the job's own process: " + task.error().text + "\n";
     }
     children_.push_back(Child{std::move(*task), std::move(done)});
@@ -175,9 +166,7 @@ class RealSteps final : public PassSteps {
     const Clock::time_point now = Clock::now();
     for (const Child& child : children_) {
       if (child.task->done()) wait = std::chrono::milliseconds(0);
-      wait = std::min(
-          wait, std::max(std::chrono::milliseconds(0), std::chrono::ceil<std::chrono::milliseconds>(
-                                                           child.task->deadline() - now)));
+      wait = std::min(wait, base::MillisecondsUntil(child.task->deadline(), now));
       watched.push_back(net::WatchedFd{child.task->fd(), POLLIN, 0});
     }
     const size_t children = watched.size();
@@ -230,7 +219,7 @@ std::optional<std::string> saveRecord(PassSteps& steps, model::TNew& working,
                                       std::source_location where) {
   db::MaybeSaveError error = steps.save(working, where);
   if (!error) return working.Status;
-  printLine("save", error->text);
+  base::WriteStdout(ProgressLine("save", {error->text}));
   if (!db::IsDataError(*error)) return std::nullopt;
 
   // The row gets back what the select delivered; the url is never changed.
@@ -239,7 +228,7 @@ std::optional<std::string> saveRecord(PassSteps& steps, model::TNew& working,
   deactivated.Brief.clear();
   deactivated.Status = model::kStatusDeactivated;
   if (db::MaybeSaveError again = steps.save(deactivated, where)) {
-    printLine("save", again->text);
+    base::WriteStdout(ProgressLine("save", {again->text}));
     return std::nullopt;
   }
   return deactivated.Status;
@@ -325,8 +314,7 @@ int loopMaxId(PassSteps& steps, const PassSettings& settings) {
     std::chrono::milliseconds wait(1000);
     for (size_t i = saved_count; i < started_count; ++i) {
       if (std::optional<Clock::time_point> at = runs[i]->wakeAt()) {
-        wait = std::min(wait, std::max(std::chrono::milliseconds(0),
-                                       std::chrono::ceil<std::chrono::milliseconds>(*at - now)));
+        wait = std::min(wait, base::MillisecondsUntil(*at, now));
       }
     }
     steps.drive(wait);

@@ -15,14 +15,16 @@ void configurePageText(const base::ChildLimits& limits, PageTextMode mode) {
 }
 PageTextMode pageTextMode() { return g_mode; }
 
+std::string PageTextHere(std::string_view body, std::string_view dom,
+                         std::string_view content_type) {
+  return getContent(body, dom, content_type, g_mode);
+}
+
 base::Result<std::unique_ptr<base::ChildTask>> StartPageText(std::string_view body,
                                                              std::string_view dom,
                                                              std::string_view content_type) {
   return base::ChildTask::Start(
-      [body, dom, content_type, mode = g_mode] {
-        return getContent(body, dom, content_type, mode);
-      },
-      g_limits);
+      [body, dom, content_type] { return PageTextHere(body, dom, content_type); }, g_limits);
 }
 
 std::string PageTextFailureLine(int64_t id, const base::Error& error) {

@@ -19,7 +19,13 @@
 void configurePageText(const base::ChildLimits& limits, PageTextMode mode = PageTextMode::kBody);
 PageTextMode pageTextMode();
 
-// Starts getContent(body, dom, content_type, pageTextMode()) in a child: its Finish() gives
+// getContent(body, dom, content_type, pageTextMode()) in the calling process:
+// the work of StartPageText()'s child, and what a caller falls back to when no
+// process can be made.
+std::string PageTextHere(std::string_view body, std::string_view dom,
+                         std::string_view content_type);
+
+// Starts PageTextHere(body, dom, content_type) in a child: its Finish() gives
 // the text, or the reason there is none. The views need only live until this
 // returns: the child has its own copy of them. Fails only when no process
 // can be made.

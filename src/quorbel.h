@@ -49,11 +49,13 @@ struct Brief {
   std::optional<openai::ChatFailure> failure;
   // What the reply reported using; none for a failure without a reply.
   TokenUse tokens;
-
-  // The failure is the service's (it could not or would not answer now), so
-  // the record waits for a later run rather than getting its verdict.
-  bool pending() const { return failure && failure->kind == openai::FailureKind::kService; }
 };
+
+// The failure is the service's (it could not or would not answer now), so
+// the record waits for a later run rather than getting its verdict.
+inline bool LeavesRecordPending(const openai::ChatFailure& failure) {
+  return failure.kind == openai::FailureKind::kService;
+}
 
 // The request for a summary of `content` (cut to the configured bound, if
 // any), for a caller that drives the send itself (net::StartSend). Its bound

@@ -5,12 +5,17 @@
 #include <algorithm>
 
 #include "base/output.h"
+#include "base/time_left.h"
 #include "page_text.h"
+#include "progress_line.h"
 
 namespace {
 
-std::chrono::milliseconds atLeastOne(std::chrono::steady_clock::duration d) {
-  return std::max(std::chrono::ceil<std::chrono::milliseconds>(d), std::chrono::milliseconds(1));
+// A request's bound: what is left of the record's, but never none (a bound of
+// 0 would mean no bound at all).
+std::chrono::milliseconds boundLeft(std::chrono::steady_clock::time_point end,
+                                    std::chrono::steady_clock::time_point now) {
+  return std::max(base::MillisecondsUntil(end, now), std::chrono::milliseconds(1));
 }
 
 }  // namespace
@@ -57,7 +62,7 @@ void RecordRun::advance(PassSteps& steps, ChatTurns& turns, Clock::time_point no
           return;
         }
       }
-      print(STDOUT_FILENO, "skip " + std::to_string(record_.ID) + "\n");
+      print(STDOUT_FILENO, ProgressLine("skip", {std::to_string(record_.ID)}));
       finish("", false);
       return;
     }
@@ -82,8 +87,7 @@ const openai::ChatFailure* RecordRun::lastingFailure() const {
     return nullptr;
   }
   const openai::ChatFailure& failure = *last_failure_;
-  const bool lasting =
-      failure.kind == openai::FailureKind::kService && !failure.may_pass && failure.answered_whole;
+  const bool lasting = LeavesRecordPending(failure) && !failure.may_pass && failure.answered_whole;
   return lasting ? &failure : nullptr;
 }
 
@@ -105,7 +109,7 @@ void RecordRun::onPage(util::Page page, PassSteps& steps, ChatTurns& turns, Cloc
     // The bytes that came with a failed fetch are not used. Only the last
     // failure's line is printed: one line per record, as without retries. A
     // fetch the job could not even try says nothing about the page.
-    print(STDOUT_FILENO, "get Html false " + page.error->text + "\n");
+    print(STDOUT_FILENO, ProgressLine("get Html false", {page.error->text}));
     finish("", page.error->kind == base::ErrorKind::kJobShortage);
     return;
   }
@@ -148,7 +152,7 @@ void RecordRun::ask(PassSteps& steps, ChatTurns& turns, Clock::time_point now) {
   }
   if (!first_asked_) first_asked_ = now;
   stage_ = Stage::kAsking;
-  steps.startBrief(record_.Content, atLeastOne(*first_asked_ + bound - now),
+  steps.startBrief(record_.Content, boundLeft(*first_asked_ + bound, now),
                    [this](Brief answer) { answer_ = std::move(answer); });
 }
 
@@ -186,8 +190,8 @@ void RecordRun::onAnswer(Brief answer, ChatTurns& turns, Clock::time_point now) 
 void RecordRun::giveUp() {
   // Only the last failure's line is printed: one line per record, as when
   // nothing is sent again.
-  print(STDOUT_FILENO, "ChatCompletion error: " + last_failure_->text + "\n");
-  finish("", last_failure_->kind == openai::FailureKind::kService);
+  print(STDOUT_FILENO, ProgressLine("ChatCompletion error:", {last_failure_->text}));
+  finish("", LeavesRecordPending(*last_failure_));
 }
 
 void RecordRun::finish(std::string brief, bool pending) {
@@ -198,7 +202,7 @@ void RecordRun::finish(std::string brief, bool pending) {
     record_.Status = record_.Brief.empty() ? model::kStatusDeactivated : model::kStatusActivated;
   }
   print(STDOUT_FILENO,
-        "finish " + std::to_string(record_.ID) + " " + record_.Brief + " " + record_.Status + "\n");
+        ProgressLine("finish", {std::to_string(record_.ID), record_.Brief, record_.Status}));
   stage_ = Stage::kReady;
 }
 

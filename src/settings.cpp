@@ -24,9 +24,7 @@ std::optional<uint64_t> WholeNumber(const std::string& value, uint64_t low, uint
 }
 
 base::MaybeError ReadPageTextLimits(const EnvironmentLookup& lookup, base::ChildLimits& limits) {
-  limits.memory_bytes = size_t{1024} << 20;
-  limits.cpu = std::chrono::seconds(20);
-  limits.max_output_bytes = size_t{64} << 20;
+  limits = base::ChildLimits{};  // the defaults, where no variable says otherwise
   if (auto mib = Lookup(lookup, "NEWSBRIEF_PAGE_TEXT_MEMORY_MIB")) {
     auto n = WholeNumber(*mib, 1, 1 << 20);
     if (!n)
