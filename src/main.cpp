@@ -242,7 +242,7 @@ int loopMaxId(PassSteps& steps, const PassSettings& settings) {
   std::vector<std::unique_ptr<RecordRun>> runs;
   for (model::TNew& record :
        steps.selectPending(kBatchSize, std::source_location::current()).records) {
-    runs.push_back(std::make_unique<RecordRun>(std::move(record)));
+    runs.push_back(std::make_unique<RecordRun>(std::move(record), settings.trace));
   }
   tally.records = runs.size();
 
@@ -383,6 +383,7 @@ int main(int argc, char** argv) {
   pass.fetch_retries = settings->fetch_retries;
   pass.fetch_retry_wait = util::FetchRetryWait;
   pass.jitter_seed = std::random_device{}();
+  pass.trace = settings->trace;
   // From here on a stop signal ends the pass gracefully: what is finished
   // is saved, and the status says which signal it was.
   base::CatchStopSignals();

@@ -87,6 +87,8 @@ struct PassSettings {
   std::chrono::milliseconds fetch_bound = util::kPageBound;
   FetchRetryPolicy fetch_retry_wait;  // unset: no page is fetched again
   uint64_t jitter_seed = 0;
+  // Each record's change of step traced on standard error.
+  bool trace = false;
 };
 
 // Saves the working record of one turn of the pass and prints a "save" line

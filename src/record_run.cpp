@@ -20,6 +20,37 @@ std::chrono::milliseconds boundLeft(std::chrono::steady_clock::time_point end,
 
 }  // namespace
 
+std::string_view RecordRun::StageName(Stage stage) {
+  switch (stage) {
+    case Stage::kWaiting:
+      return "waiting";
+    case Stage::kFetching:
+      return "fetching";
+    case Stage::kWaitingToFetch:
+      return "waiting to fetch";
+    case Stage::kExtracting:
+      return "extracting";
+    case Stage::kAsking:
+      return "asking";
+    case Stage::kWaitingToAsk:
+      return "waiting to ask";
+    case Stage::kReady:
+      return "ready";
+  }
+  return "";
+}
+
+void RecordRun::Enter(Stage next) {
+  if (trace_ && next != stage_) {
+    // Straight to standard error, not held with the record's lines: a trace
+    // shows when each change happened.
+    base::WriteStderr("newsbrief: trace: record " + std::to_string(record_.ID) + ": " +
+                      std::string(StageName(stage_)) + " -> " + std::string(StageName(next)) +
+                      "\n");
+  }
+  stage_ = next;
+}
+
 void RecordRun::start(PassSteps& steps, ChatTurns& turns) {
   if (record_.Content.size() >= kContentThreshold) {
     // The stored text goes to the generator byte for byte, without cleaning.
@@ -99,7 +130,7 @@ std::optional<RecordRun::Clock::time_point> RecordRun::wakeAt() const {
 
 void RecordRun::fetch(PassSteps& steps, Clock::time_point now) {
   if (!first_fetched_) first_fetched_ = now;
-  stage_ = Stage::kFetching;
+  Enter(Stage::kFetching);
   steps.startFetch(record_.Url, [this](util::Page page) { page_ = std::move(page); });
 }
 
@@ -113,7 +144,7 @@ void RecordRun::onPage(util::Page page, PassSteps& steps, ChatTurns& turns, Cloc
     finish("", page.error->kind == base::ErrorKind::kJobShortage);
     return;
   }
-  stage_ = Stage::kExtracting;
+  Enter(Stage::kExtracting);
   std::string notice = steps.startPageText(
       std::move(page), [this](base::Result<std::string> text) { text_ = std::move(text); });
   if (!notice.empty()) print(STDERR_FILENO, std::move(notice));
@@ -134,7 +165,7 @@ bool RecordRun::waitToFetchAgain(const util::Page& failed, ChatTurns& turns,
   }
   ++fetch_retries_;
   fetch_at_ = now + *wait;
-  stage_ = Stage::kWaitingToFetch;
+  Enter(Stage::kWaitingToFetch);
   return true;
 }
 
@@ -146,12 +177,12 @@ void RecordRun::ask(PassSteps& steps, ChatTurns& turns, Clock::time_point now) {
       giveUp();
       return;
     }
-    stage_ = Stage::kWaitingToAsk;
+    Enter(Stage::kWaitingToAsk);
     ask_at_ = turns.gate;
     return;
   }
   if (!first_asked_) first_asked_ = now;
-  stage_ = Stage::kAsking;
+  Enter(Stage::kAsking);
   steps.startBrief(record_.Content, boundLeft(*first_asked_ + bound, now),
                    [this](Brief answer) { answer_ = std::move(answer); });
 }
@@ -178,7 +209,7 @@ void RecordRun::onAnswer(Brief answer, ChatTurns& turns, Clock::time_point now) 
         ask_at_ = std::max(at, turns.gate);
         if (ask_at_ < end) {
           ++retries_;
-          stage_ = Stage::kWaitingToAsk;
+          Enter(Stage::kWaitingToAsk);
           return;
         }
       }
@@ -203,7 +234,7 @@ void RecordRun::finish(std::string brief, bool pending) {
   }
   print(STDOUT_FILENO,
         ProgressLine("finish", {std::to_string(record_.ID), record_.Brief, record_.Status}));
-  stage_ = Stage::kReady;
+  Enter(Stage::kReady);
 }
 
 void RecordRun::takeTurn() {

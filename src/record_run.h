@@ -20,6 +20,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/t_news.h"
@@ -44,7 +45,8 @@ class RecordRun {
  public:
   using Clock = std::chrono::steady_clock;
 
-  explicit RecordRun(model::TNew record) : record_(std::move(record)) {}
+  // `trace`: each change of step goes to standard error as it happens.
+  RecordRun(model::TNew record, bool trace) : record_(std::move(record)), trace_(trace) {}
   RecordRun(const RecordRun&) = delete;
   RecordRun& operator=(const RecordRun&) = delete;
 
@@ -91,6 +93,9 @@ class RecordRun {
     std::string text;
   };
 
+  static std::string_view StageName(Stage stage);
+  // The one writer of stage_.
+  void Enter(Stage next);
   void fetch(PassSteps& steps, Clock::time_point now);
   void onPage(util::Page page, PassSteps& steps, ChatTurns& turns, Clock::time_point now);
   bool waitToFetchAgain(const util::Page& failed, ChatTurns& turns, Clock::time_point now);
@@ -103,6 +108,7 @@ class RecordRun {
   model::TNew record_;
   std::optional<std::string> content_as_read_;
   Stage stage_ = Stage::kWaiting;
+  bool trace_ = false;
 
   // Outcomes handed over by the steps' `done`, acted on by advance().
   std::optional<util::Page> page_;

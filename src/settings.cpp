@@ -124,6 +124,10 @@ base::Result<Settings> ReadSettings(const EnvironmentLookup& lookup) {
     if (!value) return Unusable("NEWSBRIEF_CONCURRENCY", *concurrency, "not a number from 1 to 64");
     settings.concurrency = static_cast<int>(*value);
   }
+  if (auto trace = Lookup(lookup, "NEWSBRIEF_TRACE")) {
+    if (*trace != "0" && *trace != "1") return Unusable("NEWSBRIEF_TRACE", *trace, "not 0 or 1");
+    settings.trace = *trace == "1";
+  }
   if (base::MaybeError error = ReadPageTextLimits(lookup, settings.page_text)) return *error;
   base::Result<PageTextMode> mode = ReadPageTextMode(lookup);
   if (!mode) return mode.error();

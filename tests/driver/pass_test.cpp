@@ -246,6 +246,35 @@ TEST(PassTest, OutcomesPerRecord) {
   }
 }
 
+// With the trace on, each change of a record's step goes to standard error;
+// standard output stays as it is.
+TEST(PassTest, TraceShowsEachChangeOfStep) {
+  const std::string longText = Bytes(400, 'e');
+  for (const bool trace : {false, true}) {
+    SCOPED_TRACE(trace);
+    FakeSteps steps;
+    steps.batch = {TNew{7, "http://site/7", "", "Pending", "short"}};
+    steps.pages["http://site/7"] = {"<page>", std::nullopt};
+    steps.texts["<page>"] = longText;
+    steps.briefs[longText] = "brief";
+    PassSettings settings;
+    settings.trace = trace;
+    const Captured run = RunPassCapturing(steps, settings);
+    EXPECT_EQ(run.out, "finish 7 brief Activated\n");
+    std::string traced;
+    for (size_t at = 0; (at = run.err.find("newsbrief: trace: ", at)) != std::string::npos;) {
+      const size_t end = run.err.find('\n', at) + 1;
+      traced += run.err.substr(at, end - at);
+      at = end;
+    }
+    EXPECT_EQ(traced, trace ? "newsbrief: trace: record 7: waiting -> fetching\n"
+                              "newsbrief: trace: record 7: fetching -> extracting\n"
+                              "newsbrief: trace: record 7: extracting -> asking\n"
+                              "newsbrief: trace: record 7: asking -> ready\n"
+                            : "");
+  }
+}
+
 // Thresholds count bytes, not characters.
 TEST(PassTest, ThresholdIsThreeHundredBytes) {
   struct Case {
