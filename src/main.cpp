@@ -246,7 +246,7 @@ int loopMaxId(PassSteps& steps, const PassSettings& settings) {
   }
   tally.records = runs.size();
 
-  ChatTurns turns(settings);
+  PassShared shared(settings);
   SameFailures same;
   int stop_signal = 0;
   const size_t limit = static_cast<size_t>(std::max(settings.concurrency, 1));
@@ -263,7 +263,7 @@ int loopMaxId(PassSteps& steps, const PassSettings& settings) {
   auto saves = [&steps](RecordRun& run) {
     return saveRecord(steps, run.record(), run.contentAsRead(), std::source_location::current());
   };
-  if (!runs.empty()) runs.front()->takeTurn();
+  if (!runs.empty()) runs.front()->releaseOutput();
   while (saved_count < runs.size()) {
     if (const int signal = steps.stopSignal(); signal != 0) {
       stop_signal = signal;
@@ -271,11 +271,11 @@ int loopMaxId(PassSteps& steps, const PassSettings& settings) {
       break;
     }
     for (size_t busy = inProgress(); busy < limit && started_count < runs.size(); ++busy) {
-      runs[started_count++]->start(steps, turns);
+      runs[started_count++]->start(steps, shared);
     }
 
     const Clock::time_point now = Clock::now();
-    for (size_t i = saved_count; i < started_count; ++i) runs[i]->advance(steps, turns, now);
+    for (size_t i = saved_count; i < started_count; ++i) runs[i]->advance(steps, shared, now);
 
     // Saves go in batch order, one record at a time, on the one connection,
     // beside the steps in flight.
@@ -302,7 +302,7 @@ int loopMaxId(PassSteps& steps, const PassSettings& settings) {
                     std::to_string(kSameFailuresToGiveUp) + " times";
         break;
       }
-      runs[saved_count]->takeTurn();
+      runs[saved_count]->releaseOutput();
       // The records started in the slots it freed get their requests out
       // before the next save.
       if (inProgress() > 0) steps.drive(std::chrono::milliseconds(0));
@@ -332,7 +332,7 @@ int loopMaxId(PassSteps& steps, const PassSettings& settings) {
     // Then every finished record goes, in order, past the unfinished ones.
     for (size_t i = saved_count; i < started_count; ++i) {
       if (!runs[i]->ready()) continue;
-      runs[i]->takeTurn();
+      runs[i]->releaseOutput();
       tally.tokens += runs[i]->tokens();
       tally.count(saves(*runs[i]));
     }

@@ -51,22 +51,22 @@ void RecordRun::Enter(Stage next) {
   stage_ = next;
 }
 
-void RecordRun::start(PassSteps& steps, ChatTurns& turns) {
+void RecordRun::start(PassSteps& steps, PassShared& shared) {
   if (record_.Content.size() >= kContentThreshold) {
     // The stored text goes to the generator byte for byte, without cleaning.
-    ask(steps, turns, Clock::now());
+    ask(steps, shared, Clock::now());
     return;
   }
   fetch(steps, Clock::now());
 }
 
-void RecordRun::advance(PassSteps& steps, ChatTurns& turns, Clock::time_point now) {
+void RecordRun::advance(PassSteps& steps, PassShared& shared, Clock::time_point now) {
   switch (stage_) {
     case Stage::kFetching: {
       if (!page_) return;
       util::Page page = std::move(*page_);
       page_.reset();
-      onPage(std::move(page), steps, turns, now);
+      onPage(std::move(page), steps, shared, now);
       return;
     }
     case Stage::kWaitingToFetch:
@@ -79,7 +79,7 @@ void RecordRun::advance(PassSteps& steps, ChatTurns& turns, Clock::time_point no
       if (!text) {
         // Handled as a page with no text; the stored content stays. An
         // extraction the job could not even try leaves the record for later.
-        print(STDERR_FILENO, PageTextFailureLine(record_.ID, text.error()));
+        output_.print(STDERR_FILENO, PageTextFailureLine(record_.ID, text.error()));
         if (text.error().kind == base::ErrorKind::kJobShortage) {
           finish("", true);
           return;
@@ -89,11 +89,11 @@ void RecordRun::advance(PassSteps& steps, ChatTurns& turns, Clock::time_point no
         content_as_read_ = std::move(record_.Content);
         record_.Content = std::move(*text);
         if (record_.Content.size() >= kContentThreshold) {
-          ask(steps, turns, now);
+          ask(steps, shared, now);
           return;
         }
       }
-      print(STDOUT_FILENO, ProgressLine("skip", {std::to_string(record_.ID)}));
+      output_.print(STDOUT_FILENO, ProgressLine("skip", {std::to_string(record_.ID)}));
       finish("", false);
       return;
     }
@@ -101,11 +101,11 @@ void RecordRun::advance(PassSteps& steps, ChatTurns& turns, Clock::time_point no
       if (!answer_) return;
       Brief answer = std::move(*answer_);
       answer_.reset();
-      onAnswer(std::move(answer), turns, now);
+      onAnswer(std::move(answer), shared, now);
       return;
     }
     case Stage::kWaitingToAsk:
-      if (now >= ask_at_) ask(steps, turns, now);
+      if (now >= ask_at_) ask(steps, shared, now);
       return;
     case Stage::kWaiting:
     case Stage::kReady:
@@ -134,29 +134,30 @@ void RecordRun::fetch(PassSteps& steps, Clock::time_point now) {
   steps.startFetch(record_.Url, [this](util::Page page) { page_ = std::move(page); });
 }
 
-void RecordRun::onPage(util::Page page, PassSteps& steps, ChatTurns& turns, Clock::time_point now) {
+void RecordRun::onPage(util::Page page, PassSteps& steps, PassShared& shared,
+                       Clock::time_point now) {
   if (page.error) {
-    if (waitToFetchAgain(page, turns, now)) return;
+    if (waitToFetchAgain(page, shared, now)) return;
     // The bytes that came with a failed fetch are not used. Only the last
     // failure's line is printed: one line per record, as without retries. A
     // fetch the job could not even try says nothing about the page.
-    print(STDOUT_FILENO, ProgressLine("get Html false", {page.error->text}));
+    output_.print(STDOUT_FILENO, ProgressLine("get Html false", {page.error->text}));
     finish("", page.error->kind == base::ErrorKind::kJobShortage);
     return;
   }
   Enter(Stage::kExtracting);
   std::string notice = steps.startPageText(
       std::move(page), [this](base::Result<std::string> text) { text_ = std::move(text); });
-  if (!notice.empty()) print(STDERR_FILENO, std::move(notice));
+  if (!notice.empty()) output_.print(STDERR_FILENO, std::move(notice));
 }
 
-bool RecordRun::waitToFetchAgain(const util::Page& failed, ChatTurns& turns,
+bool RecordRun::waitToFetchAgain(const util::Page& failed, PassShared& shared,
                                  Clock::time_point now) {
-  const PassSettings& settings = turns.settings;
+  const PassSettings& settings = shared.settings;
   if (!failed.may_pass || fetch_retries_ >= settings.fetch_retries || !settings.fetch_retry_wait) {
     return false;
   }
-  const double jitter = std::uniform_real_distribution<double>(0.0, 1.0)(turns.jitter);
+  const double jitter = std::uniform_real_distribution<double>(0.0, 1.0)(shared.jitter);
   std::optional<std::chrono::milliseconds> wait =
       settings.fetch_retry_wait(failed, fetch_retries_ + 1, jitter);
   // Each try keeps its whole bound, and all of them end within the page's.
@@ -169,16 +170,16 @@ bool RecordRun::waitToFetchAgain(const util::Page& failed, ChatTurns& turns,
   return true;
 }
 
-void RecordRun::ask(PassSteps& steps, ChatTurns& turns, Clock::time_point now) {
-  const std::chrono::milliseconds bound = turns.settings.chat_bound;
-  if (now < turns.gate) {
-    if (first_asked_ && turns.gate >= *first_asked_ + bound) {
+void RecordRun::ask(PassSteps& steps, PassShared& shared, Clock::time_point now) {
+  const std::chrono::milliseconds bound = shared.settings.chat_bound;
+  if (shared.chat_gate.closed(now)) {
+    if (first_asked_ && shared.chat_gate.opensAt() >= *first_asked_ + bound) {
       // The pause outlasts this record's bound: its last failure stands.
       giveUp();
       return;
     }
     Enter(Stage::kWaitingToAsk);
-    ask_at_ = turns.gate;
+    ask_at_ = shared.chat_gate.opensAt();
     return;
   }
   if (!first_asked_) first_asked_ = now;
@@ -187,7 +188,7 @@ void RecordRun::ask(PassSteps& steps, ChatTurns& turns, Clock::time_point now) {
                    [this](Brief answer) { answer_ = std::move(answer); });
 }
 
-void RecordRun::onAnswer(Brief answer, ChatTurns& turns, Clock::time_point now) {
+void RecordRun::onAnswer(Brief answer, PassShared& shared, Clock::time_point now) {
   tokens_ += answer.tokens;
   if (!answer.failure) {
     finish(std::move(answer.text), false);
@@ -195,9 +196,9 @@ void RecordRun::onAnswer(Brief answer, ChatTurns& turns, Clock::time_point now) 
   }
   last_failure_ = std::move(answer.failure);
   const openai::ChatFailure& failure = *last_failure_;
-  const PassSettings& settings = turns.settings;
+  const PassSettings& settings = shared.settings;
   if (failure.may_pass && retries_ < settings.chat_retries && settings.retry_wait) {
-    const double jitter = std::uniform_real_distribution<double>(0.0, 1.0)(turns.jitter);
+    const double jitter = std::uniform_real_distribution<double>(0.0, 1.0)(shared.jitter);
     if (std::optional<std::chrono::milliseconds> wait =
             settings.retry_wait(failure, retries_ + 1, jitter)) {
       const Clock::time_point end = *first_asked_ + settings.chat_bound;
@@ -205,8 +206,8 @@ void RecordRun::onAnswer(Brief answer, ChatTurns& turns, Clock::time_point now) 
       if (at < end) {
         // A rate limit holds back every new request of the pass, not only
         // this record's.
-        if (failure.status == 429) turns.gate = std::max(turns.gate, at);
-        ask_at_ = std::max(at, turns.gate);
+        if (failure.status == 429) shared.chat_gate.closeUntil(at);
+        ask_at_ = std::max(at, shared.chat_gate.opensAt());
         if (ask_at_ < end) {
           ++retries_;
           Enter(Stage::kWaitingToAsk);
@@ -221,7 +222,7 @@ void RecordRun::onAnswer(Brief answer, ChatTurns& turns, Clock::time_point now) 
 void RecordRun::giveUp() {
   // Only the last failure's line is printed: one line per record, as when
   // nothing is sent again.
-  print(STDOUT_FILENO, ProgressLine("ChatCompletion error:", {last_failure_->text}));
+  output_.print(STDOUT_FILENO, ProgressLine("ChatCompletion error:", {last_failure_->text}));
   finish("", LeavesRecordPending(*last_failure_));
 }
 
@@ -232,22 +233,7 @@ void RecordRun::finish(std::string brief, bool pending) {
   } else {
     record_.Status = record_.Brief.empty() ? model::kStatusDeactivated : model::kStatusActivated;
   }
-  print(STDOUT_FILENO,
-        ProgressLine("finish", {std::to_string(record_.ID), record_.Brief, record_.Status}));
+  output_.print(STDOUT_FILENO, ProgressLine("finish", {std::to_string(record_.ID), record_.Brief,
+                                                       record_.Status}));
   Enter(Stage::kReady);
-}
-
-void RecordRun::takeTurn() {
-  our_turn_ = true;
-  for (const Line& line : held_) base::WriteWhole(line.fd, line.text);
-  held_.clear();
-  held_.shrink_to_fit();
-}
-
-void RecordRun::print(int fd, std::string text) {
-  if (our_turn_) {
-    base::WriteWhole(fd, text);
-  } else {
-    held_.push_back(Line{fd, std::move(text)});
-  }
 }
