@@ -235,7 +235,7 @@ std::optional<std::string> saveRecord(PassSteps& steps, model::TNew& working,
 }
 
 int loopMaxId(PassSteps& steps, const PassSettings& settings) {
-  const Clock::time_point started = Clock::now();
+  const Clock::time_point started = steps.now();
   Tally tally;
   // Whether the select failed does not matter here: the database layer has
   // logged it, and whatever rows it delivered form the batch.
@@ -274,7 +274,7 @@ int loopMaxId(PassSteps& steps, const PassSettings& settings) {
       runs[started_count++]->start(steps, shared);
     }
 
-    const Clock::time_point now = Clock::now();
+    const Clock::time_point now = steps.now();
     for (size_t i = saved_count; i < started_count; ++i) runs[i]->advance(steps, shared, now);
 
     // Saves go in batch order, one record at a time, on the one connection,
@@ -337,7 +337,7 @@ int loopMaxId(PassSteps& steps, const PassSettings& settings) {
       tally.count(saves(*runs[i]));
     }
   }
-  base::WriteStderr(summaryLine(tally, Clock::now() - started));
+  base::WriteStderr(summaryLine(tally, steps.now() - started));
   // A stop that came while the finished records were being saved still
   // says how the job ended.
   return stop_signal != 0 ? stop_signal : steps.stopSignal();

@@ -61,6 +61,9 @@ class PassSteps {
   virtual void drive(std::chrono::milliseconds wait) = 0;
   // The signal that asked the pass to stop (SIGTERM, SIGINT), 0 while none has.
   virtual int stopSignal() { return 0; }
+  // The time, for the pass's waits and bounds: the steady clock, or a clock
+  // a test steps.
+  virtual std::chrono::steady_clock::time_point now() { return std::chrono::steady_clock::now(); }
 };
 
 // When a failed chat request is sent again: the wait before retry number

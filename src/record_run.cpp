@@ -54,10 +54,10 @@ void RecordRun::Enter(Stage next) {
 void RecordRun::start(PassSteps& steps, PassShared& shared) {
   if (record_.Content.size() >= kContentThreshold) {
     // The stored text goes to the generator byte for byte, without cleaning.
-    ask(steps, shared, Clock::now());
+    ask(steps, shared, steps.now());
     return;
   }
-  fetch(steps, Clock::now());
+  fetch(steps, steps.now());
 }
 
 void RecordRun::advance(PassSteps& steps, PassShared& shared, Clock::time_point now) {
