@@ -20,13 +20,14 @@
 #include "base/child_task.h"
 #include "base/output.h"
 #include "base/stop_signal.h"
+#include "base/time_left.h"
 #include "command_line.h"
 #include "db/db.h"
-#include "get_content.h"
 #include "model/t_news.h"
 #include "openai/retry.h"
 #include "page_text.h"
 #include "pass.h"
+#include "progress_line.h"
 #include "quorbel.h"
 #include "record_run.h"
 #include "save_thread.h"
@@ -36,16 +37,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// One progress line: the tag, each operand after one space, one LF, written
-// whole in one go.
-template <typename... Operands>
-void printLine(std::string_view tag, const Operands&... operands) {
-  std::string line(tag);
-  ((line += ' ', line += operands), ...);
-  line += '\n';
-  base::WriteStdout(line);
-}
 
 // What became of the batch's records, for the operator's summary line.
 struct Tally {
@@ -141,9 +132,10 @@ class RealSteps final : public PassSteps {
       return "";
     }
     if (!task) {
-      // No process to be had: the text is taken here, as PageText() does.
-      in_process_.push_back({std::move(done), ::getContent(page.body, kContainerSelector,
-                                                           page.content_type, pageTextMode())});
+      // No process to be had (the system's process or memory limits): the
+      // text is taken here rather than the record losing it for a passing cause.
+      in_process_.push_back(
+          {std::move(done), PageTextHere(page.body, kContainerSelector, page.content_type)});
       return "newsbrief: page text in the job's own process: " + task.error().text + "\n";
     }
     children_.push_back(Child{std::move(*task), std::move(done)});
@@ -174,9 +166,7 @@ class RealSteps final : public PassSteps {
     const Clock::time_point now = Clock::now();
     for (const Child& child : children_) {
       if (child.task->done()) wait = std::chrono::milliseconds(0);
-      wait = std::min(
-          wait, std::max(std::chrono::milliseconds(0), std::chrono::ceil<std::chrono::milliseconds>(
-                                                           child.task->deadline() - now)));
+      wait = std::min(wait, base::MillisecondsUntil(child.task->deadline(), now));
       watched.push_back(net::WatchedFd{child.task->fd(), POLLIN, 0});
     }
     const size_t children = watched.size();
@@ -229,7 +219,7 @@ std::optional<std::string> saveRecord(PassSteps& steps, model::TNew& working,
                                       std::source_location where) {
   db::MaybeSaveError error = steps.save(working, where);
   if (!error) return working.Status;
-  printLine("save", error->text);
+  base::WriteStdout(ProgressLine("save", {error->text}));
   if (!db::IsDataError(*error)) return std::nullopt;
 
   // The row gets back what the select delivered; the url is never changed.
@@ -238,25 +228,25 @@ std::optional<std::string> saveRecord(PassSteps& steps, model::TNew& working,
   deactivated.Brief.clear();
   deactivated.Status = model::kStatusDeactivated;
   if (db::MaybeSaveError again = steps.save(deactivated, where)) {
-    printLine("save", again->text);
+    base::WriteStdout(ProgressLine("save", {again->text}));
     return std::nullopt;
   }
   return deactivated.Status;
 }
 
 int loopMaxId(PassSteps& steps, const PassSettings& settings) {
-  const Clock::time_point started = Clock::now();
+  const Clock::time_point started = steps.now();
   Tally tally;
   // Whether the select failed does not matter here: the database layer has
   // logged it, and whatever rows it delivered form the batch.
   std::vector<std::unique_ptr<RecordRun>> runs;
   for (model::TNew& record :
        steps.selectPending(kBatchSize, std::source_location::current()).records) {
-    runs.push_back(std::make_unique<RecordRun>(std::move(record)));
+    runs.push_back(std::make_unique<RecordRun>(std::move(record), settings.trace));
   }
   tally.records = runs.size();
 
-  ChatTurns turns(settings);
+  PassShared shared(settings);
   SameFailures same;
   int stop_signal = 0;
   const size_t limit = static_cast<size_t>(std::max(settings.concurrency, 1));
@@ -273,7 +263,7 @@ int loopMaxId(PassSteps& steps, const PassSettings& settings) {
   auto saves = [&steps](RecordRun& run) {
     return saveRecord(steps, run.record(), run.contentAsRead(), std::source_location::current());
   };
-  if (!runs.empty()) runs.front()->takeTurn();
+  if (!runs.empty()) runs.front()->releaseOutput();
   while (saved_count < runs.size()) {
     if (const int signal = steps.stopSignal(); signal != 0) {
       stop_signal = signal;
@@ -281,11 +271,11 @@ int loopMaxId(PassSteps& steps, const PassSettings& settings) {
       break;
     }
     for (size_t busy = inProgress(); busy < limit && started_count < runs.size(); ++busy) {
-      runs[started_count++]->start(steps, turns);
+      runs[started_count++]->start(steps, shared);
     }
 
-    const Clock::time_point now = Clock::now();
-    for (size_t i = saved_count; i < started_count; ++i) runs[i]->advance(steps, turns, now);
+    const Clock::time_point now = steps.now();
+    for (size_t i = saved_count; i < started_count; ++i) runs[i]->advance(steps, shared, now);
 
     // Saves go in batch order, one record at a time, on the one connection,
     // beside the steps in flight.
@@ -312,7 +302,7 @@ int loopMaxId(PassSteps& steps, const PassSettings& settings) {
                     std::to_string(kSameFailuresToGiveUp) + " times";
         break;
       }
-      runs[saved_count]->takeTurn();
+      runs[saved_count]->releaseOutput();
       // The records started in the slots it freed get their requests out
       // before the next save.
       if (inProgress() > 0) steps.drive(std::chrono::milliseconds(0));
@@ -324,8 +314,7 @@ int loopMaxId(PassSteps& steps, const PassSettings& settings) {
     std::chrono::milliseconds wait(1000);
     for (size_t i = saved_count; i < started_count; ++i) {
       if (std::optional<Clock::time_point> at = runs[i]->wakeAt()) {
-        wait = std::min(wait, std::max(std::chrono::milliseconds(0),
-                                       std::chrono::ceil<std::chrono::milliseconds>(*at - now)));
+        wait = std::min(wait, base::MillisecondsUntil(*at, now));
       }
     }
     steps.drive(wait);
@@ -343,12 +332,12 @@ int loopMaxId(PassSteps& steps, const PassSettings& settings) {
     // Then every finished record goes, in order, past the unfinished ones.
     for (size_t i = saved_count; i < started_count; ++i) {
       if (!runs[i]->ready()) continue;
-      runs[i]->takeTurn();
+      runs[i]->releaseOutput();
       tally.tokens += runs[i]->tokens();
       tally.count(saves(*runs[i]));
     }
   }
-  base::WriteStderr(summaryLine(tally, Clock::now() - started));
+  base::WriteStderr(summaryLine(tally, steps.now() - started));
   // A stop that came while the finished records were being saved still
   // says how the job ended.
   return stop_signal != 0 ? stop_signal : steps.stopSignal();
@@ -394,6 +383,7 @@ int main(int argc, char** argv) {
   pass.fetch_retries = settings->fetch_retries;
   pass.fetch_retry_wait = util::FetchRetryWait;
   pass.jitter_seed = std::random_device{}();
+  pass.trace = settings->trace;
   // From here on a stop signal ends the pass gracefully: what is finished
   // is saved, and the status says which signal it was.
   base::CatchStopSignals();

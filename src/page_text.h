@@ -17,20 +17,21 @@
 // once at start-up, before the pass; until then the defaults of
 // base::ChildLimits and body mode hold.
 void configurePageText(const base::ChildLimits& limits, PageTextMode mode = PageTextMode::kBody);
-const base::ChildLimits& pageTextLimits();
 PageTextMode pageTextMode();
 
-// Starts getContent(body, dom, content_type, pageTextMode()) in a child: its Finish() gives
+// getContent(body, dom, content_type, pageTextMode()) in the calling process:
+// the work of StartPageText()'s child, and what a caller falls back to when no
+// process can be made.
+std::string PageTextHere(std::string_view body, std::string_view dom,
+                         std::string_view content_type);
+
+// Starts PageTextHere(body, dom, content_type) in a child: its Finish() gives
 // the text, or the reason there is none. The views need only live until this
 // returns: the child has its own copy of them. Fails only when no process
-// can be made; PageText() then calls getContent itself.
+// can be made.
 base::Result<std::unique_ptr<base::ChildTask>> StartPageText(std::string_view body,
                                                              std::string_view dom,
                                                              std::string_view content_type);
-
-// The same, waiting for the result.
-base::Result<std::string> PageText(std::string_view body, std::string_view dom,
-                                   std::string_view content_type);
 
 // The line on standard error for a record whose page gave no text:
 // "newsbrief: record 42: page text failed: killed by signal 11 (...)\n".

@@ -61,6 +61,9 @@ class PassSteps {
   virtual void drive(std::chrono::milliseconds wait) = 0;
   // The signal that asked the pass to stop (SIGTERM, SIGINT), 0 while none has.
   virtual int stopSignal() { return 0; }
+  // The time, for the pass's waits and bounds: the steady clock, or a clock
+  // a test steps.
+  virtual std::chrono::steady_clock::time_point now() { return std::chrono::steady_clock::now(); }
 };
 
 // When a failed chat request is sent again: the wait before retry number
@@ -87,6 +90,8 @@ struct PassSettings {
   std::chrono::milliseconds fetch_bound = util::kPageBound;
   FetchRetryPolicy fetch_retry_wait;  // unset: no page is fetched again
   uint64_t jitter_seed = 0;
+  // Each record's change of step traced on standard error.
+  bool trace = false;
 };
 
 // Saves the working record of one turn of the pass and prints a "save" line

@@ -5,6 +5,7 @@
 
 #include "base/output.h"
 #include "base/text_cut.h"
+#include "progress_line.h"
 
 namespace {
 
@@ -76,6 +77,7 @@ Brief quorbelReply(net::Exchange exchange) {
 
 std::string quorbel(const std::string& content) {
   Brief brief = quorbelReply(net::Send(quorbelRequest(content)));
-  if (brief.failure) base::WriteStdout("ChatCompletion error: " + brief.failure->text + "\n");
+  if (brief.failure)
+    base::WriteStdout(ProgressLine("ChatCompletion error:", {brief.failure->text}));
   return std::move(brief.text);
 }

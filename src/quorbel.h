@@ -49,11 +49,13 @@ struct Brief {
   std::optional<openai::ChatFailure> failure;
   // What the reply reported using; none for a failure without a reply.
   TokenUse tokens;
-
-  // The failure is the service's (it could not or would not answer now), so
-  // the record waits for a later run rather than getting its verdict.
-  bool pending() const { return failure && failure->kind == openai::FailureKind::kService; }
 };
+
+// The failure is the service's (it could not or would not answer now), so
+// the record waits for a later run rather than getting its verdict.
+inline bool LeavesRecordPending(const openai::ChatFailure& failure) {
+  return failure.kind == openai::FailureKind::kService;
+}
 
 // The request for a summary of `content` (cut to the configured bound, if
 // any), for a caller that drives the send itself (net::StartSend). Its bound
@@ -63,6 +65,7 @@ net::Request quorbelRequest(const std::string& content);
 // some bytes of the answer came, but not all, is never one to send again.
 Brief quorbelReply(net::Exchange exchange);
 
+// The pass uses quorbelRequest() with net::StartSend() and quorbelReply().
 // Asks for a summary of `content` and waits for it: the reply's text; on
 // failure prints "ChatCompletion error: ..." and returns an empty text.
 std::string quorbel(const std::string& content);

@@ -5,32 +5,68 @@
 #include <algorithm>
 
 #include "base/output.h"
+#include "base/time_left.h"
 #include "page_text.h"
+#include "progress_line.h"
 
 namespace {
 
-std::chrono::milliseconds atLeastOne(std::chrono::steady_clock::duration d) {
-  return std::max(std::chrono::ceil<std::chrono::milliseconds>(d), std::chrono::milliseconds(1));
+// A request's bound: what is left of the record's, but never none (a bound of
+// 0 would mean no bound at all).
+std::chrono::milliseconds boundLeft(std::chrono::steady_clock::time_point end,
+                                    std::chrono::steady_clock::time_point now) {
+  return std::max(base::MillisecondsUntil(end, now), std::chrono::milliseconds(1));
 }
 
 }  // namespace
 
-void RecordRun::start(PassSteps& steps, ChatTurns& turns) {
-  if (record_.Content.size() >= kContentThreshold) {
-    // The stored text goes to the generator byte for byte, without cleaning.
-    ask(steps, turns, Clock::now());
-    return;
+std::string_view RecordRun::StageName(Stage stage) {
+  switch (stage) {
+    case Stage::kWaiting:
+      return "waiting";
+    case Stage::kFetching:
+      return "fetching";
+    case Stage::kWaitingToFetch:
+      return "waiting to fetch";
+    case Stage::kExtracting:
+      return "extracting";
+    case Stage::kAsking:
+      return "asking";
+    case Stage::kWaitingToAsk:
+      return "waiting to ask";
+    case Stage::kReady:
+      return "ready";
   }
-  fetch(steps, Clock::now());
+  return "";
 }
 
-void RecordRun::advance(PassSteps& steps, ChatTurns& turns, Clock::time_point now) {
+void RecordRun::Enter(Stage next) {
+  if (trace_ && next != stage_) {
+    // Straight to standard error, not held with the record's lines: a trace
+    // shows when each change happened.
+    base::WriteStderr("newsbrief: trace: record " + std::to_string(record_.ID) + ": " +
+                      std::string(StageName(stage_)) + " -> " + std::string(StageName(next)) +
+                      "\n");
+  }
+  stage_ = next;
+}
+
+void RecordRun::start(PassSteps& steps, PassShared& shared) {
+  if (record_.Content.size() >= kContentThreshold) {
+    // The stored text goes to the generator byte for byte, without cleaning.
+    ask(steps, shared, steps.now());
+    return;
+  }
+  fetch(steps, steps.now());
+}
+
+void RecordRun::advance(PassSteps& steps, PassShared& shared, Clock::time_point now) {
   switch (stage_) {
     case Stage::kFetching: {
       if (!page_) return;
       util::Page page = std::move(*page_);
       page_.reset();
-      onPage(std::move(page), steps, turns, now);
+      onPage(std::move(page), steps, shared, now);
       return;
     }
     case Stage::kWaitingToFetch:
@@ -43,7 +79,7 @@ void RecordRun::advance(PassSteps& steps, ChatTurns& turns, Clock::time_point no
       if (!text) {
         // Handled as a page with no text; the stored content stays. An
         // extraction the job could not even try leaves the record for later.
-        print(STDERR_FILENO, PageTextFailureLine(record_.ID, text.error()));
+        output_.print(STDERR_FILENO, PageTextFailureLine(record_.ID, text.error()));
         if (text.error().kind == base::ErrorKind::kJobShortage) {
           finish("", true);
           return;
@@ -53,11 +89,11 @@ void RecordRun::advance(PassSteps& steps, ChatTurns& turns, Clock::time_point no
         content_as_read_ = std::move(record_.Content);
         record_.Content = std::move(*text);
         if (record_.Content.size() >= kContentThreshold) {
-          ask(steps, turns, now);
+          ask(steps, shared, now);
           return;
         }
       }
-      print(STDOUT_FILENO, "skip " + std::to_string(record_.ID) + "\n");
+      output_.print(STDOUT_FILENO, ProgressLine("skip", {std::to_string(record_.ID)}));
       finish("", false);
       return;
     }
@@ -65,11 +101,11 @@ void RecordRun::advance(PassSteps& steps, ChatTurns& turns, Clock::time_point no
       if (!answer_) return;
       Brief answer = std::move(*answer_);
       answer_.reset();
-      onAnswer(std::move(answer), turns, now);
+      onAnswer(std::move(answer), shared, now);
       return;
     }
     case Stage::kWaitingToAsk:
-      if (now >= ask_at_) ask(steps, turns, now);
+      if (now >= ask_at_) ask(steps, shared, now);
       return;
     case Stage::kWaiting:
     case Stage::kReady:
@@ -82,8 +118,7 @@ const openai::ChatFailure* RecordRun::lastingFailure() const {
     return nullptr;
   }
   const openai::ChatFailure& failure = *last_failure_;
-  const bool lasting =
-      failure.kind == openai::FailureKind::kService && !failure.may_pass && failure.answered_whole;
+  const bool lasting = LeavesRecordPending(failure) && !failure.may_pass && failure.answered_whole;
   return lasting ? &failure : nullptr;
 }
 
@@ -95,33 +130,34 @@ std::optional<RecordRun::Clock::time_point> RecordRun::wakeAt() const {
 
 void RecordRun::fetch(PassSteps& steps, Clock::time_point now) {
   if (!first_fetched_) first_fetched_ = now;
-  stage_ = Stage::kFetching;
+  Enter(Stage::kFetching);
   steps.startFetch(record_.Url, [this](util::Page page) { page_ = std::move(page); });
 }
 
-void RecordRun::onPage(util::Page page, PassSteps& steps, ChatTurns& turns, Clock::time_point now) {
+void RecordRun::onPage(util::Page page, PassSteps& steps, PassShared& shared,
+                       Clock::time_point now) {
   if (page.error) {
-    if (waitToFetchAgain(page, turns, now)) return;
+    if (waitToFetchAgain(page, shared, now)) return;
     // The bytes that came with a failed fetch are not used. Only the last
     // failure's line is printed: one line per record, as without retries. A
     // fetch the job could not even try says nothing about the page.
-    print(STDOUT_FILENO, "get Html false " + page.error->text + "\n");
+    output_.print(STDOUT_FILENO, ProgressLine("get Html false", {page.error->text}));
     finish("", page.error->kind == base::ErrorKind::kJobShortage);
     return;
   }
-  stage_ = Stage::kExtracting;
+  Enter(Stage::kExtracting);
   std::string notice = steps.startPageText(
       std::move(page), [this](base::Result<std::string> text) { text_ = std::move(text); });
-  if (!notice.empty()) print(STDERR_FILENO, std::move(notice));
+  if (!notice.empty()) output_.print(STDERR_FILENO, std::move(notice));
 }
 
-bool RecordRun::waitToFetchAgain(const util::Page& failed, ChatTurns& turns,
+bool RecordRun::waitToFetchAgain(const util::Page& failed, PassShared& shared,
                                  Clock::time_point now) {
-  const PassSettings& settings = turns.settings;
+  const PassSettings& settings = shared.settings;
   if (!failed.may_pass || fetch_retries_ >= settings.fetch_retries || !settings.fetch_retry_wait) {
     return false;
   }
-  const double jitter = std::uniform_real_distribution<double>(0.0, 1.0)(turns.jitter);
+  const double jitter = std::uniform_real_distribution<double>(0.0, 1.0)(shared.jitter);
   std::optional<std::chrono::milliseconds> wait =
       settings.fetch_retry_wait(failed, fetch_retries_ + 1, jitter);
   // Each try keeps its whole bound, and all of them end within the page's.
@@ -130,29 +166,29 @@ bool RecordRun::waitToFetchAgain(const util::Page& failed, ChatTurns& turns,
   }
   ++fetch_retries_;
   fetch_at_ = now + *wait;
-  stage_ = Stage::kWaitingToFetch;
+  Enter(Stage::kWaitingToFetch);
   return true;
 }
 
-void RecordRun::ask(PassSteps& steps, ChatTurns& turns, Clock::time_point now) {
-  const std::chrono::milliseconds bound = turns.settings.chat_bound;
-  if (now < turns.gate) {
-    if (first_asked_ && turns.gate >= *first_asked_ + bound) {
+void RecordRun::ask(PassSteps& steps, PassShared& shared, Clock::time_point now) {
+  const std::chrono::milliseconds bound = shared.settings.chat_bound;
+  if (shared.chat_gate.closed(now)) {
+    if (first_asked_ && shared.chat_gate.opensAt() >= *first_asked_ + bound) {
       // The pause outlasts this record's bound: its last failure stands.
       giveUp();
       return;
     }
-    stage_ = Stage::kWaitingToAsk;
-    ask_at_ = turns.gate;
+    Enter(Stage::kWaitingToAsk);
+    ask_at_ = shared.chat_gate.opensAt();
     return;
   }
   if (!first_asked_) first_asked_ = now;
-  stage_ = Stage::kAsking;
-  steps.startBrief(record_.Content, atLeastOne(*first_asked_ + bound - now),
+  Enter(Stage::kAsking);
+  steps.startBrief(record_.Content, boundLeft(*first_asked_ + bound, now),
                    [this](Brief answer) { answer_ = std::move(answer); });
 }
 
-void RecordRun::onAnswer(Brief answer, ChatTurns& turns, Clock::time_point now) {
+void RecordRun::onAnswer(Brief answer, PassShared& shared, Clock::time_point now) {
   tokens_ += answer.tokens;
   if (!answer.failure) {
     finish(std::move(answer.text), false);
@@ -160,9 +196,9 @@ void RecordRun::onAnswer(Brief answer, ChatTurns& turns, Clock::time_point now) 
   }
   last_failure_ = std::move(answer.failure);
   const openai::ChatFailure& failure = *last_failure_;
-  const PassSettings& settings = turns.settings;
+  const PassSettings& settings = shared.settings;
   if (failure.may_pass && retries_ < settings.chat_retries && settings.retry_wait) {
-    const double jitter = std::uniform_real_distribution<double>(0.0, 1.0)(turns.jitter);
+    const double jitter = std::uniform_real_distribution<double>(0.0, 1.0)(shared.jitter);
     if (std::optional<std::chrono::milliseconds> wait =
             settings.retry_wait(failure, retries_ + 1, jitter)) {
       const Clock::time_point end = *first_asked_ + settings.chat_bound;
@@ -170,11 +206,11 @@ void RecordRun::onAnswer(Brief answer, ChatTurns& turns, Clock::time_point now) 
       if (at < end) {
         // A rate limit holds back every new request of the pass, not only
         // this record's.
-        if (failure.status == 429) turns.gate = std::max(turns.gate, at);
-        ask_at_ = std::max(at, turns.gate);
+        if (failure.status == 429) shared.chat_gate.closeUntil(at);
+        ask_at_ = std::max(at, shared.chat_gate.opensAt());
         if (ask_at_ < end) {
           ++retries_;
-          stage_ = Stage::kWaitingToAsk;
+          Enter(Stage::kWaitingToAsk);
           return;
         }
       }
@@ -186,8 +222,8 @@ void RecordRun::onAnswer(Brief answer, ChatTurns& turns, Clock::time_point now) 
 void RecordRun::giveUp() {
   // Only the last failure's line is printed: one line per record, as when
   // nothing is sent again.
-  print(STDOUT_FILENO, "ChatCompletion error: " + last_failure_->text + "\n");
-  finish("", last_failure_->kind == openai::FailureKind::kService);
+  output_.print(STDOUT_FILENO, ProgressLine("ChatCompletion error:", {last_failure_->text}));
+  finish("", LeavesRecordPending(*last_failure_));
 }
 
 void RecordRun::finish(std::string brief, bool pending) {
@@ -197,22 +233,7 @@ void RecordRun::finish(std::string brief, bool pending) {
   } else {
     record_.Status = record_.Brief.empty() ? model::kStatusDeactivated : model::kStatusActivated;
   }
-  print(STDOUT_FILENO,
-        "finish " + std::to_string(record_.ID) + " " + record_.Brief + " " + record_.Status + "\n");
-  stage_ = Stage::kReady;
-}
-
-void RecordRun::takeTurn() {
-  our_turn_ = true;
-  for (const Line& line : held_) base::WriteWhole(line.fd, line.text);
-  held_.clear();
-  held_.shrink_to_fit();
-}
-
-void RecordRun::print(int fd, std::string text) {
-  if (our_turn_) {
-    base::WriteWhole(fd, text);
-  } else {
-    held_.push_back(Line{fd, std::move(text)});
-  }
+  output_.print(STDOUT_FILENO, ProgressLine("finish", {std::to_string(record_.ID), record_.Brief,
+                                                       record_.Status}));
+  Enter(Stage::kReady);
 }

@@ -10,9 +10,8 @@
 // means its Brief and Status are set and its "finish" line is printed; the
 // pass then saves it, in batch order.
 //
-// The lines a record prints are held until its turn comes (every record
-// before it saved), so that the output reads as if the records ran one by
-// one; a record whose turn it is prints straight away.
+// The lines a record prints are held (HeldOutput) until every record before
+// it is saved, so that the output reads as if the records ran one by one.
 #ifndef NEWSBRIEF_RECORD_RUN_H_
 #define NEWSBRIEF_RECORD_RUN_H_
 
@@ -20,23 +19,22 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "held_output.h"
 #include "model/t_news.h"
 #include "pass.h"
+#include "rate_limit_gate.h"
 
-// What the records of one pass share about asking for briefs (and the
-// jitter of every retry wait).
-struct ChatTurns {
-  using Clock = std::chrono::steady_clock;
-
-  explicit ChatTurns(const PassSettings& settings)
+// What the records of one pass share: the settings, the chat service's rate
+// limit, and the jitter of every retry wait.
+struct PassShared {
+  explicit PassShared(const PassSettings& settings)
       : settings(settings), jitter(settings.jitter_seed) {}
 
   const PassSettings& settings;
-  // No chat request starts before this: set when the service asked for a
-  // pause (429), so that the other records do not run into it too.
-  Clock::time_point gate{};
+  RateLimitGate chat_gate;
   std::mt19937_64 jitter;
 };
 
@@ -44,14 +42,15 @@ class RecordRun {
  public:
   using Clock = std::chrono::steady_clock;
 
-  explicit RecordRun(model::TNew record) : record_(std::move(record)) {}
+  // `trace`: each change of step goes to standard error as it happens.
+  RecordRun(model::TNew record, bool trace) : record_(std::move(record)), trace_(trace) {}
   RecordRun(const RecordRun&) = delete;
   RecordRun& operator=(const RecordRun&) = delete;
 
   // Takes the first step.
-  void start(PassSteps& steps, ChatTurns& turns);
+  void start(PassSteps& steps, PassShared& shared);
   // Acts on an outcome that came in, or a wait that is over, by `now`.
-  void advance(PassSteps& steps, ChatTurns& turns, Clock::time_point now);
+  void advance(PassSteps& steps, PassShared& shared, Clock::time_point now);
 
   // A step of the record is under way (a send, a child, a wait to retry).
   bool inProgress() const { return stage_ != Stage::kWaiting && stage_ != Stage::kReady; }
@@ -59,9 +58,9 @@ class RecordRun {
   // When a wait to fetch again or to ask (again) ends, while there is one.
   std::optional<Clock::time_point> wakeAt() const;
 
-  // The record's turn has come: its held lines are written, and the lines it
-  // prints from now on go out at once.
-  void takeTurn();
+  // Every record before it is saved: its held lines are written, and the
+  // lines it prints from now on go out at once.
+  void releaseOutput() { output_.release(); }
 
   // The record as its steps left it, and the text the select delivered when
   // a page's text has replaced it (a short text: only those are replaced).
@@ -86,23 +85,22 @@ class RecordRun {
     kWaitingToAsk,
     kReady
   };
-  struct Line {
-    int fd;
-    std::string text;
-  };
 
+  static std::string_view StageName(Stage stage);
+  // The one writer of stage_.
+  void Enter(Stage next);
   void fetch(PassSteps& steps, Clock::time_point now);
-  void onPage(util::Page page, PassSteps& steps, ChatTurns& turns, Clock::time_point now);
-  bool waitToFetchAgain(const util::Page& failed, ChatTurns& turns, Clock::time_point now);
-  void ask(PassSteps& steps, ChatTurns& turns, Clock::time_point now);
-  void onAnswer(Brief answer, ChatTurns& turns, Clock::time_point now);
+  void onPage(util::Page page, PassSteps& steps, PassShared& shared, Clock::time_point now);
+  bool waitToFetchAgain(const util::Page& failed, PassShared& shared, Clock::time_point now);
+  void ask(PassSteps& steps, PassShared& shared, Clock::time_point now);
+  void onAnswer(Brief answer, PassShared& shared, Clock::time_point now);
   void giveUp();
   void finish(std::string brief, bool pending);
-  void print(int fd, std::string text);
 
   model::TNew record_;
   std::optional<std::string> content_as_read_;
   Stage stage_ = Stage::kWaiting;
+  bool trace_ = false;
 
   // Outcomes handed over by the steps' `done`, acted on by advance().
   std::optional<util::Page> page_;
@@ -123,8 +121,7 @@ class RecordRun {
   std::optional<openai::ChatFailure> last_failure_;
   TokenUse tokens_;
 
-  bool our_turn_ = false;
-  std::vector<Line> held_;
+  HeldOutput output_;
 };
 
 #endif  // NEWSBRIEF_RECORD_RUN_H_

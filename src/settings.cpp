@@ -24,9 +24,7 @@ std::optional<uint64_t> WholeNumber(const std::string& value, uint64_t low, uint
 }
 
 base::MaybeError ReadPageTextLimits(const EnvironmentLookup& lookup, base::ChildLimits& limits) {
-  limits.memory_bytes = size_t{1024} << 20;
-  limits.cpu = std::chrono::seconds(20);
-  limits.max_output_bytes = size_t{64} << 20;
+  limits = base::ChildLimits{};  // the defaults, where no variable says otherwise
   if (auto mib = Lookup(lookup, "NEWSBRIEF_PAGE_TEXT_MEMORY_MIB")) {
     auto n = WholeNumber(*mib, 1, 1 << 20);
     if (!n)
@@ -125,6 +123,10 @@ base::Result<Settings> ReadSettings(const EnvironmentLookup& lookup) {
     auto value = WholeNumber(*concurrency, 1, 64);
     if (!value) return Unusable("NEWSBRIEF_CONCURRENCY", *concurrency, "not a number from 1 to 64");
     settings.concurrency = static_cast<int>(*value);
+  }
+  if (auto trace = Lookup(lookup, "NEWSBRIEF_TRACE")) {
+    if (*trace != "0" && *trace != "1") return Unusable("NEWSBRIEF_TRACE", *trace, "not 0 or 1");
+    settings.trace = *trace == "1";
   }
   if (base::MaybeError error = ReadPageTextLimits(lookup, settings.page_text)) return *error;
   base::Result<PageTextMode> mode = ReadPageTextMode(lookup);

@@ -24,6 +24,8 @@ struct Settings {
   int fetch_retries = 0;
   // Which text of a page is stored and sent (NEWSBRIEF_PAGE_TEXT_MODE).
   PageTextMode page_text_mode = PageTextMode::kBody;
+  // NEWSBRIEF_TRACE=1: each record's change of step on standard error.
+  bool trace = false;
 };
 
 // The most NEWSBRIEF_CHAT_RETRIES may ask for: with the waits between them

@@ -30,7 +30,7 @@ struct ChildLimits {
   std::chrono::seconds cpu{20};           // processor time of the child
   // Time for the work, from Start() to its first byte of output; after
   // that, the longest pause in writing the rest while the caller reads.
-  std::chrono::milliseconds wall{60000};
+  std::chrono::milliseconds wall{3 * cpu};
   size_t max_output_bytes = size_t{64} << 20;  // what the work may hand back
 };
 

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 
 namespace json {
@@ -15,7 +16,6 @@ namespace {
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool IsWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -270,7 +270,7 @@ Token Reader::Value() {
       if (!ScanLiteral("null")) return Token::kFailed;
       return AfterValue(Token::kNull);
   }
-  if (input_[at_] == '-' || IsDigit(input_[at_])) {
+  if (input_[at_] == '-' || base::IsAsciiDigit(input_[at_])) {
     if (!ScanNumber()) return Token::kFailed;
     return AfterValue(Token::kNumber);
   }
@@ -291,8 +291,8 @@ bool Reader::ScanNumber() {
   const std::size_t size = input_.size();
   auto digits = [&]() {
     if (at_ >= size) return FailAtEnd(), false;
-    if (!IsDigit(input_[at_])) return FailAt(at_), false;
-    while (at_ < size && IsDigit(input_[at_])) ++at_;
+    if (!base::IsAsciiDigit(input_[at_])) return FailAt(at_), false;
+    while (at_ < size && base::IsAsciiDigit(input_[at_])) ++at_;
     return true;
   };
   if (input_[at_] == '-') ++at_;

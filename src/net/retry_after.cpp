@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "base/ascii.h"
+
 namespace net {
 
 namespace {
@@ -15,23 +17,18 @@ using std::chrono::system_clock;
 // (and their arithmetic could not overflow).
 constexpr double kLongestReadMs = 24.0 * 3600 * 1000;
 
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+// Header field values are trimmed of space and tab.
+constexpr std::string_view kFieldWhitespace = " \t";
 
 // A non-negative decimal number: digits, optionally a point and more digits.
 std::optional<double> ReadDecimal(std::string_view text) {
-  text = Trim(text);
+  text = base::Trim(text, kFieldWhitespace);
   double value = 0, scale = 1;
   bool digits = false, point = false;
   for (char c : text) {
     if (c == '.' && !point) {
       point = true;
-    } else if (IsDigit(c)) {
+    } else if (base::IsAsciiDigit(c)) {
       digits = true;
       if (point) {
         scale /= 10;
@@ -72,7 +69,7 @@ class DateText {
     if (text_.size() < count) return std::nullopt;
     int value = 0;
     for (std::size_t i = 0; i < count; ++i) {
-      if (!IsDigit(text_[i])) return std::nullopt;
+      if (!base::IsAsciiDigit(text_[i])) return std::nullopt;
       value = value * 10 + (text_[i] - '0');
     }
     text_.remove_prefix(count);
@@ -178,7 +175,7 @@ std::optional<system_clock::time_point> TimeOf(const Fields& f) {
 
 std::optional<system_clock::time_point> ParseHttpDate(std::string_view text,
                                                       system_clock::time_point now) {
-  text = Trim(text);
+  text = base::Trim(text, kFieldWhitespace);
   if (auto f = ReadImfFixdate(text)) return TimeOf(*f);
   if (auto f = ReadAsctime(text)) return TimeOf(*f);
   auto f = ReadRfc850(text);

@@ -13,7 +13,9 @@
 // One mutex guards it all; it is held while libcurl works (every libcurl
 // callback runs under it) but never while a `done` callback runs, so a
 // callback may start sends or call Send(). A thread that wants the mutex
-// wakes the holder's poll first.
+// wakes the holder's poll first. The job itself drives from one thread; the
+// mutex and the wakeup keep the client's promise (http_client.h) that Send()
+// and StartSend() may be called from any thread.
 #include <poll.h>
 
 #include <algorithm>
@@ -66,6 +68,8 @@ class Sends {
     return *sends;
   }
 
+  // Another thread's Send() or StartSend() may find the driver in its poll:
+  // the wakeup lets it in at once rather than after the poll's wait.
   std::unique_lock<std::mutex> Lock() {
     std::unique_lock lock(mutex_, std::try_to_lock);
     if (!lock.owns_lock()) {

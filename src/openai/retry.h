@@ -19,14 +19,6 @@ namespace openai {
 std::optional<std::chrono::milliseconds> RetryWait(const ChatFailure& failure, int retry,
                                                    double jitter);
 
-// RetryWait(), and nothing as well when the wait would not end at least
-// `needed` before `left` runs out (a request has no time for its answer
-// after a wait that uses up its time bound).
-std::optional<std::chrono::milliseconds> RetryWaitWithin(const ChatFailure& failure, int retry,
-                                                         double jitter,
-                                                         std::chrono::milliseconds left,
-                                                         std::chrono::milliseconds needed);
-
 }  // namespace openai
 
 #endif  // NEWSBRIEF_OPENAI_RETRY_H_

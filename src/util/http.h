@@ -40,6 +40,8 @@ struct Page {
 // media type that is no page (`Get "URL": not a page: application/pdf`; its
 // body is not read). A response without a valid Content-Type is read as a
 // page.
+// The pass uses StartGetHtml(); this blocking form serves callers that fetch one
+// page at a time.
 Page GetHtml(const std::string& url);
 
 // The same download started on the shared client's multi handle; `done` is

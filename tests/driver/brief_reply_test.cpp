@@ -60,7 +60,7 @@ TEST(BriefReplyTest, FailuresSayWhomTheyAreAboutAndWhetherToSendAgain) {
     Brief brief = quorbelReply(c.exchange);
     EXPECT_EQ(brief.text, c.text);
     ASSERT_EQ(brief.failure.has_value(), c.failed);
-    EXPECT_EQ(brief.pending(), c.pending);
+    EXPECT_EQ(brief.failure && LeavesRecordPending(*brief.failure), c.pending);
     if (c.failed) {
       EXPECT_EQ(brief.failure->may_pass, c.mayPass);
     }

@@ -9,7 +9,6 @@
 #include <regex>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "pass.h"
@@ -73,6 +72,9 @@ class FakeSteps : public PassSteps {
   std::vector<std::chrono::milliseconds> bounds;
   std::vector<std::string> events;        // "fetch URL", "text BODY", "ask CONTENT", "save ID"
   std::vector<std::string> contentTypes;  // of the pages given to startPageText
+  // The pass's clock: it moves only when the pass waits with nothing in
+  // flight, by the whole wait.
+  Clock::time_point clock = Clock::time_point(std::chrono::hours(1));
   int64_t requestedLimit = 0;
   size_t mostInFlight = 0;
   int drives = 0;
@@ -125,7 +127,7 @@ class FakeSteps : public PassSteps {
   void startBrief(const std::string& content, std::chrono::milliseconds bound,
                   Done<Brief> done) override {
     asked.push_back(content);
-    askedAt.push_back(Clock::now());
+    askedAt.push_back(clock);
     bounds.push_back(bound);
     events.push_back("ask " + content);
     Brief brief;
@@ -137,6 +139,7 @@ class FakeSteps : public PassSteps {
     }
     later(content, [done, brief] { done(brief); });
   }
+  Clock::time_point now() override { return clock; }
   int stopSignal() override { return stopAtDrive && drives >= *stopAtDrive ? stopSignalNumber : 0; }
   void drive(std::chrono::milliseconds wait) override {
     ++drives;
@@ -146,7 +149,7 @@ class FakeSteps : public PassSteps {
     }
     mostInFlight = std::max(mostInFlight, inFlight_.size());
     if (inFlight_.empty()) {
-      std::this_thread::sleep_for(wait);
+      clock += wait;
       return;
     }
     std::vector<std::function<void()>> ended;
@@ -243,6 +246,35 @@ TEST(PassTest, OutcomesPerRecord) {
     EXPECT_EQ(saved.Status, c.savedStatus);
     // The stored text goes to the generator byte for byte, never fetched.
     EXPECT_EQ(steps.fetched.empty(), c.content == stored);
+  }
+}
+
+// With the trace on, each change of a record's step goes to standard error;
+// standard output stays as it is.
+TEST(PassTest, TraceShowsEachChangeOfStep) {
+  const std::string longText = Bytes(400, 'e');
+  for (const bool trace : {false, true}) {
+    SCOPED_TRACE(trace);
+    FakeSteps steps;
+    steps.batch = {TNew{7, "http://site/7", "", "Pending", "short"}};
+    steps.pages["http://site/7"] = {"<page>", std::nullopt};
+    steps.texts["<page>"] = longText;
+    steps.briefs[longText] = "brief";
+    PassSettings settings;
+    settings.trace = trace;
+    const Captured run = RunPassCapturing(steps, settings);
+    EXPECT_EQ(run.out, "finish 7 brief Activated\n");
+    std::string traced;
+    for (size_t at = 0; (at = run.err.find("newsbrief: trace: ", at)) != std::string::npos;) {
+      const size_t end = run.err.find('\n', at) + 1;
+      traced += run.err.substr(at, end - at);
+      at = end;
+    }
+    EXPECT_EQ(traced, trace ? "newsbrief: trace: record 7: waiting -> fetching\n"
+                              "newsbrief: trace: record 7: fetching -> extracting\n"
+                              "newsbrief: trace: record 7: extracting -> asking\n"
+                              "newsbrief: trace: record 7: asking -> ready\n"
+                            : "");
   }
 }
 

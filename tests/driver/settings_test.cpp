@@ -192,4 +192,16 @@ TEST(SettingsTest, ConcurrencyIsANumberFromOneToSixtyFour) {
   }
 }
 
+TEST(SettingsTest, TraceIsOnlyOnWithOne) {
+  EXPECT_FALSE(Read({})->trace);
+  EXPECT_FALSE(Read({{"NEWSBRIEF_TRACE", ""}})->trace);
+  EXPECT_FALSE(Read({{"NEWSBRIEF_TRACE", "0"}})->trace);
+  EXPECT_TRUE(Read({{"NEWSBRIEF_TRACE", "1"}})->trace);
+  for (const char* bad : {"yes", "2", " 1"}) {
+    auto settings = Read({{"NEWSBRIEF_TRACE", bad}});
+    ASSERT_FALSE(settings) << bad;
+    EXPECT_NE(settings.error().text.find("NEWSBRIEF_TRACE"), std::string::npos);
+  }
+}
+
 }  // namespace

@@ -52,11 +52,5 @@ TEST(RetryWaitTest, WaitsWhatTheServiceAsksOrBacksOffWithJitter) {
   }
 }
 
-TEST(RetryWaitTest, NoWaitThatLeavesTooLittleOfTheTimeLeft) {
-  EXPECT_EQ(RetryWaitWithin(MayPass(seconds(20)), 1, 0, seconds(60), seconds(30)), seconds(20));
-  EXPECT_EQ(RetryWaitWithin(MayPass(seconds(40)), 1, 0, seconds(60), seconds(30)), std::nullopt);
-  EXPECT_EQ(RetryWaitWithin(MayPass(), 1, 0, milliseconds(400), milliseconds(0)), std::nullopt);
-}
-
 }  // namespace
 }  // namespace openai
