@@ -142,7 +142,7 @@ class RealSteps final : public PassSteps {
     return "";
   }
   void startBrief(const std::string& content, std::chrono::milliseconds bound,
-                  Done<Brief> done) override {
+                  Done<BriefOutcome> done) override {
     net::Request request = quorbelRequest(content);
     request.timeout = bound;
     net::StartSend(std::move(request), [done = std::move(done)](net::Exchange exchange) {
