@@ -142,7 +142,7 @@ class RealSteps final : public PassSteps {
     return "";
   }
   void startBrief(const std::string& content, std::chrono::milliseconds bound,
-                  Done<Brief> done) override {
+                  Done<BriefOutcome> done) override {
     net::Request request = quorbelRequest(content);
     request.timeout = bound;
     net::StartSend(std::move(request), [done = std::move(done)](net::Exchange exchange) {
@@ -234,113 +234,175 @@ std::optional<std::string> saveRecord(PassSteps& steps, model::TNew& working,
   return deactivated.Status;
 }
 
-int loopMaxId(PassSteps& steps, const PassSettings& settings) {
-  const Clock::time_point started = steps.now();
-  Tally tally;
-  // Whether the select failed does not matter here: the database layer has
-  // logged it, and whatever rows it delivered form the batch.
-  std::vector<std::unique_ptr<RecordRun>> runs;
-  for (model::TNew& record :
-       steps.selectPending(kBatchSize, std::source_location::current()).records) {
-    runs.push_back(std::make_unique<RecordRun>(std::move(record), settings.trace));
+namespace {
+
+// One pass over a batch, as loopMaxId() runs it: each step a member, the
+// bookkeeping of which record is where kept here.
+class Pass {
+ public:
+  Pass(PassSteps& steps, const PassSettings& settings)
+      : steps_(steps),
+        shared_(settings),
+        slots_(static_cast<size_t>(std::max(settings.concurrency, 1))),
+        started_at_(steps.now()) {
+    // Whether the select failed does not matter here: the database layer has
+    // logged it, and whatever rows it delivered form the batch.
+    for (model::TNew& record :
+         steps.selectPending(kBatchSize, std::source_location::current()).records) {
+      runs_.push_back(std::make_unique<RecordRun>(std::move(record), settings.trace));
+    }
+    tally_.records = runs_.size();
+    if (!runs_.empty()) runs_.front()->releaseOutput();
   }
-  tally.records = runs.size();
 
-  PassShared shared(settings);
-  SameFailures same;
-  int stop_signal = 0;
-  const size_t limit = static_cast<size_t>(std::max(settings.concurrency, 1));
-  size_t started_count = 0;  // records whose first step was taken
-  size_t saved_count = 0;    // records saved (or whose save failed), in batch order
-  bool saving = false;       // the saves of the record at saved_count are under way
-  bool saved = false;        // ... and have ended
-  auto inProgress = [&] {
-    return static_cast<size_t>(
-        std::count_if(runs.begin() + static_cast<std::ptrdiff_t>(saved_count),
-                      runs.begin() + static_cast<std::ptrdiff_t>(started_count),
-                      [](const auto& run) { return run->inProgress(); }));
-  };
-  auto saves = [&steps](RecordRun& run) {
-    return saveRecord(steps, run.record(), run.contentAsRead(), std::source_location::current());
-  };
-  if (!runs.empty()) runs.front()->releaseOutput();
-  while (saved_count < runs.size()) {
-    if (const int signal = steps.stopSignal(); signal != 0) {
-      stop_signal = signal;
-      tally.cut = "stopped by " + base::SignalName(signal);
-      break;
-    }
-    for (size_t busy = inProgress(); busy < limit && started_count < runs.size(); ++busy) {
-      runs[started_count++]->start(steps, shared);
-    }
+  bool allSaved() const { return saved_count_ == runs_.size(); }
 
-    const Clock::time_point now = steps.now();
-    for (size_t i = saved_count; i < started_count; ++i) runs[i]->advance(steps, shared, now);
-
-    // Saves go in batch order, one record at a time, on the one connection,
-    // beside the steps in flight.
-    if (!saving && !saved && saved_count < started_count && runs[saved_count]->ready()) {
-      saving = true;
-      steps.startSaves([&saves, &run = *runs[saved_count]] { return saves(run); },
-                       [&](std::optional<std::string> stored) {
-                         tally.count(stored);
-                         saving = false;
-                         saved = true;
-                       });
+  // A stop signal ends the pass.
+  bool stopAsked() {
+    if (const int signal = steps_.stopSignal(); signal != 0) {
+      stop_signal_ = signal;
+      tally_.cut = "stopped by " + base::SignalName(signal);
+      return true;
     }
-    if (saved) {
-      saved = false;
-      tally.tokens += runs[saved_count]->tokens();
-      same.add(*runs[saved_count]);
-      runs[saved_count].reset();
-      if (++saved_count == runs.size()) break;
-      if (same.enough()) {
-        base::WriteStderr("newsbrief: the chat service failed the same way " +
-                          std::to_string(kSameFailuresToGiveUp) +
-                          " times in a row: " + same.text() + "; no more records are asked\n");
-        tally.cut = "the chat service failed the same way " +
-                    std::to_string(kSameFailuresToGiveUp) + " times";
-        break;
+    return false;
+  }
+
+  void startWhileSlotsFree() {
+    for (size_t busy = inProgress(); busy < slots_ && started_count_ < runs_.size(); ++busy) {
+      runs_[started_count_++]->start(steps_, shared_);
+    }
+  }
+
+  void advance() {
+    now_ = steps_.now();
+    for (size_t i = saved_count_; i < started_count_; ++i) {
+      runs_[i]->advance(steps_, shared_, now_);
+    }
+  }
+
+  // Saves go in batch order, one record at a time, on the one connection,
+  // beside the steps in flight.
+  void saveHeadWhenReady() {
+    if (saving_ || head_saved_ || saved_count_ == started_count_ || !runs_[saved_count_]->ready()) {
+      return;
+    }
+    saving_ = true;
+    steps_.startSaves([this, &run = *runs_[saved_count_]] { return saves(run); },
+                      [this](std::optional<std::string> stored) {
+                        tally_.count(stored);
+                        saving_ = false;
+                        head_saved_ = true;
+                      });
+  }
+
+  bool headSaved() const { return head_saved_; }
+
+  // The saved head leaves; the next record's lines go out. False when the
+  // pass ends here: every record saved, or the chat service failing the
+  // same lasting way too often.
+  bool moveOnFromHead() {
+    head_saved_ = false;
+    tally_.tokens += runs_[saved_count_]->tokens();
+    same_.add(*runs_[saved_count_]);
+    runs_[saved_count_].reset();
+    if (++saved_count_ == runs_.size()) return false;
+    if (same_.enough()) {
+      base::WriteStderr("newsbrief: the chat service failed the same way " +
+                        std::to_string(kSameFailuresToGiveUp) + " times in a row: " + same_.text() +
+                        "; no more records are asked\n");
+      tally_.cut = "the chat service failed the same way " + std::to_string(kSameFailuresToGiveUp) +
+                   " times";
+      return false;
+    }
+    runs_[saved_count_]->releaseOutput();
+    // The records started in the slots it freed get their requests out
+    // before the next save.
+    if (inProgress() > 0) steps_.drive(std::chrono::milliseconds(0));
+    return true;
+  }
+
+  // Waits for whatever comes first: a step that ends, a save, or a wait to
+  // ask again.
+  void wait() {
+    std::chrono::milliseconds wait(1000);
+    for (size_t i = saved_count_; i < started_count_; ++i) {
+      if (std::optional<Clock::time_point> at = runs_[i]->wakeAt()) {
+        wait = std::min(wait, base::MillisecondsUntil(*at, now_));
       }
-      runs[saved_count]->releaseOutput();
-      // The records started in the slots it freed get their requests out
-      // before the next save.
-      if (inProgress() > 0) steps.drive(std::chrono::milliseconds(0));
+    }
+    steps_.drive(wait);
+  }
+
+  // After a pass cut short: the save under way ends first (after a stop
+  // drive() moves nothing else, and gives up the page-text children at
+  // once), then every finished record goes, in order, past the unfinished
+  // ones.
+  void saveWhatIsFinished() {
+    if (!tally_.cut) return;
+    if (stop_signal_ != 0) steps_.drive(std::chrono::milliseconds(0));
+    while (saving_) steps_.drive(std::chrono::milliseconds(1000));
+    if (head_saved_) {
+      tally_.tokens += runs_[saved_count_]->tokens();
+      runs_[saved_count_++].reset();
+    }
+    for (size_t i = saved_count_; i < started_count_; ++i) {
+      if (!runs_[i]->ready()) continue;
+      runs_[i]->releaseOutput();
+      tally_.tokens += runs_[i]->tokens();
+      tally_.count(saves(*runs_[i]));
+    }
+  }
+
+  // Prints the summary line; returns the stop signal, 0 when none came.
+  int end() {
+    base::WriteStderr(summaryLine(tally_, steps_.now() - started_at_));
+    // A stop that came while the finished records were being saved still
+    // says how the job ended.
+    return stop_signal_ != 0 ? stop_signal_ : steps_.stopSignal();
+  }
+
+ private:
+  size_t inProgress() const {
+    return static_cast<size_t>(
+        std::count_if(runs_.begin() + static_cast<std::ptrdiff_t>(saved_count_),
+                      runs_.begin() + static_cast<std::ptrdiff_t>(started_count_),
+                      [](const auto& run) { return run->inProgress(); }));
+  }
+  std::optional<std::string> saves(RecordRun& run) {
+    return saveRecord(steps_, run.record(), run.contentAsRead(), std::source_location::current());
+  }
+
+  PassSteps& steps_;
+  PassShared shared_;
+  const size_t slots_;  // records in progress at once
+  const Clock::time_point started_at_;
+  std::vector<std::unique_ptr<RecordRun>> runs_;
+  Tally tally_;
+  SameFailures same_;
+  int stop_signal_ = 0;
+  Clock::time_point now_{};   // when the steps were last advanced
+  size_t started_count_ = 0;  // records whose first step was taken
+  size_t saved_count_ = 0;    // records saved (or whose save failed), in batch order
+  bool saving_ = false;       // the saves of the record at saved_count_ are under way
+  bool head_saved_ = false;   // ... and have ended
+};
+
+}  // namespace
+
+int loopMaxId(PassSteps& steps, const PassSettings& settings) {
+  Pass pass(steps, settings);
+  while (!pass.allSaved() && !pass.stopAsked()) {
+    pass.startWhileSlotsFree();
+    pass.advance();
+    pass.saveHeadWhenReady();
+    if (pass.headSaved()) {
+      if (!pass.moveOnFromHead()) break;
       continue;
     }
-
-    // Wait for whatever comes first: a step that ends, a save, or a wait to
-    // ask again.
-    std::chrono::milliseconds wait(1000);
-    for (size_t i = saved_count; i < started_count; ++i) {
-      if (std::optional<Clock::time_point> at = runs[i]->wakeAt()) {
-        wait = std::min(wait, base::MillisecondsUntil(*at, now));
-      }
-    }
-    steps.drive(wait);
+    pass.wait();
   }
-
-  if (tally.cut) {
-    // The save under way ends first. After a stop drive() moves nothing
-    // else, and gives up the page-text children at once.
-    if (stop_signal != 0) steps.drive(std::chrono::milliseconds(0));
-    while (saving) steps.drive(std::chrono::milliseconds(1000));
-    if (saved) {
-      tally.tokens += runs[saved_count]->tokens();
-      runs[saved_count++].reset();
-    }
-    // Then every finished record goes, in order, past the unfinished ones.
-    for (size_t i = saved_count; i < started_count; ++i) {
-      if (!runs[i]->ready()) continue;
-      runs[i]->releaseOutput();
-      tally.tokens += runs[i]->tokens();
-      tally.count(saves(*runs[i]));
-    }
-  }
-  base::WriteStderr(summaryLine(tally, steps.now() - started));
-  // A stop that came while the finished records were being saved still
-  // says how the job ended.
-  return stop_signal != 0 ? stop_signal : steps.stopSignal();
+  pass.saveWhatIsFinished();
+  return pass.end();
 }
 
 int loopMaxId(const PassSettings& settings) {

@@ -47,7 +47,7 @@ class PassSteps {
   virtual std::string startPageText(util::Page page, Done<base::Result<std::string>> done) = 0;
   // One chat request for a brief of `content`, bounded by `bound` as a whole.
   virtual void startBrief(const std::string& content, std::chrono::milliseconds bound,
-                          Done<Brief> done) = 0;
+                          Done<BriefOutcome> done) = 0;
   // Runs `saves` (one record's saves, which may wait on the database) beside
   // the steps in flight; `done` gets what it returns. One runs at a time. By
   // default it runs at once, before this returns.

@@ -50,7 +50,7 @@ net::Request quorbelRequest(const std::string& content) {
   return makeClient().BuildRequest(request);
 }
 
-Brief quorbelReply(net::Exchange exchange) {
+BriefOutcome quorbelReply(net::Exchange exchange) {
   // An answer that began but did not arrive whole may have been acted on.
   const bool cutShort = exchange.answer_started && (!exchange.response || exchange.error);
   const bool whole = exchange.response && !exchange.error;
@@ -58,25 +58,26 @@ Brief quorbelReply(net::Exchange exchange) {
   openai::ChatResult reply = makeClient().ReadAnswer(std::move(exchange));
   if (!reply) {
     openai::ChatFailure failure = reply.error();
-    if (cutShort) failure.may_pass = false;
+    if (cutShort) failure.worth_retrying = false;
     failure.answered_whole = whole;
-    return Brief{"", std::move(failure)};
+    return BriefOutcome{"", std::move(failure)};
   }
   const openai::TokenUsage& usage = reply->usage;
   const TokenUse tokens{usage.prompt_tokens.value_or(0), usage.completion_tokens.value_or(0),
                         usage.prompt_tokens || usage.completion_tokens};
   if (reply->choices.empty()) {
     // A readable reply without a choice is about what was asked, not an outage.
-    return Brief{"",
-                 openai::ChatFailure{"the reply has no choices", openai::FailureKind::kRequest,
-                                     status, false, std::nullopt},
-                 tokens};
+    return BriefOutcome{
+        "",
+        openai::ChatFailure{"the reply has no choices", openai::FailureKind::kRequest, status,
+                            false, std::nullopt},
+        tokens};
   }
-  return Brief{std::move(reply->choices.front().message.content), std::nullopt, tokens};
+  return BriefOutcome{std::move(reply->choices.front().message.content), std::nullopt, tokens};
 }
 
 std::string quorbel(const std::string& content) {
-  Brief brief = quorbelReply(net::Send(quorbelRequest(content)));
+  BriefOutcome brief = quorbelReply(net::Send(quorbelRequest(content)));
   if (brief.failure)
     base::WriteStdout(ProgressLine("ChatCompletion error:", {brief.failure->text}));
   return std::move(brief.text);

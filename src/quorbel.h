@@ -39,9 +39,9 @@ struct TokenUse {
 };
 
 // What one request for a brief gave: the reply's text, or why there is none.
-struct Brief {
-  Brief() = default;
-  Brief(std::string text, std::optional<openai::ChatFailure> failure, TokenUse tokens = {})
+struct BriefOutcome {
+  BriefOutcome() = default;
+  BriefOutcome(std::string text, std::optional<openai::ChatFailure> failure, TokenUse tokens = {})
       : text(std::move(text)), failure(std::move(failure)), tokens(tokens) {}
 
   std::string text;  // empty when no brief came, also on a readable reply with no text
@@ -63,7 +63,7 @@ inline bool LeavesRecordPending(const openai::ChatFailure& failure) {
 net::Request quorbelRequest(const std::string& content);
 // Reads the outcome of sending quorbelRequest()'s request. A failure after
 // some bytes of the answer came, but not all, is never one to send again.
-Brief quorbelReply(net::Exchange exchange);
+BriefOutcome quorbelReply(net::Exchange exchange);
 
 // The pass uses quorbelRequest() with net::StartSend() and quorbelReply().
 // Asks for a summary of `content` and waits for it: the reply's text; on

@@ -99,7 +99,7 @@ void RecordRun::advance(PassSteps& steps, PassShared& shared, Clock::time_point 
     }
     case Stage::kAsking: {
       if (!answer_) return;
-      Brief answer = std::move(*answer_);
+      BriefOutcome answer = std::move(*answer_);
       answer_.reset();
       onAnswer(std::move(answer), shared, now);
       return;
@@ -118,7 +118,8 @@ const openai::ChatFailure* RecordRun::lastingFailure() const {
     return nullptr;
   }
   const openai::ChatFailure& failure = *last_failure_;
-  const bool lasting = LeavesRecordPending(failure) && !failure.may_pass && failure.answered_whole;
+  const bool lasting =
+      LeavesRecordPending(failure) && !failure.worth_retrying && failure.answered_whole;
   return lasting ? &failure : nullptr;
 }
 
@@ -154,7 +155,8 @@ void RecordRun::onPage(util::Page page, PassSteps& steps, PassShared& shared,
 bool RecordRun::waitToFetchAgain(const util::Page& failed, PassShared& shared,
                                  Clock::time_point now) {
   const PassSettings& settings = shared.settings;
-  if (!failed.may_pass || fetch_retries_ >= settings.fetch_retries || !settings.fetch_retry_wait) {
+  if (!failed.worth_retrying || fetch_retries_ >= settings.fetch_retries ||
+      !settings.fetch_retry_wait) {
     return false;
   }
   const double jitter = std::uniform_real_distribution<double>(0.0, 1.0)(shared.jitter);
@@ -185,10 +187,10 @@ void RecordRun::ask(PassSteps& steps, PassShared& shared, Clock::time_point now)
   if (!first_asked_) first_asked_ = now;
   Enter(Stage::kAsking);
   steps.startBrief(record_.Content, boundLeft(*first_asked_ + bound, now),
-                   [this](Brief answer) { answer_ = std::move(answer); });
+                   [this](BriefOutcome answer) { answer_ = std::move(answer); });
 }
 
-void RecordRun::onAnswer(Brief answer, PassShared& shared, Clock::time_point now) {
+void RecordRun::onAnswer(BriefOutcome answer, PassShared& shared, Clock::time_point now) {
   tokens_ += answer.tokens;
   if (!answer.failure) {
     finish(std::move(answer.text), false);
@@ -197,7 +199,7 @@ void RecordRun::onAnswer(Brief answer, PassShared& shared, Clock::time_point now
   last_failure_ = std::move(answer.failure);
   const openai::ChatFailure& failure = *last_failure_;
   const PassSettings& settings = shared.settings;
-  if (failure.may_pass && retries_ < settings.chat_retries && settings.retry_wait) {
+  if (failure.worth_retrying && retries_ < settings.chat_retries && settings.retry_wait) {
     const double jitter = std::uniform_real_distribution<double>(0.0, 1.0)(shared.jitter);
     if (std::optional<std::chrono::milliseconds> wait =
             settings.retry_wait(failure, retries_ + 1, jitter)) {

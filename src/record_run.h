@@ -93,7 +93,7 @@ class RecordRun {
   void onPage(util::Page page, PassSteps& steps, PassShared& shared, Clock::time_point now);
   bool waitToFetchAgain(const util::Page& failed, PassShared& shared, Clock::time_point now);
   void ask(PassSteps& steps, PassShared& shared, Clock::time_point now);
-  void onAnswer(Brief answer, PassShared& shared, Clock::time_point now);
+  void onAnswer(BriefOutcome answer, PassShared& shared, Clock::time_point now);
   void giveUp();
   void finish(std::string brief, bool pending);
 
@@ -105,7 +105,7 @@ class RecordRun {
   // Outcomes handed over by the steps' `done`, acted on by advance().
   std::optional<util::Page> page_;
   std::optional<base::Result<std::string>> text_;
-  std::optional<Brief> answer_;
+  std::optional<BriefOutcome> answer_;
 
   // Page fetches: when the first went out, how many went again, when the
   // next may go.

@@ -8,24 +8,24 @@
 
 namespace db {
 
-FailureKind KindOf(unsigned code) {
+ClientErrorKind KindOf(unsigned code) {
   switch (code) {
     case CR_SERVER_LOST:
     case CR_SERVER_LOST_EXTENDED:
     case CR_ERR_NET_READ:
-      return FailureKind::kAnswerLost;
+      return ClientErrorKind::kAnswerLost;
     case CR_SERVER_GONE_ERROR:
     case CR_ERR_NET_WRITE:
-      return FailureKind::kRequestNotWritten;
+      return ClientErrorKind::kRequestNotWritten;
     default:
       break;
   }
-  if (IS_MYSQL_ERROR(code) || IS_MARIADB_ERROR(code)) return FailureKind::kClient;
-  return FailureKind::kServer;
+  if (IS_MYSQL_ERROR(code) || IS_MARIADB_ERROR(code)) return ClientErrorKind::kClient;
+  return ClientErrorKind::kServer;
 }
 
 base::Error ErrorText(unsigned code, std::string_view sqlstate, std::string_view message) {
-  if (KindOf(code) != FailureKind::kServer) return base::Error{std::string(message)};
+  if (KindOf(code) != ClientErrorKind::kServer) return base::Error{std::string(message)};
   std::string text = "Error " + std::to_string(code);
   if (!sqlstate.empty() && sqlstate != "00000") {
     text += " (";

@@ -20,8 +20,8 @@ inline constexpr std::string_view kInvalidConnection = "invalid connection";
 inline constexpr std::string_view kBadConnection = "driver: bad connection";
 
 // How the client saw a failure, by its error number.
-enum class FailureKind { kServer, kClient, kAnswerLost, kRequestNotWritten };
-FailureKind KindOf(unsigned code);
+enum class ClientErrorKind { kServer, kClient, kAnswerLost, kRequestNotWritten };
+ClientErrorKind KindOf(unsigned code);
 
 // The text of a failure of kind kServer or kClient.
 base::Error ErrorText(unsigned code, std::string_view sqlstate, std::string_view message);

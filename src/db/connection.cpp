@@ -169,18 +169,18 @@ base::Error Connection::Failure(unsigned code, const char* sqlstate, const char*
                                 std::source_location where) {
   cause_ = {};
   switch (KindOf(code)) {
-    case FailureKind::kAnswerLost:
+    case ClientErrorKind::kAnswerLost:
       broken_ = true;
       WriteDiagnostic(message, where);
       return InvalidConnection();
-    case FailureKind::kRequestNotWritten:
+    case ClientErrorKind::kRequestNotWritten:
       broken_ = true;
       WriteDiagnostic(message, where);
       return BadConnection();
-    case FailureKind::kServer:
+    case ClientErrorKind::kServer:
       cause_ = {code, sqlstate ? sqlstate : ""};
       break;
-    case FailureKind::kClient:
+    case ClientErrorKind::kClient:
       break;
   }
   return ErrorText(code, sqlstate ? sqlstate : "", message ? message : "");

@@ -66,8 +66,8 @@ net::Request Client::BuildRequest(const ChatCompletionRequest& request) const {
 }
 
 ChatResult Client::ReadAnswer(net::Exchange exchange) const {
-  auto failure = [this](std::string text, FailureKind kind, int status, bool may_pass) {
-    return ChatFailure{Hide(text, config_.api_key), kind, status, may_pass, std::nullopt};
+  auto failure = [this](std::string text, FailureKind kind, int status, bool worth_retrying) {
+    return ChatFailure{Hide(text, config_.api_key), kind, status, worth_retrying, std::nullopt};
   };
   if (!exchange.response) {
     std::string url = config_.base_url + std::string(kChatCompletionsPath);

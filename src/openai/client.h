@@ -70,7 +70,7 @@ struct ChatFailure {
   int status = 0;  // the answer's status; 0 when no answer came
   // Sending the same request again may succeed: no answer began, or a
   // status that says "not now" (408, 409, 429, 500, 502, 503, 504).
-  bool may_pass = false;
+  bool worth_retrying = false;
   // The wait the service asked for (retry-after-ms, Retry-After), if any.
   std::optional<std::chrono::milliseconds> retry_after;
   // The service's answer was read whole, status and body: the same request

@@ -6,7 +6,7 @@ namespace openai {
 
 std::optional<std::chrono::milliseconds> RetryWait(const ChatFailure& failure, int retry,
                                                    double jitter) {
-  if (!failure.may_pass || retry < 1) return std::nullopt;
+  if (!failure.worth_retrying || retry < 1) return std::nullopt;
   return net::RetryWait(failure.retry_after, retry, jitter);
 }
 

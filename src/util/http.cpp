@@ -43,14 +43,14 @@ Page pageOf(net::Exchange exchange) {
     }
     page.status = response.status;
     if (exchange.refused && StatusMayPass(response.status)) {
-      page.may_pass = true;
+      page.worth_retrying = true;
       page.retry_after = net::ReadRetryAfter(response, std::chrono::system_clock::now());
     }
     page.body = std::move(exchange.response->body);
   } else {
     // Nothing came back: the site may be down for a moment. A URL that
     // cannot be sent to fails the same way every time.
-    page.may_pass = exchange.sent && !exchange.answer_started;
+    page.worth_retrying = exchange.sent && !exchange.answer_started;
   }
   page.error = std::move(exchange.error);
   return page;
@@ -68,7 +68,7 @@ void StartGetHtml(const std::string& url, std::function<void(Page)> done) {
 
 std::optional<std::chrono::milliseconds> FetchRetryWait(const Page& page, int retry,
                                                         double jitter) {
-  if (!page.may_pass || retry < 1) return std::nullopt;
+  if (!page.worth_retrying || retry < 1) return std::nullopt;
   return net::RetryWait(page.retry_after, retry, jitter);
 }
 

@@ -28,7 +28,7 @@ struct Page {
   // Fetching the page again may succeed: no byte of an answer came (refused,
   // reset, timed out, a failed name lookup), or the status says "not now"
   // (408, 425, 429, 500, 502, 503, 504).
-  bool may_pass = false;
+  bool worth_retrying = false;
   // The wait the site asked for (Retry-After) with such a status, if any.
   std::optional<std::chrono::milliseconds> retry_after = {};
 };

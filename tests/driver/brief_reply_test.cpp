@@ -57,12 +57,12 @@ TEST(BriefReplyTest, FailuresSayWhomTheyAreAboutAndWhetherToSendAgain) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Brief brief = quorbelReply(c.exchange);
+    BriefOutcome brief = quorbelReply(c.exchange);
     EXPECT_EQ(brief.text, c.text);
     ASSERT_EQ(brief.failure.has_value(), c.failed);
     EXPECT_EQ(brief.failure && LeavesRecordPending(*brief.failure), c.pending);
     if (c.failed) {
-      EXPECT_EQ(brief.failure->may_pass, c.mayPass);
+      EXPECT_EQ(brief.failure->worth_retrying, c.mayPass);
     }
   }
 }
@@ -86,7 +86,7 @@ TEST(BriefReplyTest, CarriesTheTokenCountsTheReplyReported) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Brief brief = quorbelReply(Answer(200, c.body));
+    BriefOutcome brief = quorbelReply(Answer(200, c.body));
     EXPECT_EQ(brief.tokens.prompt, c.prompt);
     EXPECT_EQ(brief.tokens.completion, c.completion);
     EXPECT_EQ(brief.tokens.reported, c.reported);

@@ -54,11 +54,11 @@ class FakeSteps : public PassSteps {
   std::map<std::string, std::deque<util::Page>> pageTries;  // by URL: one page per fetch
   std::map<std::string, std::string> texts;                 // page body -> extracted text
   std::map<std::string, std::string> textFailures;          // page body -> why it gave no text
-  std::map<std::string, std::string> textNotices;    // page body -> line said with the record
-  std::map<std::string, std::string> briefs;         // content -> brief; missing = ""
-  std::map<std::string, std::deque<Brief>> answers;  // content -> one answer per request
-  std::map<std::string, int> latency;                // URL or content -> drives
-  std::map<int64_t, std::string> saveErrors;         // by ID
+  std::map<std::string, std::string> textNotices;  // page body -> line said with the record
+  std::map<std::string, std::string> briefs;       // content -> brief; missing = ""
+  std::map<std::string, std::deque<BriefOutcome>> answers;  // content -> one answer per request
+  std::map<std::string, int> latency;                       // URL or content -> drives
+  std::map<int64_t, std::string> saveErrors;                // by ID
   // By ID, in turn: the failures of its first, second, ... save.
   std::map<int64_t, std::vector<db::SaveError>> saveFailures;
   // A stop signal comes at this drive (counted from 1), if set.
@@ -125,12 +125,12 @@ class FakeSteps : public PassSteps {
     return notice;
   }
   void startBrief(const std::string& content, std::chrono::milliseconds bound,
-                  Done<Brief> done) override {
+                  Done<BriefOutcome> done) override {
     asked.push_back(content);
     askedAt.push_back(clock);
     bounds.push_back(bound);
     events.push_back("ask " + content);
-    Brief brief;
+    BriefOutcome brief;
     if (auto it = answers.find(content); it != answers.end() && !it->second.empty()) {
       brief = it->second.front();
       it->second.pop_front();
@@ -515,11 +515,12 @@ TEST(PassTest, RecordsInProgressAtOnceLookOneByOne) {
           break;
         case 4:  // the service fails: left pending
           steps.batch.push_back(TNew{id, url, "", "Pending", text});
-          steps.answers[text] = {Brief{"", ServiceFailure(503, "busy " + std::to_string(id))}};
+          steps.answers[text] = {
+              BriefOutcome{"", ServiceFailure(503, "busy " + std::to_string(id))}};
           break;
         case 5:  // the request is refused; and the save fails
           steps.batch.push_back(TNew{id, url, "", "Pending", text});
-          steps.answers[text] = {Brief{"", RequestFailure(400, "too long")}};
+          steps.answers[text] = {BriefOutcome{"", RequestFailure(400, "too long")}};
           steps.saveErrors[id] = "invalid connection";
           break;
       }
@@ -577,7 +578,7 @@ TEST(PassTest, WhomAChatFailureIsAboutDecidesTheStatus) {
       steps.batch = {TNew{9, "u", "old", "Pending", fetched ? "short" : page_text}};
       steps.pages["u"] = {"<p>", std::nullopt};
       steps.texts["<p>"] = page_text;
-      steps.answers[page_text] = {Brief{"", c.failure}};
+      steps.answers[page_text] = {BriefOutcome{"", c.failure}};
       EXPECT_EQ(RunPass(steps),
                 "ChatCompletion error: " + c.failure.text + "\nfinish 9  " + c.status + "\n");
       ASSERT_EQ(steps.saved.size(), 1u);
@@ -611,13 +612,13 @@ TEST(PassTest, FailedPageTextIsAPageWithoutText) {
 // only the last failure is printed.
 TEST(PassTest, FailedChatRequestsGoAgainWithinTheirBound) {
   const std::string text = Bytes(300, 'r');
-  const Brief ok{"brief", std::nullopt};
-  const Brief busy{"", ServiceFailure(503, "busy")};
-  const Brief refused{"", RequestFailure(400, "refused")};
+  const BriefOutcome ok{"brief", std::nullopt};
+  const BriefOutcome busy{"", ServiceFailure(503, "busy")};
+  const BriefOutcome refused{"", RequestFailure(400, "refused")};
   struct Case {
     const char* name;
     int retries;
-    std::vector<Brief> answers;
+    std::vector<BriefOutcome> answers;
     std::optional<std::chrono::milliseconds> wait;  // what the policy says
     std::chrono::milliseconds bound;
     size_t requests;
@@ -635,7 +636,7 @@ TEST(PassTest, FailedChatRequestsGoAgainWithinTheirBound) {
       {"one retry", 2, {busy, ok}, ms1, long_bound, 2, "finish 1 brief Activated\n"},
       {"retries run out",
        2,
-       {busy, busy, Brief{"", ServiceFailure(502, "last")}},
+       {busy, busy, BriefOutcome{"", ServiceFailure(502, "last")}},
        ms1,
        long_bound,
        3,
@@ -666,13 +667,13 @@ TEST(PassTest, FailedChatRequestsGoAgainWithinTheirBound) {
     SCOPED_TRACE(c.name);
     FakeSteps steps;
     steps.batch = {TNew{1, "", "", "Pending", text}};
-    steps.answers[text] = std::deque<Brief>(c.answers.begin(), c.answers.end());
+    steps.answers[text] = std::deque<BriefOutcome>(c.answers.begin(), c.answers.end());
     std::vector<int> retryNumbers;
     PassSettings settings;
     settings.chat_retries = c.retries;
     settings.chat_bound = c.bound;
     settings.retry_wait = [&](const ChatFailure& failure, int retry, double jitter) {
-      EXPECT_TRUE(failure.may_pass);
+      EXPECT_TRUE(failure.worth_retrying);
       EXPECT_GE(jitter, 0.0);
       EXPECT_LT(jitter, 1.0);
       retryNumbers.push_back(retry);
@@ -695,7 +696,7 @@ TEST(PassTest, FailedFetchesGoAgainWithinThePagesBound) {
   const util::Page page{body, std::nullopt};
   auto failed = [](std::string text, bool mayPass) {
     util::Page failure{"", base::Error{std::move(text)}};
-    failure.may_pass = mayPass;
+    failure.worth_retrying = mayPass;
     return failure;
   };
   const util::Page busy = failed("Get \"u\": status 503 Service Unavailable", true);
@@ -762,7 +763,7 @@ TEST(PassTest, FailedFetchesGoAgainWithinThePagesBound) {
     settings.fetch_try_bound = c.tryBound;
     settings.fetch_bound = c.bound;
     settings.fetch_retry_wait = [&](const util::Page& failure, int retry, double jitter) {
-      EXPECT_TRUE(failure.may_pass);
+      EXPECT_TRUE(failure.worth_retrying);
       EXPECT_GE(jitter, 0.0);
       EXPECT_LT(jitter, 1.0);
       retryNumbers.push_back(retry);
@@ -785,7 +786,8 @@ TEST(PassTest, ARateLimitHoldsBackEveryNewChatRequest) {
   const std::string first = Bytes(300, '1'), second = Bytes(300, '2'), third = Bytes(300, '3');
   steps.batch = {TNew{1, "", "", "Pending", first}, TNew{2, "", "", "Pending", second},
                  TNew{3, "", "", "Pending", third}};
-  steps.answers[first] = {Brief{"", ServiceFailure(429, "slow down")}, Brief{"one", std::nullopt}};
+  steps.answers[first] = {BriefOutcome{"", ServiceFailure(429, "slow down")},
+                          BriefOutcome{"one", std::nullopt}};
   steps.briefs[second] = "two";
   steps.briefs[third] = "three";
   steps.latency[second] = 2;  // record 3 starts once record 2 is done
@@ -815,7 +817,7 @@ TEST(PassTest, SummaryLineCountsWhatBecameOfTheRecords) {
                  TNew{5, "", "", "Pending", a}, TNew{6, "", "", "Pending", a}};
   steps.briefs[a] = "yes";
   steps.briefs[f] = "yes";
-  steps.answers[p] = {Brief{"", ServiceFailure(500, "down")}};
+  steps.answers[p] = {BriefOutcome{"", ServiceFailure(500, "down")}};
   steps.saveErrors[4] = "invalid connection";
   // Refused for its data, then saved as read, Deactivated.
   steps.saveFailures[6] = {
@@ -910,17 +912,18 @@ TEST(PassTest, AStopSavesWhatIsFinishedAndStartsNothing) {
 TEST(PassTest, TheSameLastingFailureThreeTimesInARowEndsTheAsking) {
   auto lasting = [](int status, std::string text) {
     ChatFailure failure = ServiceFailure(status, std::move(text));
-    failure.may_pass = false;
+    failure.worth_retrying = false;
     failure.answered_whole = true;
-    return Brief{"", failure};
+    return BriefOutcome{"", failure};
   };
-  const Brief key = lasting(401, "error, status code: 401, message: Incorrect API key");
-  const Brief other = lasting(401, "error, status code: 401, message: Key revoked");
-  const Brief limited{"", ServiceFailure(429, "error, status code: 429, message: slow down")};
+  const BriefOutcome key = lasting(401, "error, status code: 401, message: Incorrect API key");
+  const BriefOutcome other = lasting(401, "error, status code: 401, message: Key revoked");
+  const BriefOutcome limited{"",
+                             ServiceFailure(429, "error, status code: 429, message: slow down")};
   // What each of the records answers ("" never asks: a fetch that fails).
   struct Case {
     const char* name;
-    std::vector<std::optional<Brief>> answers;
+    std::vector<std::optional<BriefOutcome>> answers;
     size_t asked, saved;  // one at a time
   };
   const std::vector<Case> cases = {

@@ -42,7 +42,7 @@ struct FailureCase {
   const char* name;
   HttpReply reply;
   FailureKind kind;
-  bool may_pass;
+  bool worth_retrying;
   std::optional<milliseconds> retry_after;
 };
 
@@ -153,7 +153,7 @@ TEST_F(ClientFailureTest, SaysWhomAFailureIsAboutAndWhetherItMayPass) {
     const ChatFailure& failure = result.error();
     EXPECT_EQ(failure.kind, c.kind);
     EXPECT_EQ(failure.status, c.reply.status);
-    EXPECT_EQ(failure.may_pass, c.may_pass);
+    EXPECT_EQ(failure.worth_retrying, c.worth_retrying);
     EXPECT_EQ(failure.retry_after, c.retry_after);
   }
 }
@@ -189,7 +189,7 @@ TEST_F(ClientFailureTest, NoAnswerIsAboutTheServiceAndMayPass) {
     EXPECT_TRUE(result.error().text.starts_with("Post \"")) << result.error().text;
     EXPECT_EQ(result.error().kind, FailureKind::kService);
     EXPECT_EQ(result.error().status, 0);
-    EXPECT_TRUE(result.error().may_pass);
+    EXPECT_TRUE(result.error().worth_retrying);
     EXPECT_EQ(result.error().retry_after, std::nullopt);
   }
 }

@@ -110,7 +110,7 @@ TEST(GetHtmlTest, ABodyThatIsNoPageIsAFailedFetch) {
   EXPECT_EQ(pdfPage.error->text,
             "Get \"" + server.Url("/report.pdf") + "\": not a page: application/pdf");
   EXPECT_EQ(pdfPage.body, "");
-  EXPECT_FALSE(pdfPage.may_pass);
+  EXPECT_FALSE(pdfPage.worth_retrying);
   for (const char* path : {"/feed", "/bare", "/odd"}) {
     Page page = GetHtml(server.Url(path));
     EXPECT_FALSE(page.error) << path;
@@ -128,7 +128,7 @@ TEST(GetHtmlTest, TellsTheFailuresThatMayPass) {
   });
   struct Case {
     std::string url;
-    bool may_pass;
+    bool worth_retrying;
     std::optional<std::chrono::milliseconds> retry_after;
   };
   const Case cases[] = {
@@ -150,9 +150,9 @@ TEST(GetHtmlTest, TellsTheFailuresThatMayPass) {
     SCOPED_TRACE(c.url);
     Page page = GetHtml(c.url);
     ASSERT_TRUE(page.error);
-    EXPECT_EQ(page.may_pass, c.may_pass);
+    EXPECT_EQ(page.worth_retrying, c.worth_retrying);
     EXPECT_EQ(page.retry_after, c.retry_after);
-    EXPECT_EQ(FetchRetryWait(page, 1, 0).has_value(), c.may_pass);
+    EXPECT_EQ(FetchRetryWait(page, 1, 0).has_value(), c.worth_retrying);
   }
 }
 
