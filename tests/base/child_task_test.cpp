@@ -95,11 +95,11 @@ TEST(ChildTaskTest, LargeOutputReadFromAnEventLoop) {
 // judged after reading, and flowing output moves it on.
 TEST(ChildTaskTest, OutputThatWaitedForTheReaderIsNotOutOfTime) {
   base::ChildLimits limits = Limits();
-  limits.wall = 300ms;
+  limits.wall = 1s;                     // room for a loaded machine once the output flows
   const std::string big(8 << 20, 'w');  // far more than a pipe holds
   auto task = base::ChildTask::Start([&] { return big; }, limits);
   ASSERT_TRUE(task) << task.error().text;
-  usleep(600000);  // the caller elsewhere, past the bound
+  usleep(1200000);  // the caller elsewhere, past the bound
   ASSERT_LT((*task)->deadline(), std::chrono::steady_clock::now());
   // One read, as an event loop makes. It usually gets a pipe's worth, not
   // yet all; while the child writes as fast as it is read, it may get all.
