@@ -50,7 +50,7 @@ std::vector<std::filesystem::path> PageFolders() {
 }
 
 const std::vector<std::string>& Pages() {
-  static const std::vector<std::string> pages = [] {
+  static const std::vector<std::string> kPages = [] {
     std::vector<std::string> all;
     for (const auto& folder : PageFolders()) {
       std::error_code error;
@@ -60,7 +60,7 @@ const std::vector<std::string>& Pages() {
     }
     return all;
   }();
-  return pages;
+  return kPages;
 }
 
 void PageText(benchmark::State& state, PageTextMode mode) {

@@ -48,21 +48,21 @@ void Run(benchmark::State& state, const std::string& body, Read read) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body.size()));
 }
 
-auto Token = [](const std::string& body) { return openai::ReadReply(body).ok(); };
-auto Dom = [](const std::string& body) { return dom_reader::ReadReply(body).ok(); };
-auto TokenError = [](const std::string& body) { return openai::ReadErrorMessage(body).size(); };
-auto DomError = [](const std::string& body) { return dom_reader::ReadErrorMessage(body).size(); };
+auto token = [](const std::string& body) { return openai::ReadReply(body).ok(); };
+auto dom = [](const std::string& body) { return dom_reader::ReadReply(body).ok(); };
+auto token_error = [](const std::string& body) { return openai::ReadErrorMessage(body).size(); };
+auto dom_error = [](const std::string& body) { return dom_reader::ReadErrorMessage(body).size(); };
 
-void BM_Reply_Ordinary_Token(benchmark::State& s) { Run(s, kOrdinary, Token); }
-void BM_Reply_Ordinary_Dom(benchmark::State& s) { Run(s, kOrdinary, Dom); }
-void BM_Error_Envelope_Token(benchmark::State& s) { Run(s, kEnvelope, TokenError); }
-void BM_Error_Envelope_Dom(benchmark::State& s) { Run(s, kEnvelope, DomError); }
-void BM_Reply_EmptyChoices1MiB_Token(benchmark::State& s) { Run(s, kEmptyChoices, Token); }
-void BM_Reply_EmptyChoices1MiB_Dom(benchmark::State& s) { Run(s, kEmptyChoices, Dom); }
-void BM_Reply_Nulls1MiB_Token(benchmark::State& s) { Run(s, kNulls, Token); }
-void BM_Reply_Nulls1MiB_Dom(benchmark::State& s) { Run(s, kNulls, Dom); }
-void BM_Reply_Deep1MiB_Token(benchmark::State& s) { Run(s, kDeep, Token); }
-void BM_Reply_Deep1MiB_Dom(benchmark::State& s) { Run(s, kDeep, Dom); }
+void BM_Reply_Ordinary_Token(benchmark::State& s) { Run(s, kOrdinary, token); }
+void BM_Reply_Ordinary_Dom(benchmark::State& s) { Run(s, kOrdinary, dom); }
+void BM_Error_Envelope_Token(benchmark::State& s) { Run(s, kEnvelope, token_error); }
+void BM_Error_Envelope_Dom(benchmark::State& s) { Run(s, kEnvelope, dom_error); }
+void BM_Reply_EmptyChoices1MiB_Token(benchmark::State& s) { Run(s, kEmptyChoices, token); }
+void BM_Reply_EmptyChoices1MiB_Dom(benchmark::State& s) { Run(s, kEmptyChoices, dom); }
+void BM_Reply_Nulls1MiB_Token(benchmark::State& s) { Run(s, kNulls, token); }
+void BM_Reply_Nulls1MiB_Dom(benchmark::State& s) { Run(s, kNulls, dom); }
+void BM_Reply_Deep1MiB_Token(benchmark::State& s) { Run(s, kDeep, token); }
+void BM_Reply_Deep1MiB_Dom(benchmark::State& s) { Run(s, kDeep, dom); }
 
 BENCHMARK(BM_Reply_Ordinary_Token);
 BENCHMARK(BM_Reply_Ordinary_Dom);

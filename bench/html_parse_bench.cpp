@@ -54,80 +54,80 @@ void Run(benchmark::State& state, const std::string& page) {
 }
 
 void BM_ParseArticle(benchmark::State& state) {
-  static const std::string page = ArticlePage();
-  Run(state, page);
+  static const std::string kPage = ArticlePage();
+  Run(state, kPage);
 }
 BENCHMARK(BM_ParseArticle);
 
 constexpr std::size_t kHostileBytes = 10 << 20;
 
 void BM_ParseNestedDivs(benchmark::State& state) {
-  static const std::string page = Repeat("<div>", kHostileBytes);
-  Run(state, page);
+  static const std::string kPage = Repeat("<div>", kHostileBytes);
+  Run(state, kPage);
 }
 BENCHMARK(BM_ParseNestedDivs)->Unit(benchmark::kMillisecond);
 
 void BM_ParseDivsUnderButton(benchmark::State& state) {
-  static const std::string page = "<p><button>" + Repeat("<div>", kHostileBytes);
-  Run(state, page);
+  static const std::string kPage = "<p><button>" + Repeat("<div>", kHostileBytes);
+  Run(state, kPage);
 }
 BENCHMARK(BM_ParseDivsUnderButton)->Unit(benchmark::kMillisecond);
 
 void BM_ParseUnclosedDistinctFormatting(benchmark::State& state) {
-  static const std::string page = [] {
+  static const std::string kPage = [] {
     std::string p;
     for (int i = 0; p.size() < kHostileBytes; ++i) p += "<b a" + std::to_string(i) + "=x>t";
     return p;
   }();
-  Run(state, page);
+  Run(state, kPage);
 }
 BENCHMARK(BM_ParseUnclosedDistinctFormatting)->Unit(benchmark::kMillisecond);
 
 void BM_ParseFormattingReopenedPerParagraph(benchmark::State& state) {
-  static const std::string page = [] {
+  static const std::string kPage = [] {
     std::string p;
     for (int i = 0; p.size() < kHostileBytes; ++i) p += "<i x=" + std::to_string(i) + "><p>t";
     return p;
   }();
-  Run(state, page);
+  Run(state, kPage);
 }
 BENCHMARK(BM_ParseFormattingReopenedPerParagraph)->Unit(benchmark::kMillisecond);
 
 void BM_ParseNestedTables(benchmark::State& state) {
-  static const std::string page = Repeat("<table><tr><td>", kHostileBytes);
-  Run(state, page);
+  static const std::string kPage = Repeat("<table><tr><td>", kHostileBytes);
+  Run(state, kPage);
 }
 BENCHMARK(BM_ParseNestedTables)->Unit(benchmark::kMillisecond);
 
 void BM_ParseHugeAttribute(benchmark::State& state) {
-  static const std::string page = "<div title=\"" + std::string(kHostileBytes, 'a') + "\">x";
-  Run(state, page);
+  static const std::string kPage = "<div title=\"" + std::string(kHostileBytes, 'a') + "\">x";
+  Run(state, kPage);
 }
 BENCHMARK(BM_ParseHugeAttribute)->Unit(benchmark::kMillisecond);
 
 void BM_ParseMisnestedFormatting(benchmark::State& state) {
-  static const std::string page = Repeat("<a><div><b>x</a>y</b>", kHostileBytes);
-  Run(state, page);
+  static const std::string kPage = Repeat("<a><div><b>x</a>y</b>", kHostileBytes);
+  Run(state, kPage);
 }
 BENCHMARK(BM_ParseMisnestedFormatting)->Unit(benchmark::kMillisecond);
 
 void BM_ParseTableText(benchmark::State& state) {
-  static const std::string page = "<table>" + Repeat("x<i>y", kHostileBytes);
-  Run(state, page);
+  static const std::string kPage = "<table>" + Repeat("x<i>y", kHostileBytes);
+  Run(state, kPage);
 }
 BENCHMARK(BM_ParseTableText)->Unit(benchmark::kMillisecond);
 
 // End tags that match nothing, over stacks as deep as the parser lets them
 // grow: in body (spans) and in foreign content (SVG groups).
 void BM_ParseUnmatchedEndTags(benchmark::State& state) {
-  static const std::string page = Repeat("<span>", 4000) + Repeat("</x>", kHostileBytes);
-  Run(state, page);
+  static const std::string kPage = Repeat("<span>", 4000) + Repeat("</x>", kHostileBytes);
+  Run(state, kPage);
 }
 BENCHMARK(BM_ParseUnmatchedEndTags)->Unit(benchmark::kMillisecond);
 
 void BM_ParseUnmatchedForeignEndTags(benchmark::State& state) {
-  static const std::string page = "<svg>" + Repeat("<g>", 3000) + Repeat("</x>", kHostileBytes);
-  Run(state, page);
+  static const std::string kPage = "<svg>" + Repeat("<g>", 3000) + Repeat("</x>", kHostileBytes);
+  Run(state, kPage);
 }
 BENCHMARK(BM_ParseUnmatchedForeignEndTags)->Unit(benchmark::kMillisecond);
 

@@ -62,7 +62,7 @@ std::optional<std::vector<TypeSelector>> ParseTypeSelectors(std::string_view sel
 }
 
 bool HasName(const html::Node* node, const std::vector<TypeSelector>& selectors) {
-  if (!node->isElement()) return false;
+  if (!node->IsElement()) return false;
   for (const TypeSelector& s : selectors) {
     if (node->tag() == s.tag && node->name() == s.name) return true;
   }
@@ -76,14 +76,14 @@ bool HasName(const html::Node* node, const std::vector<TypeSelector>& selectors)
 // pass of its own.
 
 bool IsRemoved(const html::Node* node) {
-  return node->isElement() &&
+  return node->IsElement() &&
          (node->tag() == html::Tag::kScript || node->tag() == html::Tag::kNoscript);
 }
 
 // A node's children as the walks see them: a template's are its contents.
 const html::Node* FirstChildOf(const html::Node* node) {
-  const html::Node* content = node->templateContent();
-  return content != nullptr ? content->firstChild() : node->firstChild();
+  const html::Node* content = node->TemplateContent();
+  return content != nullptr ? content->FirstChild() : node->FirstChild();
 }
 
 // Visits `root`'s subtree in document order without recursion, entering
@@ -97,12 +97,12 @@ void Walk(const html::Node* root, Visit visit) {
   while (true) {
     if (visit(node)) {
       if (const html::Node* child = FirstChildOf(node)) {
-        if (node->templateContent() != nullptr) templates.push_back(node);
+        if (node->TemplateContent() != nullptr) templates.push_back(node);
         node = child;
         continue;
       }
     }
-    while (node != root && node->nextSibling() == nullptr) {
+    while (node != root && node->NextSibling() == nullptr) {
       node = node->parent();
       if (node->kind() == html::NodeKind::kTemplateContent) {
         node = templates.back();
@@ -110,7 +110,7 @@ void Walk(const html::Node* root, Visit visit) {
       }
     }
     if (node == root) return;
-    node = node->nextSibling();
+    node = node->NextSibling();
   }
 }
 

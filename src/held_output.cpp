@@ -2,7 +2,7 @@
 
 #include "base/output.h"
 
-void HeldOutput::print(int fd, std::string text) {
+void HeldOutput::Print(int fd, std::string text) {
   if (released_) {
     base::WriteWhole(fd, text);
   } else {
@@ -10,7 +10,7 @@ void HeldOutput::print(int fd, std::string text) {
   }
 }
 
-void HeldOutput::release() {
+void HeldOutput::Release() {
   released_ = true;
   for (const Line& line : held_) base::WriteWhole(line.fd, line.text);
   held_.clear();

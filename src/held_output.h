@@ -9,9 +9,9 @@
 class HeldOutput {
  public:
   // Writes `text` whole to `fd` once released, at once when it already is.
-  void print(int fd, std::string text);
+  void Print(int fd, std::string text);
   // Writes the held lines, in order; the later ones go out at once.
-  void release();
+  void Release();
 
  private:
   struct Line {

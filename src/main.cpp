@@ -41,43 +41,43 @@ using Clock = std::chrono::steady_clock;
 // What became of the batch's records, for the operator's summary line.
 struct Tally {
   size_t records = 0;
-  int activated = 0, deactivated = 0, pending = 0, notSaved = 0;
+  int activated = 0, deactivated = 0, pending = 0, not_saved = 0;
   TokenUse tokens;  // what the chat replies reported, over every record
   // Why the pass ended before every record was done, if it did.
   std::optional<std::string> cut;
 
   // `stored`: the status the save left in the row, nothing when none took effect.
   void count(const std::optional<std::string>& stored) {
-    if (!stored) ++notSaved;
+    if (!stored) ++not_saved;
     if (stored == model::kStatusActivated) ++activated;
     if (stored == model::kStatusDeactivated) ++deactivated;
     if (stored == model::kStatusPending) ++pending;
   }
   // Records the pass never got to save.
-  size_t notFinished() const {
-    return records - static_cast<size_t>(activated + deactivated + pending + notSaved);
+  size_t NotFinished() const {
+    return records - static_cast<size_t>(activated + deactivated + pending + not_saved);
   }
 };
 
 // ", P prompt + C completion tokens" when a reply reported its token use.
-std::string tokenUse(const TokenUse& tokens) {
+std::string TokenUse(const TokenUse& tokens) {
   if (!tokens.reported) return "";
   return ", " + std::to_string(tokens.prompt) + " prompt + " + std::to_string(tokens.completion) +
          " completion tokens";
 }
 
-std::string summaryLine(const Tally& tally, Clock::duration took) {
+std::string SummaryLine(const Tally& tally, Clock::duration took) {
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.1f", std::chrono::duration<double>(took).count());
   std::string line = "newsbrief: " + std::to_string(tally.records) +
                      " records: " + std::to_string(tally.activated) + " activated, " +
                      std::to_string(tally.deactivated) + " deactivated, " +
                      std::to_string(tally.pending) + " left pending, " +
-                     std::to_string(tally.notSaved) + " not saved, ";
+                     std::to_string(tally.not_saved) + " not saved, ";
   if (tally.cut) {
-    line += std::to_string(tally.notFinished()) + " not finished (" + *tally.cut + "), ";
+    line += std::to_string(tally.NotFinished()) + " not finished (" + *tally.cut + "), ";
   }
-  return line + seconds + " s" + tokenUse(tally.tokens) + "\n";
+  return line + seconds + " s" + TokenUse(tally.tokens) + "\n";
 }
 
 // The records in a row (in record order) whose chat requests failed the same
@@ -85,9 +85,9 @@ std::string summaryLine(const Tally& tally, Clock::duration took) {
 // count nor break the row.
 class SameFailures {
  public:
-  void add(const RecordRun& run) {
+  void Add(const RecordRun& run) {
     if (!run.asked()) return;
-    const openai::ChatFailure* failure = run.lastingFailure();
+    const openai::ChatFailure* failure = run.LastingFailure();
     if (failure == nullptr) {
       count_ = 0;
       return;
@@ -114,18 +114,18 @@ class SameFailures {
 // thread of their own, all waited on in the one poll of net::DriveSends().
 class RealSteps final : public PassSteps {
  public:
-  db::Selected selectPending(int64_t limit, std::source_location where) override {
+  db::Selected SelectPending(int64_t limit, std::source_location where) override {
     return db::SelectPending(limit, where);
   }
-  db::MaybeSaveError save(model::TNew& record, std::source_location where) override {
+  db::MaybeSaveError Save(model::TNew& record, std::source_location where) override {
     return db::Save(record, where);
   }
-  void startFetch(const std::string& url, Done<util::Page> done) override {
+  void StartFetch(const std::string& url, Done<util::Page> done) override {
     util::StartGetHtml(url, std::move(done));
   }
-  std::string startPageText(util::Page page, Done<base::Result<std::string>> done) override {
+  std::string StartPageText(util::Page page, Done<base::Result<std::string>> done) override {
     base::Result<std::unique_ptr<base::ChildTask>> task =
-        StartPageText(page.body, kContainerSelector, page.content_type);
+        ::StartPageText(page.body, kContainerSelector, page.content_type);
     if (!task && task.error().kind == base::ErrorKind::kJobShortage) {
       // Out of descriptors: the text is not taken now, and the record waits.
       in_process_.push_back({std::move(done), task.error()});
@@ -141,21 +141,21 @@ class RealSteps final : public PassSteps {
     children_.push_back(Child{std::move(*task), std::move(done)});
     return "";
   }
-  void startBrief(const std::string& content, std::chrono::milliseconds bound,
+  void StartBrief(const std::string& content, std::chrono::milliseconds bound,
                   Done<BriefOutcome> done) override {
-    net::Request request = quorbelRequest(content);
+    net::Request request = QuorbelRequest(content);
     request.timeout = bound;
     net::StartSend(std::move(request), [done = std::move(done)](net::Exchange exchange) {
-      done(quorbelReply(std::move(exchange)));
+      done(QuorbelReply(std::move(exchange)));
     });
   }
-  void startSaves(std::function<std::optional<std::string>()> saves,
+  void StartSaves(std::function<std::optional<std::string>()> saves,
                   Done<std::optional<std::string>> done) override {
-    saves_.start(std::move(saves), std::move(done));
+    saves_.Start(std::move(saves), std::move(done));
   }
-  void drive(std::chrono::milliseconds wait) override {
-    if (stopSignal() != 0) {
-      waitForSave(wait);
+  void Drive(std::chrono::milliseconds wait) override {
+    if (StopSignal() != 0) {
+      WaitForSave(wait);
       return;
     }
     for (auto& [done, text] : in_process_) done(std::move(text));
@@ -173,7 +173,7 @@ class RealSteps final : public PassSteps {
     watched.push_back(net::WatchedFd{saves_.fd(), POLLIN, 0});
     watched.push_back(net::WatchedFd{base::StopFd(), POLLIN, 0});
     net::DriveSends(wait, watched);
-    if (watched[children].revents != 0) saves_.collect();
+    if (watched[children].revents != 0) saves_.Collect();
 
     // Children that are done, or out of time, are reaped; the others wait
     // on. Each is judged only after what it wrote has been read: a child
@@ -189,7 +189,7 @@ class RealSteps final : public PassSteps {
     std::erase_if(children_, [](const Child& child) { return child.task == nullptr; });
     for (Child& child : ended) child.done(child.task->Finish());
   }
-  int stopSignal() override { return base::StopSignal(); }
+  int StopSignal() override { return base::StopSignal(); }
 
  private:
   struct Child {
@@ -199,12 +199,12 @@ class RealSteps final : public PassSteps {
 
   // After a stop: the children are killed and reaped at once, and nothing
   // moves on but the save under way.
-  void waitForSave(std::chrono::milliseconds wait) {
+  void WaitForSave(std::chrono::milliseconds wait) {
     children_.clear();
     in_process_.clear();
     if (saves_.fd() < 0) return;
     pollfd save{saves_.fd(), POLLIN, 0};
-    if (poll(&save, 1, static_cast<int>(wait.count())) > 0) saves_.collect();
+    if (poll(&save, 1, static_cast<int>(wait.count())) > 0) saves_.Collect();
   }
 
   std::vector<Child> children_;
@@ -214,10 +214,10 @@ class RealSteps final : public PassSteps {
 
 }  // namespace
 
-std::optional<std::string> saveRecord(PassSteps& steps, model::TNew& working,
+std::optional<std::string> SaveRecord(PassSteps& steps, model::TNew& working,
                                       const std::optional<std::string>& content_as_read,
                                       std::source_location where) {
-  db::MaybeSaveError error = steps.save(working, where);
+  db::MaybeSaveError error = steps.Save(working, where);
   if (!error) return working.Status;
   base::WriteStdout(ProgressLine("save", {error->text}));
   if (!db::IsDataError(*error)) return std::nullopt;
@@ -227,7 +227,7 @@ std::optional<std::string> saveRecord(PassSteps& steps, model::TNew& working,
   if (content_as_read) deactivated.Content = *content_as_read;
   deactivated.Brief.clear();
   deactivated.Status = model::kStatusDeactivated;
-  if (db::MaybeSaveError again = steps.save(deactivated, where)) {
+  if (db::MaybeSaveError again = steps.Save(deactivated, where)) {
     base::WriteStdout(ProgressLine("save", {again->text}));
     return std::nullopt;
   }
@@ -248,18 +248,18 @@ class Pass {
     // Whether the select failed does not matter here: the database layer has
     // logged it, and whatever rows it delivered form the batch.
     for (model::TNew& record :
-         steps.selectPending(kBatchSize, std::source_location::current()).records) {
+         steps.SelectPending(kBatchSize, std::source_location::current()).records) {
       runs_.push_back(std::make_unique<RecordRun>(std::move(record), settings.trace));
     }
     tally_.records = runs_.size();
-    if (!runs_.empty()) runs_.front()->releaseOutput();
+    if (!runs_.empty()) runs_.front()->ReleaseOutput();
   }
 
-  bool allSaved() const { return saved_count_ == runs_.size(); }
+  bool AllSaved() const { return saved_count_ == runs_.size(); }
 
   // A stop signal ends the pass.
-  bool stopAsked() {
-    if (const int signal = steps_.stopSignal(); signal != 0) {
+  bool StopAsked() {
+    if (const int signal = steps_.StopSignal(); signal != 0) {
       stop_signal_ = signal;
       tally_.cut = "stopped by " + base::SignalName(signal);
       return true;
@@ -267,27 +267,27 @@ class Pass {
     return false;
   }
 
-  void startWhileSlotsFree() {
-    for (size_t busy = inProgress(); busy < slots_ && started_count_ < runs_.size(); ++busy) {
-      runs_[started_count_++]->start(steps_, shared_);
+  void StartWhileSlotsFree() {
+    for (size_t busy = InProgress(); busy < slots_ && started_count_ < runs_.size(); ++busy) {
+      runs_[started_count_++]->Start(steps_, shared_);
     }
   }
 
-  void advance() {
+  void Advance() {
     now_ = steps_.now();
     for (size_t i = saved_count_; i < started_count_; ++i) {
-      runs_[i]->advance(steps_, shared_, now_);
+      runs_[i]->Advance(steps_, shared_, now_);
     }
   }
 
   // Saves go in batch order, one record at a time, on the one connection,
   // beside the steps in flight.
-  void saveHeadWhenReady() {
+  void SaveHeadWhenReady() {
     if (saving_ || head_saved_ || saved_count_ == started_count_ || !runs_[saved_count_]->ready()) {
       return;
     }
     saving_ = true;
-    steps_.startSaves([this, &run = *runs_[saved_count_]] { return saves(run); },
+    steps_.StartSaves([this, &run = *runs_[saved_count_]] { return Saves(run); },
                       [this](std::optional<std::string> stored) {
                         tally_.count(stored);
                         saving_ = false;
@@ -295,15 +295,15 @@ class Pass {
                       });
   }
 
-  bool headSaved() const { return head_saved_; }
+  bool HeadSaved() const { return head_saved_; }
 
   // The saved head leaves; the next record's lines go out. False when the
   // pass ends here: every record saved, or the chat service failing the
   // same lasting way too often.
-  bool moveOnFromHead() {
+  bool MoveOnFromHead() {
     head_saved_ = false;
     tally_.tokens += runs_[saved_count_]->tokens();
-    same_.add(*runs_[saved_count_]);
+    same_.Add(*runs_[saved_count_]);
     runs_[saved_count_].reset();
     if (++saved_count_ == runs_.size()) return false;
     if (same_.enough()) {
@@ -314,62 +314,62 @@ class Pass {
                    " times";
       return false;
     }
-    runs_[saved_count_]->releaseOutput();
+    runs_[saved_count_]->ReleaseOutput();
     // The records started in the slots it freed get their requests out
     // before the next save.
-    if (inProgress() > 0) steps_.drive(std::chrono::milliseconds(0));
+    if (InProgress() > 0) steps_.Drive(std::chrono::milliseconds(0));
     return true;
   }
 
   // Waits for whatever comes first: a step that ends, a save, or a wait to
   // ask again.
-  void wait() {
+  void Wait() {
     std::chrono::milliseconds wait(1000);
     for (size_t i = saved_count_; i < started_count_; ++i) {
-      if (std::optional<Clock::time_point> at = runs_[i]->wakeAt()) {
+      if (std::optional<Clock::time_point> at = runs_[i]->WakeAt()) {
         wait = std::min(wait, base::MillisecondsUntil(*at, now_));
       }
     }
-    steps_.drive(wait);
+    steps_.Drive(wait);
   }
 
   // After a pass cut short: the save under way ends first (after a stop
-  // drive() moves nothing else, and gives up the page-text children at
+  // Drive() moves nothing else, and gives up the page-text children at
   // once), then every finished record goes, in order, past the unfinished
   // ones.
-  void saveWhatIsFinished() {
+  void SaveWhatIsFinished() {
     if (!tally_.cut) return;
-    if (stop_signal_ != 0) steps_.drive(std::chrono::milliseconds(0));
-    while (saving_) steps_.drive(std::chrono::milliseconds(1000));
+    if (stop_signal_ != 0) steps_.Drive(std::chrono::milliseconds(0));
+    while (saving_) steps_.Drive(std::chrono::milliseconds(1000));
     if (head_saved_) {
       tally_.tokens += runs_[saved_count_]->tokens();
       runs_[saved_count_++].reset();
     }
     for (size_t i = saved_count_; i < started_count_; ++i) {
       if (!runs_[i]->ready()) continue;
-      runs_[i]->releaseOutput();
+      runs_[i]->ReleaseOutput();
       tally_.tokens += runs_[i]->tokens();
-      tally_.count(saves(*runs_[i]));
+      tally_.count(Saves(*runs_[i]));
     }
   }
 
   // Prints the summary line; returns the stop signal, 0 when none came.
   int end() {
-    base::WriteStderr(summaryLine(tally_, steps_.now() - started_at_));
+    base::WriteStderr(SummaryLine(tally_, steps_.now() - started_at_));
     // A stop that came while the finished records were being saved still
     // says how the job ended.
-    return stop_signal_ != 0 ? stop_signal_ : steps_.stopSignal();
+    return stop_signal_ != 0 ? stop_signal_ : steps_.StopSignal();
   }
 
  private:
-  size_t inProgress() const {
+  size_t InProgress() const {
     return static_cast<size_t>(
         std::count_if(runs_.begin() + static_cast<std::ptrdiff_t>(saved_count_),
                       runs_.begin() + static_cast<std::ptrdiff_t>(started_count_),
-                      [](const auto& run) { return run->inProgress(); }));
+                      [](const auto& run) { return run->InProgress(); }));
   }
-  std::optional<std::string> saves(RecordRun& run) {
-    return saveRecord(steps_, run.record(), run.contentAsRead(), std::source_location::current());
+  std::optional<std::string> Saves(RecordRun& run) {
+    return SaveRecord(steps_, run.record(), run.ContentAsRead(), std::source_location::current());
   }
 
   PassSteps& steps_;
@@ -391,17 +391,17 @@ class Pass {
 
 int loopMaxId(PassSteps& steps, const PassSettings& settings) {
   Pass pass(steps, settings);
-  while (!pass.allSaved() && !pass.stopAsked()) {
-    pass.startWhileSlotsFree();
-    pass.advance();
-    pass.saveHeadWhenReady();
-    if (pass.headSaved()) {
-      if (!pass.moveOnFromHead()) break;
+  while (!pass.AllSaved() && !pass.StopAsked()) {
+    pass.StartWhileSlotsFree();
+    pass.Advance();
+    pass.SaveHeadWhenReady();
+    if (pass.HeadSaved()) {
+      if (!pass.MoveOnFromHead()) break;
       continue;
     }
-    pass.wait();
+    pass.Wait();
   }
-  pass.saveWhatIsFinished();
+  pass.SaveWhatIsFinished();
   return pass.end();
 }
 
@@ -414,7 +414,7 @@ int loopMaxId(const PassSettings& settings) {
 
 namespace {
 
-[[noreturn]] void panic(const std::string& text, std::string_view where) {
+[[noreturn]] void Panic(const std::string& text, std::string_view where) {
   base::WriteStderr("panic: " + text + "\n\n" + std::string(where) + "\n");
   std::_Exit(2);
 }
@@ -430,12 +430,12 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
 
   base::Result<Settings> settings = ReadSettings(std::getenv);
-  if (!settings) panic(settings.error().text, "start-up: reading the settings");
+  if (!settings) Panic(settings.error().text, "start-up: reading the settings");
   if (base::MaybeError error = db::Open(settings->database)) {
-    panic(error->text, "start-up: opening the database");
+    Panic(error->text, "start-up: opening the database");
   }
-  configureQuorbel(settings->chat);
-  configurePageText(settings->page_text, settings->page_text_mode);
+  ConfigureQuorbel(settings->chat);
+  ConfigurePageText(settings->page_text, settings->page_text_mode);
 
   PassSettings pass;
   pass.concurrency = settings->concurrency;

@@ -9,11 +9,11 @@ PageTextMode g_mode = PageTextMode::kBody;
 
 }  // namespace
 
-void configurePageText(const base::ChildLimits& limits, PageTextMode mode) {
+void ConfigurePageText(const base::ChildLimits& limits, PageTextMode mode) {
   g_limits = limits;
   g_mode = mode;
 }
-PageTextMode pageTextMode() { return g_mode; }
+PageTextMode ConfiguredPageTextMode() { return g_mode; }
 
 std::string PageTextHere(std::string_view body, std::string_view dom,
                          std::string_view content_type) {

@@ -16,10 +16,10 @@
 // The limits every page's extraction runs under, and the text it takes. Set
 // once at start-up, before the pass; until then the defaults of
 // base::ChildLimits and body mode hold.
-void configurePageText(const base::ChildLimits& limits, PageTextMode mode = PageTextMode::kBody);
-PageTextMode pageTextMode();
+void ConfigurePageText(const base::ChildLimits& limits, PageTextMode mode = PageTextMode::kBody);
+PageTextMode ConfiguredPageTextMode();
 
-// getContent(body, dom, content_type, pageTextMode()) in the calling process:
+// getContent(body, dom, content_type, ConfiguredPageTextMode()) in the calling process:
 // the work of StartPageText()'s child, and what a caller falls back to when no
 // process can be made.
 std::string PageTextHere(std::string_view body, std::string_view dom,

@@ -4,7 +4,7 @@
 // runs unchanged on the real store, fetcher, extractor and generator (in the
 // program) and on stand-ins (in the driver's tests). The steps that wait on
 // the outside world (a page fetch, a page's text, a brief) are started and
-// later finished from drive(), so that several records can be in progress at
+// later finished from Drive(), so that several records can be in progress at
 // once on one thread; the select and the saves run one at a time, in order.
 #ifndef NEWSBRIEF_PASS_H_
 #define NEWSBRIEF_PASS_H_
@@ -34,33 +34,33 @@ class PassSteps {
   using Done = std::function<void(T)>;
 
   virtual ~PassSteps() = default;
-  virtual db::Selected selectPending(int64_t limit, std::source_location where) = 0;
-  virtual db::MaybeSaveError save(model::TNew& record, std::source_location where) = 0;
+  virtual db::Selected SelectPending(int64_t limit, std::source_location where) = 0;
+  virtual db::MaybeSaveError Save(model::TNew& record, std::source_location where) = 0;
 
-  // Each start hands its outcome to `done` exactly once, from a later drive().
-  virtual void startFetch(const std::string& url, Done<util::Page> done) = 0;
+  // Each start hands its outcome to `done` exactly once, from a later Drive().
+  virtual void StartFetch(const std::string& url, Done<util::Page> done) = 0;
   // The text of a fetched page, or why there is none (the extraction crashed
   // or went over its limits; base::ErrorKind::kJobShortage: it could not be
   // tried). The page's Content-Type field may name the legacy encoding to
   // decode from. Returns a line for standard error that belongs with the
   // record (the text is taken in the job's own process), or "".
-  virtual std::string startPageText(util::Page page, Done<base::Result<std::string>> done) = 0;
+  virtual std::string StartPageText(util::Page page, Done<base::Result<std::string>> done) = 0;
   // One chat request for a brief of `content`, bounded by `bound` as a whole.
-  virtual void startBrief(const std::string& content, std::chrono::milliseconds bound,
+  virtual void StartBrief(const std::string& content, std::chrono::milliseconds bound,
                           Done<BriefOutcome> done) = 0;
   // Runs `saves` (one record's saves, which may wait on the database) beside
   // the steps in flight; `done` gets what it returns. One runs at a time. By
   // default it runs at once, before this returns.
-  virtual void startSaves(std::function<std::optional<std::string>()> saves,
+  virtual void StartSaves(std::function<std::optional<std::string>()> saves,
                           Done<std::optional<std::string>> done) {
     done(saves());
   }
   // Moves the started steps along for at most `wait`, returning sooner when
   // one ended or a stop was asked for, and calls the `done` of each that
   // ended. Once a stop has been asked for, it only waits for the saves.
-  virtual void drive(std::chrono::milliseconds wait) = 0;
+  virtual void Drive(std::chrono::milliseconds wait) = 0;
   // The signal that asked the pass to stop (SIGTERM, SIGINT), 0 while none has.
-  virtual int stopSignal() { return 0; }
+  virtual int StopSignal() { return 0; }
   // The time, for the pass's waits and bounds: the steady clock, or a clock
   // a test steps.
   virtual std::chrono::steady_clock::time_point now() { return std::chrono::steady_clock::now(); }
@@ -111,7 +111,7 @@ struct PassSettings {
 // taken effect all the same. Log entries of the store are attributed to
 // `where`, the caller's line. Returns the status the row now has, or nothing
 // when no save took effect.
-std::optional<std::string> saveRecord(PassSteps& steps, model::TNew& working,
+std::optional<std::string> SaveRecord(PassSteps& steps, model::TNew& working,
                                       const std::optional<std::string>& content_as_read,
                                       std::source_location where = std::source_location::current());
 

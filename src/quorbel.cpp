@@ -18,14 +18,14 @@ ChatSettings g_settings;
 
 // A client per request: it holds no connection of its own, the shared HTTP
 // client's pool does.
-openai::Client makeClient() {
+openai::Client MakeClient() {
   return openai::Client(
       openai::ClientConfig{g_settings.api_key, g_settings.base_url, g_settings.timeout});
 }
 
 }  // namespace
 
-void configureQuorbel(const ChatSettings& settings) { g_settings = settings; }
+void ConfigureQuorbel(const ChatSettings& settings) { g_settings = settings; }
 
 TokenUse& TokenUse::operator+=(const TokenUse& other) {
   auto add = [](uint64_t& sum, uint64_t more) {
@@ -38,7 +38,7 @@ TokenUse& TokenUse::operator+=(const TokenUse& other) {
   return *this;
 }
 
-net::Request quorbelRequest(const std::string& content) {
+net::Request QuorbelRequest(const std::string& content) {
   const std::string_view article = g_settings.max_input_bytes > 0
                                        ? base::CutText(content, g_settings.max_input_bytes)
                                        : std::string_view(content);
@@ -47,18 +47,18 @@ net::Request quorbelRequest(const std::string& content) {
   prompt.append(article).append(kPromptSuffix);
   const openai::ChatCompletionRequest request{
       g_settings.model, {openai::ChatMessage{openai::kRoleUser, std::move(prompt)}}};
-  return makeClient().BuildRequest(request);
+  return MakeClient().BuildRequest(request);
 }
 
-BriefOutcome quorbelReply(net::Exchange exchange) {
+BriefOutcome QuorbelReply(net::Exchange exchange) {
   // An answer that began but did not arrive whole may have been acted on.
-  const bool cutShort = exchange.answer_started && (!exchange.response || exchange.error);
+  const bool cut_short = exchange.answer_started && (!exchange.response || exchange.error);
   const bool whole = exchange.response && !exchange.error;
   const int status = exchange.response ? exchange.response->status : 0;
-  openai::ChatResult reply = makeClient().ReadAnswer(std::move(exchange));
+  openai::ChatResult reply = MakeClient().ReadAnswer(std::move(exchange));
   if (!reply) {
     openai::ChatFailure failure = reply.error();
-    if (cutShort) failure.worth_retrying = false;
+    if (cut_short) failure.worth_retrying = false;
     failure.answered_whole = whole;
     return BriefOutcome{"", std::move(failure)};
   }
@@ -77,7 +77,7 @@ BriefOutcome quorbelReply(net::Exchange exchange) {
 }
 
 std::string quorbel(const std::string& content) {
-  BriefOutcome brief = quorbelReply(net::Send(quorbelRequest(content)));
+  BriefOutcome brief = QuorbelReply(net::Send(QuorbelRequest(content)));
   if (brief.failure)
     base::WriteStdout(ProgressLine("ChatCompletion error:", {brief.failure->text}));
   return std::move(brief.text);

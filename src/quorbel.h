@@ -27,7 +27,7 @@ struct ChatSettings {
   // The text is cut as base::CutText() does; the instruction follows whole.
   size_t max_input_bytes = 0;
 };
-void configureQuorbel(const ChatSettings& settings);
+void ConfigureQuorbel(const ChatSettings& settings);
 
 // The tokens the service reported a request, or several, used.
 struct TokenUse {
@@ -60,12 +60,12 @@ inline bool LeavesRecordPending(const openai::ChatFailure& failure) {
 // The request for a summary of `content` (cut to the configured bound, if
 // any), for a caller that drives the send itself (net::StartSend). Its bound
 // is the configured timeout.
-net::Request quorbelRequest(const std::string& content);
-// Reads the outcome of sending quorbelRequest()'s request. A failure after
+net::Request QuorbelRequest(const std::string& content);
+// Reads the outcome of sending QuorbelRequest()'s request. A failure after
 // some bytes of the answer came, but not all, is never one to send again.
-BriefOutcome quorbelReply(net::Exchange exchange);
+BriefOutcome QuorbelReply(net::Exchange exchange);
 
-// The pass uses quorbelRequest() with net::StartSend() and quorbelReply().
+// The pass uses QuorbelRequest() with net::StartSend() and QuorbelReply().
 // Asks for a summary of `content` and waits for it: the reply's text; on
 // failure prints "ChatCompletion error: ..." and returns an empty text.
 std::string quorbel(const std::string& content);

@@ -12,9 +12,9 @@ class RateLimitGate {
   using Clock = std::chrono::steady_clock;
 
   // No request starts before `at` (a later pause already asked for stands).
-  void closeUntil(Clock::time_point at) { opens_at_ = std::max(opens_at_, at); }
+  void CloseUntil(Clock::time_point at) { opens_at_ = std::max(opens_at_, at); }
   bool closed(Clock::time_point now) const { return now < opens_at_; }
-  Clock::time_point opensAt() const { return opens_at_; }
+  Clock::time_point OpensAt() const { return opens_at_; }
 
  private:
   Clock::time_point opens_at_{};

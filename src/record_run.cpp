@@ -13,7 +13,7 @@ namespace {
 
 // A request's bound: what is left of the record's, but never none (a bound of
 // 0 would mean no bound at all).
-std::chrono::milliseconds boundLeft(std::chrono::steady_clock::time_point end,
+std::chrono::milliseconds BoundLeft(std::chrono::steady_clock::time_point end,
                                     std::chrono::steady_clock::time_point now) {
   return std::max(base::MillisecondsUntil(end, now), std::chrono::milliseconds(1));
 }
@@ -51,26 +51,26 @@ void RecordRun::Enter(Stage next) {
   stage_ = next;
 }
 
-void RecordRun::start(PassSteps& steps, PassShared& shared) {
+void RecordRun::Start(PassSteps& steps, PassShared& shared) {
   if (record_.Content.size() >= kContentThreshold) {
     // The stored text goes to the generator byte for byte, without cleaning.
-    ask(steps, shared, steps.now());
+    Ask(steps, shared, steps.now());
     return;
   }
-  fetch(steps, steps.now());
+  Fetch(steps, steps.now());
 }
 
-void RecordRun::advance(PassSteps& steps, PassShared& shared, Clock::time_point now) {
+void RecordRun::Advance(PassSteps& steps, PassShared& shared, Clock::time_point now) {
   switch (stage_) {
     case Stage::kFetching: {
       if (!page_) return;
       util::Page page = std::move(*page_);
       page_.reset();
-      onPage(std::move(page), steps, shared, now);
+      OnPage(std::move(page), steps, shared, now);
       return;
     }
     case Stage::kWaitingToFetch:
-      if (now >= fetch_at_) fetch(steps, now);
+      if (now >= fetch_at_) Fetch(steps, now);
       return;
     case Stage::kExtracting: {
       if (!text_) return;
@@ -79,9 +79,9 @@ void RecordRun::advance(PassSteps& steps, PassShared& shared, Clock::time_point 
       if (!text) {
         // Handled as a page with no text; the stored content stays. An
         // extraction the job could not even try leaves the record for later.
-        output_.print(STDERR_FILENO, PageTextFailureLine(record_.ID, text.error()));
+        output_.Print(STDERR_FILENO, PageTextFailureLine(record_.ID, text.error()));
         if (text.error().kind == base::ErrorKind::kJobShortage) {
-          finish("", true);
+          Finish("", true);
           return;
         }
       } else {
@@ -89,23 +89,23 @@ void RecordRun::advance(PassSteps& steps, PassShared& shared, Clock::time_point 
         content_as_read_ = std::move(record_.Content);
         record_.Content = std::move(*text);
         if (record_.Content.size() >= kContentThreshold) {
-          ask(steps, shared, now);
+          Ask(steps, shared, now);
           return;
         }
       }
-      output_.print(STDOUT_FILENO, ProgressLine("skip", {std::to_string(record_.ID)}));
-      finish("", false);
+      output_.Print(STDOUT_FILENO, ProgressLine("skip", {std::to_string(record_.ID)}));
+      Finish("", false);
       return;
     }
     case Stage::kAsking: {
       if (!answer_) return;
       BriefOutcome answer = std::move(*answer_);
       answer_.reset();
-      onAnswer(std::move(answer), shared, now);
+      OnAnswer(std::move(answer), shared, now);
       return;
     }
     case Stage::kWaitingToAsk:
-      if (now >= ask_at_) ask(steps, shared, now);
+      if (now >= ask_at_) Ask(steps, shared, now);
       return;
     case Stage::kWaiting:
     case Stage::kReady:
@@ -113,7 +113,7 @@ void RecordRun::advance(PassSteps& steps, PassShared& shared, Clock::time_point 
   }
 }
 
-const openai::ChatFailure* RecordRun::lastingFailure() const {
+const openai::ChatFailure* RecordRun::LastingFailure() const {
   if (stage_ != Stage::kReady || !last_failure_ || record_.Status != model::kStatusPending) {
     return nullptr;
   }
@@ -123,36 +123,36 @@ const openai::ChatFailure* RecordRun::lastingFailure() const {
   return lasting ? &failure : nullptr;
 }
 
-std::optional<RecordRun::Clock::time_point> RecordRun::wakeAt() const {
+std::optional<RecordRun::Clock::time_point> RecordRun::WakeAt() const {
   if (stage_ == Stage::kWaitingToFetch) return fetch_at_;
   if (stage_ == Stage::kWaitingToAsk) return ask_at_;
   return std::nullopt;
 }
 
-void RecordRun::fetch(PassSteps& steps, Clock::time_point now) {
+void RecordRun::Fetch(PassSteps& steps, Clock::time_point now) {
   if (!first_fetched_) first_fetched_ = now;
   Enter(Stage::kFetching);
-  steps.startFetch(record_.Url, [this](util::Page page) { page_ = std::move(page); });
+  steps.StartFetch(record_.Url, [this](util::Page page) { page_ = std::move(page); });
 }
 
-void RecordRun::onPage(util::Page page, PassSteps& steps, PassShared& shared,
+void RecordRun::OnPage(util::Page page, PassSteps& steps, PassShared& shared,
                        Clock::time_point now) {
   if (page.error) {
-    if (waitToFetchAgain(page, shared, now)) return;
+    if (WaitToFetchAgain(page, shared, now)) return;
     // The bytes that came with a failed fetch are not used. Only the last
     // failure's line is printed: one line per record, as without retries. A
     // fetch the job could not even try says nothing about the page.
-    output_.print(STDOUT_FILENO, ProgressLine("get Html false", {page.error->text}));
-    finish("", page.error->kind == base::ErrorKind::kJobShortage);
+    output_.Print(STDOUT_FILENO, ProgressLine("get Html false", {page.error->text}));
+    Finish("", page.error->kind == base::ErrorKind::kJobShortage);
     return;
   }
   Enter(Stage::kExtracting);
-  std::string notice = steps.startPageText(
+  std::string notice = steps.StartPageText(
       std::move(page), [this](base::Result<std::string> text) { text_ = std::move(text); });
-  if (!notice.empty()) output_.print(STDERR_FILENO, std::move(notice));
+  if (!notice.empty()) output_.Print(STDERR_FILENO, std::move(notice));
 }
 
-bool RecordRun::waitToFetchAgain(const util::Page& failed, PassShared& shared,
+bool RecordRun::WaitToFetchAgain(const util::Page& failed, PassShared& shared,
                                  Clock::time_point now) {
   const PassSettings& settings = shared.settings;
   if (!failed.worth_retrying || fetch_retries_ >= settings.fetch_retries ||
@@ -172,28 +172,28 @@ bool RecordRun::waitToFetchAgain(const util::Page& failed, PassShared& shared,
   return true;
 }
 
-void RecordRun::ask(PassSteps& steps, PassShared& shared, Clock::time_point now) {
+void RecordRun::Ask(PassSteps& steps, PassShared& shared, Clock::time_point now) {
   const std::chrono::milliseconds bound = shared.settings.chat_bound;
   if (shared.chat_gate.closed(now)) {
-    if (first_asked_ && shared.chat_gate.opensAt() >= *first_asked_ + bound) {
+    if (first_asked_ && shared.chat_gate.OpensAt() >= *first_asked_ + bound) {
       // The pause outlasts this record's bound: its last failure stands.
-      giveUp();
+      GiveUp();
       return;
     }
     Enter(Stage::kWaitingToAsk);
-    ask_at_ = shared.chat_gate.opensAt();
+    ask_at_ = shared.chat_gate.OpensAt();
     return;
   }
   if (!first_asked_) first_asked_ = now;
   Enter(Stage::kAsking);
-  steps.startBrief(record_.Content, boundLeft(*first_asked_ + bound, now),
+  steps.StartBrief(record_.Content, BoundLeft(*first_asked_ + bound, now),
                    [this](BriefOutcome answer) { answer_ = std::move(answer); });
 }
 
-void RecordRun::onAnswer(BriefOutcome answer, PassShared& shared, Clock::time_point now) {
+void RecordRun::OnAnswer(BriefOutcome answer, PassShared& shared, Clock::time_point now) {
   tokens_ += answer.tokens;
   if (!answer.failure) {
-    finish(std::move(answer.text), false);
+    Finish(std::move(answer.text), false);
     return;
   }
   last_failure_ = std::move(answer.failure);
@@ -208,8 +208,8 @@ void RecordRun::onAnswer(BriefOutcome answer, PassShared& shared, Clock::time_po
       if (at < end) {
         // A rate limit holds back every new request of the pass, not only
         // this record's.
-        if (failure.status == 429) shared.chat_gate.closeUntil(at);
-        ask_at_ = std::max(at, shared.chat_gate.opensAt());
+        if (failure.status == 429) shared.chat_gate.CloseUntil(at);
+        ask_at_ = std::max(at, shared.chat_gate.OpensAt());
         if (ask_at_ < end) {
           ++retries_;
           Enter(Stage::kWaitingToAsk);
@@ -218,24 +218,24 @@ void RecordRun::onAnswer(BriefOutcome answer, PassShared& shared, Clock::time_po
       }
     }
   }
-  giveUp();
+  GiveUp();
 }
 
-void RecordRun::giveUp() {
+void RecordRun::GiveUp() {
   // Only the last failure's line is printed: one line per record, as when
   // nothing is sent again.
-  output_.print(STDOUT_FILENO, ProgressLine("ChatCompletion error:", {last_failure_->text}));
-  finish("", LeavesRecordPending(*last_failure_));
+  output_.Print(STDOUT_FILENO, ProgressLine("ChatCompletion error:", {last_failure_->text}));
+  Finish("", LeavesRecordPending(*last_failure_));
 }
 
-void RecordRun::finish(std::string brief, bool pending) {
+void RecordRun::Finish(std::string brief, bool pending) {
   record_.Brief = std::move(brief);
   if (pending) {
     record_.Status = model::kStatusPending;
   } else {
     record_.Status = record_.Brief.empty() ? model::kStatusDeactivated : model::kStatusActivated;
   }
-  output_.print(STDOUT_FILENO, ProgressLine("finish", {std::to_string(record_.ID), record_.Brief,
+  output_.Print(STDOUT_FILENO, ProgressLine("finish", {std::to_string(record_.ID), record_.Brief,
                                                        record_.Status}));
   Enter(Stage::kReady);
 }

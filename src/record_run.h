@@ -48,24 +48,24 @@ class RecordRun {
   RecordRun& operator=(const RecordRun&) = delete;
 
   // Takes the first step.
-  void start(PassSteps& steps, PassShared& shared);
+  void Start(PassSteps& steps, PassShared& shared);
   // Acts on an outcome that came in, or a wait that is over, by `now`.
-  void advance(PassSteps& steps, PassShared& shared, Clock::time_point now);
+  void Advance(PassSteps& steps, PassShared& shared, Clock::time_point now);
 
   // A step of the record is under way (a send, a child, a wait to retry).
-  bool inProgress() const { return stage_ != Stage::kWaiting && stage_ != Stage::kReady; }
+  bool InProgress() const { return stage_ != Stage::kWaiting && stage_ != Stage::kReady; }
   bool ready() const { return stage_ == Stage::kReady; }
   // When a wait to fetch again or to ask (again) ends, while there is one.
-  std::optional<Clock::time_point> wakeAt() const;
+  std::optional<Clock::time_point> WakeAt() const;
 
   // Every record before it is saved: its held lines are written, and the
   // lines it prints from now on go out at once.
-  void releaseOutput() { output_.release(); }
+  void ReleaseOutput() { output_.Release(); }
 
   // The record as its steps left it, and the text the select delivered when
   // a page's text has replaced it (a short text: only those are replaced).
   model::TNew& record() { return record_; }
-  const std::optional<std::string>& contentAsRead() const { return content_as_read_; }
+  const std::optional<std::string>& ContentAsRead() const { return content_as_read_; }
   // The tokens the record's chat replies reported using.
   const TokenUse& tokens() const { return tokens_; }
 
@@ -73,7 +73,7 @@ class RecordRun {
   bool asked() const { return first_asked_.has_value(); }
   // The record ended "Pending" on a chat failure that the service would give
   // again for the same request (a full answer that may not pass).
-  const openai::ChatFailure* lastingFailure() const;
+  const openai::ChatFailure* LastingFailure() const;
 
  private:
   enum class Stage {
@@ -89,20 +89,20 @@ class RecordRun {
   static std::string_view StageName(Stage stage);
   // The one writer of stage_.
   void Enter(Stage next);
-  void fetch(PassSteps& steps, Clock::time_point now);
-  void onPage(util::Page page, PassSteps& steps, PassShared& shared, Clock::time_point now);
-  bool waitToFetchAgain(const util::Page& failed, PassShared& shared, Clock::time_point now);
-  void ask(PassSteps& steps, PassShared& shared, Clock::time_point now);
-  void onAnswer(BriefOutcome answer, PassShared& shared, Clock::time_point now);
-  void giveUp();
-  void finish(std::string brief, bool pending);
+  void Fetch(PassSteps& steps, Clock::time_point now);
+  void OnPage(util::Page page, PassSteps& steps, PassShared& shared, Clock::time_point now);
+  bool WaitToFetchAgain(const util::Page& failed, PassShared& shared, Clock::time_point now);
+  void Ask(PassSteps& steps, PassShared& shared, Clock::time_point now);
+  void OnAnswer(BriefOutcome answer, PassShared& shared, Clock::time_point now);
+  void GiveUp();
+  void Finish(std::string brief, bool pending);
 
   model::TNew record_;
   std::optional<std::string> content_as_read_;
   Stage stage_ = Stage::kWaiting;
   bool trace_ = false;
 
-  // Outcomes handed over by the steps' `done`, acted on by advance().
+  // Outcomes handed over by the steps' `done`, acted on by Advance().
   std::optional<util::Page> page_;
   std::optional<base::Result<std::string>> text_;
   std::optional<BriefOutcome> answer_;

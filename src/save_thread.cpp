@@ -19,7 +19,7 @@ SaveThread::~SaveThread() {
   if (wake_ >= 0) close(wake_);
 }
 
-void SaveThread::start(std::function<Outcome()> saves, std::function<void(Outcome)> done) {
+void SaveThread::Start(std::function<Outcome()> saves, std::function<void(Outcome)> done) {
   if (wake_ >= 0 && !thread_.joinable()) {
     try {
       thread_ = std::thread([this] { Loop(); });
@@ -41,7 +41,7 @@ void SaveThread::start(std::function<Outcome()> saves, std::function<void(Outcom
 
 int SaveThread::fd() const { return done_ ? wake_ : -1; }
 
-void SaveThread::collect() {
+void SaveThread::Collect() {
   uint64_t count;
   [[maybe_unused]] ssize_t n = read(wake_, &count, sizeof count);
   std::optional<Outcome> outcome;

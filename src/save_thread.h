@@ -27,13 +27,13 @@ class SaveThread {
   SaveThread(const SaveThread&) = delete;
   SaveThread& operator=(const SaveThread&) = delete;
 
-  // Runs `saves` on the thread; `done` gets its outcome from collect(). Where
+  // Runs `saves` on the thread; `done` gets its outcome from Collect(). Where
   // no thread or descriptor could be had, it runs here and now.
-  void start(std::function<Outcome()> saves, std::function<void(Outcome)> done);
+  void Start(std::function<Outcome()> saves, std::function<void(Outcome)> done);
   // Readable once a save has ended; -1 when there is none to wait for.
   int fd() const;
   // Hands the outcome of a save that ended to its `done`.
-  void collect();
+  void Collect();
 
  private:
   void Loop();

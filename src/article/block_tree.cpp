@@ -7,7 +7,7 @@
 namespace article {
 
 bool IsBlock(const html::Node* node) {
-  if (!node->isElement() || node->ns() != html::Namespace::kHtml) return false;
+  if (!node->IsElement() || node->ns() != html::Namespace::kHtml) return false;
   switch (node->tag()) {
     case html::Tag::kAddress:
     case html::Tag::kArticle:
@@ -121,7 +121,7 @@ std::vector<Entry> BuildBlockTree(const html::Node* root) {
       continue;
     }
     const std::uint32_t block = IsBlock(node) || open.empty() ? index : open.back().block;
-    const bool in_link = node->is(html::Tag::kA) || (!open.empty() && open.back().in_link);
+    const bool in_link = node->Is(html::Tag::kA) || (!open.empty() && open.back().in_link);
     open.push_back(Open{index, block, in_link});
     node = html::NextInTree(node, root);
   }
@@ -129,13 +129,13 @@ std::vector<Entry> BuildBlockTree(const html::Node* root) {
   // Children come after their parents: summing backwards sums whole subtrees.
   for (size_t i = entries.size(); i-- > 1;) {
     Entry& e = entries[i];
-    if (e.node->is(html::Tag::kA)) e.link_chars = e.chars;
+    if (e.node->Is(html::Tag::kA)) e.link_chars = e.chars;
     Entry& parent = entries[e.parent];
     parent.chars += e.chars;
     parent.link_chars += e.link_chars;
     parent.punctuation += e.punctuation;
   }
-  if (!entries.empty() && entries[0].node->is(html::Tag::kA)) {
+  if (!entries.empty() && entries[0].node->Is(html::Tag::kA)) {
     entries[0].link_chars = entries[0].chars;
   }
   return entries;

@@ -47,10 +47,10 @@ bool ReadsAsProse(const Entry& e) { return e.punctuation >= 10 && LinkDensity(e)
 
 bool IsBoilerplateRegion(const Entry& e, bool holds_main, std::uint8_t marks) {
   const html::Node* node = e.node;
-  if (!node->isElement()) return false;
+  if (!node->IsElement()) return false;
   if ((marks & kMarked) != 0 || holds_main) return false;
   if (NeverArticle(node)) return true;
-  const bool named = node->is(html::Tag::kForm) || (marks & kNamedOther) != 0;
+  const bool named = node->Is(html::Tag::kForm) || (marks & kNamedOther) != 0;
   return named && (!ReadsAsProse(e) || NamesOtherProse(node));
 }
 

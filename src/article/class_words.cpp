@@ -48,26 +48,26 @@ constexpr size_t kLongestWord = 13;  // "advertisement"
 
 // Both word lists in one table: a lookup per word of a name.
 const std::unordered_map<std::string_view, int>& WordTable() {
-  static const std::unordered_map<std::string_view, int> table = [] {
+  static const std::unordered_map<std::string_view, int> kTable = [] {
     std::unordered_map<std::string_view, int> words;
     for (std::string_view word : kArticleWords) words.emplace(word, 1);
     for (std::string_view word : kOtherWords) words.emplace(word, -1);
     return words;
   }();
-  return table;
+  return kTable;
 }
 
 // Whether one of kOtherParts stands in `word`, shorter than it.
 bool HasOtherPart(std::string_view word) {
   // Only the first letters of the parts can start one.
-  static const std::array<bool, 256> starts = [] {
+  static const std::array<bool, 256> kStarts = [] {
     std::array<bool, 256> letters{};
     for (std::string_view part : kOtherParts) letters[static_cast<unsigned char>(part[0])] = true;
     return letters;
   }();
   for (size_t at = 0; at + 5 <= word.size(); ++at) {
     const char first = word[at];
-    if (!starts[static_cast<unsigned char>(first)]) continue;
+    if (!kStarts[static_cast<unsigned char>(first)]) continue;
     for (std::string_view part : kOtherParts) {
       if (part[0] == first && part.size() < word.size() && word.size() - at >= part.size() &&
           std::memcmp(word.data() + at, part.data(), part.size()) == 0) {
@@ -114,7 +114,7 @@ int NameWeight(std::string_view names) {
 }
 
 int ClassWeight(const html::Node* node) {
-  if (!node->isElement() || node->attributes().empty()) return 0;
+  if (!node->IsElement() || node->attributes().empty()) return 0;
   int weight = 0;
   if (const std::string_view* names = node->attribute("class")) weight += NameWeight(*names);
   if (const std::string_view* id = node->attribute("id")) weight += NameWeight(*id);
@@ -128,7 +128,7 @@ int ClassWeights::Of(std::string_view names) {
 }
 
 int ClassWeights::Of(const html::Node* node) {
-  if (!node->isElement() || node->attributes().empty()) return 0;
+  if (!node->IsElement() || node->attributes().empty()) return 0;
   int weight = 0;
   if (const std::string_view* names = node->attribute("class")) weight += Of(*names);
   // Ids are seldom repeated: remembering them would cost more than it saves.
@@ -137,7 +137,7 @@ int ClassWeights::Of(const html::Node* node) {
 }
 
 bool NamesOtherProse(const html::Node* node) {
-  if (!node->isElement() || node->attributes().empty()) return false;
+  if (!node->IsElement() || node->attributes().empty()) return false;
   for (const char* attribute : {"class", "id"}) {
     const std::string_view* names = node->attribute(attribute);
     if (names == nullptr) continue;

@@ -79,7 +79,7 @@ bool IsStreamedContent(const html::Node* node) {
 
 bool IsUnseen(const html::Node* node) {
   if (node->kind() == html::NodeKind::kText) return false;
-  if (!node->isElement()) return true;
+  if (!node->IsElement()) return true;
   if (HoldsNoReadingText(node)) return true;
   if (node->attributes().empty()) return false;
   if (node->attribute("hidden") != nullptr && !IsStreamedContent(node)) return true;

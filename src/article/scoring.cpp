@@ -35,15 +35,15 @@ double OwnTextWeight(const Entry& e, bool boilerplate) {
 // Elements that stand for the page's main content wherever they are: a
 // wrapper around one of them is not boilerplate, whatever its name.
 bool MarksMainContent(const html::Node* node, bool marked) {
-  if (node->is(html::Tag::kMain) || node->is(html::Tag::kH1)) return true;
-  return marked && !node->is(html::Tag::kArticle);
+  if (node->Is(html::Tag::kMain) || node->Is(html::Tag::kH1)) return true;
+  return marked && !node->Is(html::Tag::kArticle);
 }
 
 }  // namespace
 
 bool MarkedAsArticle(const html::Node* node) {
-  if (!node->isElement()) return false;
-  if (node->is(html::Tag::kArticle) || node->is(html::Tag::kMain)) return true;
+  if (!node->IsElement()) return false;
+  if (node->Is(html::Tag::kArticle) || node->Is(html::Tag::kMain)) return true;
   if (node->attributes().empty()) return false;
   if (const std::string_view* prop = node->attribute("itemprop")) {
     if (prop->find("articleBody") != std::string_view::npos) return true;
@@ -65,7 +65,7 @@ BlockScores ScoreBlocks(const std::vector<Entry>& entries) {
   for (size_t i = n; i-- > 0;) {
     const html::Node* node = entries[i].node;
     // An element without text changes nothing, whatever its markup says.
-    if (!node->isElement() || entries[i].chars == 0) continue;
+    if (!node->IsElement() || entries[i].chars == 0) continue;
     const int words = weights.Of(node);
     const bool marked = MarkedAsArticle(node);
     s.marks[i] =
@@ -79,7 +79,7 @@ BlockScores ScoreBlocks(const std::vector<Entry>& entries) {
   for (size_t i = 0; i < n; ++i) {
     const Entry& e = entries[i];
     const bool code_parent = e.parent != kNoEntry && in_code[e.parent];
-    in_code[i] = code_parent || e.node->is(html::Tag::kPre) || e.node->is(html::Tag::kCode);
+    in_code[i] = code_parent || e.node->Is(html::Tag::kPre) || e.node->Is(html::Tag::kCode);
     s.region[i] = i > 0 && !code_parent && IsBoilerplateRegion(e, holds_main[i], s.marks[i]);
     s.boilerplate[i] = s.region[i] || (e.parent != kNoEntry && s.boilerplate[e.parent]);
     s.score[i] = static_cast<float>(OwnTextWeight(e, s.boilerplate[i]));
@@ -96,7 +96,7 @@ std::uint32_t ChooseArticle(const std::vector<Entry>& entries, const BlockScores
   std::uint32_t best = kNoEntry;
   double best_score = kMinArticleScore;
   for (size_t i = 0; i < entries.size(); ++i) {
-    if (!entries[i].node->isElement()) continue;
+    if (!entries[i].node->IsElement()) continue;
     double s = scores.score[i];
     if (s > 0 && (scores.marks[i] & (kMarked | kNamedArticle)) != 0) {
       s *= 1.1;

@@ -16,7 +16,7 @@ constexpr std::uint32_t kMaxTeaserChars = 400;
 // is not a link: a card of another story, not a section of this one.
 bool IsCard(const std::vector<Entry>& entries, std::uint32_t at) {
   const Entry& card = entries[at];
-  if (!card.node->is(html::Tag::kArticle) || card.link_chars == 0) return false;
+  if (!card.node->Is(html::Tag::kArticle) || card.link_chars == 0) return false;
   if (card.chars >= kMaxTeaserChars) return false;
   for (std::uint32_t i = at + 1; i < card.end; ++i) {
     if (IsHeading(entries[i].node) && LinkDensity(entries[i]) <= 0.5) return false;
@@ -55,7 +55,7 @@ std::vector<bool> FindTeaserLists(const std::vector<Entry>& entries, const Block
   std::uint32_t card_prose = 0;
   for (std::uint32_t i = root + 1; i < end; ++i) {
     const Entry& e = entries[i];
-    if (!e.node->is(html::Tag::kArticle) || e.chars >= kMaxTeaserChars) continue;
+    if (!e.node->Is(html::Tag::kArticle) || e.chars >= kMaxTeaserChars) continue;
     if (IsCard(entries, i)) {
       cards.push_back(i);
       card_prose += scores.prose[i];

@@ -71,7 +71,7 @@ class LineWriter {
 
 // Table cells of one row share its line.
 bool BreaksLine(const html::Node* node) {
-  return IsBlock(node) && !node->is(html::Tag::kTd) && !node->is(html::Tag::kTh);
+  return IsBlock(node) && !node->Is(html::Tag::kTd) && !node->Is(html::Tag::kTh);
 }
 
 }  // namespace
@@ -93,9 +93,9 @@ std::string Lines(const std::vector<Entry>& entries, const std::vector<std::uint
       }
       if (e.node->kind() == html::NodeKind::kText) {
         writer.Text(e.node->data());
-      } else if (e.node->is(html::Tag::kBr)) {
+      } else if (e.node->Is(html::Tag::kBr)) {
         writer.Break();
-      } else if (e.node->is(html::Tag::kTd) || e.node->is(html::Tag::kTh)) {
+      } else if (e.node->Is(html::Tag::kTd) || e.node->Is(html::Tag::kTh)) {
         writer.Space();
       } else if (BreaksLine(e.node)) {
         writer.Break();

@@ -23,8 +23,8 @@ constexpr std::string_view kInsertOrUpdate =
     "`content`=VALUES(`content`)";
 // The returning form, for servers whose writes can return values.
 const std::string& InsertOrUpdateReturning() {
-  static const std::string text = std::string(kInsertOrUpdate) + " RETURNING `id`";
-  return text;
+  static const std::string kText = std::string(kInsertOrUpdate) + " RETURNING `id`";
+  return kText;
 }
 
 // Runs the statement and gives its row count: the rows it changed, or, when
@@ -87,8 +87,8 @@ MaybeSaveError Handle::Save(model::TNew& record, std::source_location where) {
                           std::string_view(record.Status), std::string_view(record.Content),
                           record.ID};
   // The log shows the values with a password in the page's URL hidden.
-  const std::string shownUrl = base::RedactUrl(record.Url);
-  const Value shown[] = {std::string_view(shownUrl), values[1], values[2], values[3], values[4]};
+  const std::string shown_url = base::RedactUrl(record.Url);
+  const Value shown[] = {std::string_view(shown_url), values[1], values[2], values[3], values[4]};
   WriteOutcome update = WriteInTransaction(kUpdate, values, shown, where, nullptr);
   if (update.error) return SaveError(*update.error, update.cause);
   if (update.rows > 0) return std::nullopt;

@@ -12,7 +12,7 @@ constexpr size_t kFirstColumnBuffer = 256;
 
 // The client sends a bound text whose buffer is null as NULL; an empty text
 // must stay an empty text.
-char kEmptyText[1] = {0};
+char empty_text[1] = {0};
 
 }  // namespace
 
@@ -53,7 +53,7 @@ base::MaybeError Statement::Execute(std::span<const Value> values) {
     MYSQL_BIND& bind = binds[i];
     if (const auto* text = std::get_if<std::string_view>(&values[i])) {
       bind.buffer_type = MYSQL_TYPE_STRING;
-      bind.buffer = text->empty() ? kEmptyText : const_cast<char*>(text->data());
+      bind.buffer = text->empty() ? empty_text : const_cast<char*>(text->data());
       bind.buffer_length = text->size();
       lengths[i] = text->size();
       bind.length = &lengths[i];

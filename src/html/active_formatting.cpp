@@ -19,12 +19,12 @@ bool SameElementShape(const Node* a, const Node* b) {
     return true;
   }
   // Many attributes: compare sorted copies instead of every pair.
-  auto byName = [](const Attr& p, const Attr& q) {
+  auto by_name = [](const Attr& p, const Attr& q) {
     return p.ns != q.ns ? p.ns < q.ns : p.name < q.name;
   };
   std::vector<Attr> sx(x.begin(), x.end()), sy(y.begin(), y.end());
-  std::sort(sx.begin(), sx.end(), byName);
-  std::sort(sy.begin(), sy.end(), byName);
+  std::sort(sx.begin(), sx.end(), by_name);
+  std::sort(sy.begin(), sy.end(), by_name);
   return std::equal(sx.begin(), sx.end(), sy.begin(), same);
 }
 
@@ -59,7 +59,7 @@ void ActiveFormatting::Push(Node* element) {
   // Three entries of the tag must be in the list before the clause can
   // apply; until then no shape is worked out (0 stands for "not yet").
   std::uint64_t shape = 0;
-  if (perTag_[static_cast<std::size_t>(element->tag())] >= 3) {
+  if (per_tag_[static_cast<std::size_t>(element->tag())] >= 3) {
     shape = ShapeHash(element);
     std::size_t matches = 0;
     std::size_t earliest = kNotFound;
@@ -77,12 +77,12 @@ void ActiveFormatting::Push(Node* element) {
   entries_.push_back(element);
   shapes_.push_back(shape);
   Count(element, 1);
-  element->inFormattingList_ = true;
+  element->in_formatting_list_ = true;
 }
 
 void ActiveFormatting::RemoveAt(std::size_t i) {
   if (entries_[i]) {
-    entries_[i]->inFormattingList_ = false;
+    entries_[i]->in_formatting_list_ = false;
     Count(entries_[i], -1);
   }
   entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
@@ -91,13 +91,13 @@ void ActiveFormatting::RemoveAt(std::size_t i) {
 
 void ActiveFormatting::Replace(std::size_t i, Node* element) {
   if (entries_[i]) {
-    entries_[i]->inFormattingList_ = false;
+    entries_[i]->in_formatting_list_ = false;
     Count(entries_[i], -1);
   }
   Count(element, 1);
   entries_[i] = element;
   shapes_[i] = 0;
-  element->inFormattingList_ = true;
+  element->in_formatting_list_ = true;
 }
 
 std::size_t ActiveFormatting::Remove(const Node* element) {
@@ -110,11 +110,11 @@ void ActiveFormatting::InsertAt(std::size_t i, Node* element) {
   entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(i), element);
   shapes_.insert(shapes_.begin() + static_cast<std::ptrdiff_t>(i), 0);
   Count(element, 1);
-  element->inFormattingList_ = true;
+  element->in_formatting_list_ = true;
 }
 
 std::size_t ActiveFormatting::IndexOf(const Node* element) const {
-  if (element == nullptr || !element->inFormattingList_) return kNotFound;
+  if (element == nullptr || !element->in_formatting_list_) return kNotFound;
   for (std::size_t i = entries_.size(); i-- > 0;) {
     if (entries_[i] == element) return i;
   }
@@ -122,11 +122,11 @@ std::size_t ActiveFormatting::IndexOf(const Node* element) const {
 }
 
 Node* ActiveFormatting::LastAfterMarker(Tag tag) const {
-  if (perTag_[static_cast<std::size_t>(tag)] == 0) return nullptr;
+  if (per_tag_[static_cast<std::size_t>(tag)] == 0) return nullptr;
   for (std::size_t i = entries_.size(); i-- > 0;) {
     Node* entry = entries_[i];
     if (entry == nullptr) return nullptr;
-    if (entry->is(tag)) return entry;
+    if (entry->Is(tag)) return entry;
   }
   return nullptr;
 }
@@ -137,7 +137,7 @@ void ActiveFormatting::ClearToLastMarker() {
     entries_.pop_back();
     shapes_.pop_back();
     if (last) {
-      last->inFormattingList_ = false;
+      last->in_formatting_list_ = false;
       Count(last, -1);
     }
     bool marker = last == nullptr;

@@ -46,9 +46,9 @@ class ActiveFormatting {
   // Noah's Ark scan compares integers and looks closer only at likely matches.
   std::vector<std::uint64_t> shapes_;
   // Entries per tag, so that looking for a tag that is not there is instant.
-  std::array<std::uint32_t, static_cast<std::size_t>(Tag::kCount)> perTag_{};
+  std::array<std::uint32_t, static_cast<std::size_t>(Tag::kCount)> per_tag_{};
   void Count(const Node* element, int delta) {
-    perTag_[static_cast<std::size_t>(element->tag())] += delta;
+    per_tag_[static_cast<std::size_t>(element->tag())] += delta;
   }
 };
 

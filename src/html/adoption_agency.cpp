@@ -9,43 +9,43 @@ namespace html {
 
 bool TreeBuilder::AdoptionAgency(const TreeToken& t) {
   Node* current = open_.current();
-  if (current->is(t.tag) && formatting_.IndexOf(current) == ActiveFormatting::kNotFound) {
+  if (current->Is(t.tag) && formatting_.IndexOf(current) == ActiveFormatting::kNotFound) {
     PopCurrent();
     return true;
   }
   for (int outer = 0; outer < 8; ++outer) {
-    Node* formattingElement = formatting_.LastAfterMarker(t.tag);
-    if (formattingElement == nullptr) return false;
-    std::size_t formattingIndex = open_.IndexOf(formattingElement);
-    if (formattingIndex == OpenElements::kNotFound) {
-      formatting_.Remove(formattingElement);
+    Node* formatting_element = formatting_.LastAfterMarker(t.tag);
+    if (formatting_element == nullptr) return false;
+    std::size_t formatting_index = open_.IndexOf(formatting_element);
+    if (formatting_index == OpenElements::kNotFound) {
+      formatting_.Remove(formatting_element);
       return true;
     }
-    if (!open_.HasInScope(formattingElement)) return true;
+    if (!open_.HasInScope(formatting_element)) return true;
 
-    std::size_t furthestIndex = OpenElements::kNotFound;
-    for (std::size_t i = formattingIndex + 1; i < open_.size(); ++i) {
+    std::size_t furthest_index = OpenElements::kNotFound;
+    for (std::size_t i = formatting_index + 1; i < open_.size(); ++i) {
       if (IsSpecial(open_.at(i))) {
-        furthestIndex = i;
+        furthest_index = i;
         break;
       }
     }
-    if (furthestIndex == OpenElements::kNotFound) {
-      open_.PopUntil(formattingElement);
-      formatting_.Remove(formattingElement);
+    if (furthest_index == OpenElements::kNotFound) {
+      open_.PopUntil(formatting_element);
+      formatting_.Remove(formatting_element);
       return true;
     }
-    Node* furthestBlock = open_.at(furthestIndex);
-    Node* commonAncestor = open_.at(formattingIndex - 1);
-    std::size_t bookmark = formatting_.IndexOf(formattingElement);
+    Node* furthest_block = open_.at(furthest_index);
+    Node* common_ancestor = open_.at(formatting_index - 1);
+    std::size_t bookmark = formatting_.IndexOf(formatting_element);
 
-    Node* lastNode = furthestBlock;
-    std::size_t nodeIndex = furthestIndex;
+    Node* last_node = furthest_block;
+    std::size_t node_index = furthest_index;
     std::vector<Node*> leaving;
     for (int inner = 1;; ++inner) {
-      --nodeIndex;
-      Node* node = open_.at(nodeIndex);
-      if (node == formattingElement) break;
+      --node_index;
+      Node* node = open_.at(node_index);
+      if (node == formatting_element) break;
       std::size_t entry = formatting_.IndexOf(node);
       if (inner > 3 && entry != ActiveFormatting::kNotFound) {
         formatting_.RemoveAt(entry);
@@ -59,32 +59,32 @@ bool TreeBuilder::AdoptionAgency(const TreeToken& t) {
       }
       Node* clone = doc_.CloneElement(node);
       formatting_.Replace(entry, clone);
-      open_.Replace(nodeIndex, clone);
+      open_.Replace(node_index, clone);
       node = clone;
-      if (lastNode == furthestBlock) bookmark = entry + 1;
-      doc_.Remove(lastNode);
-      doc_.Append(node, lastNode);
-      lastNode = node;
+      if (last_node == furthest_block) bookmark = entry + 1;
+      doc_.Remove(last_node);
+      doc_.Append(node, last_node);
+      last_node = node;
     }
 
     open_.RemoveAll(leaving);
-    doc_.Remove(lastNode);
-    InsertAt(AppropriatePlace(commonAncestor), lastNode);
+    doc_.Remove(last_node);
+    InsertAt(AppropriatePlace(common_ancestor), last_node);
 
-    Node* clone = doc_.CloneElement(formattingElement);
-    while (Node* child = furthestBlock->firstChild()) {
+    Node* clone = doc_.CloneElement(formatting_element);
+    while (Node* child = furthest_block->FirstChild()) {
       doc_.Remove(child);
       doc_.Append(clone, child);
     }
-    doc_.Append(furthestBlock, clone);
+    doc_.Append(furthest_block, clone);
 
-    std::size_t oldEntry = formatting_.IndexOf(formattingElement);
-    formatting_.RemoveAt(oldEntry);
-    if (oldEntry < bookmark) --bookmark;
+    std::size_t old_entry = formatting_.IndexOf(formatting_element);
+    formatting_.RemoveAt(old_entry);
+    if (old_entry < bookmark) --bookmark;
     formatting_.InsertAt(bookmark, clone);
 
-    open_.Remove(formattingElement);
-    open_.InsertAt(open_.IndexOf(furthestBlock) + 1, clone);
+    open_.Remove(formatting_element);
+    open_.InsertAt(open_.IndexOf(furthest_block) + 1, clone);
   }
   return true;
 }

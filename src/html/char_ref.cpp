@@ -38,7 +38,7 @@ struct FirstByteIndex {
 NamedReferenceMatch MatchNamedReference(std::string_view text) {
   // Most references are written whole with their ';': such a name is the
   // longest match possible, found with one hash lookup.
-  static const std::unordered_map<std::string_view, std::string_view> whole = [] {
+  static const std::unordered_map<std::string_view, std::string_view> kWhole = [] {
     std::unordered_map<std::string_view, std::string_view> names;
     for (size_t i = 0; i < kNamedEntityCount; ++i) {
       if (kNamedEntities[i].name.ends_with(';')) {
@@ -53,19 +53,19 @@ NamedReferenceMatch MatchNamedReference(std::string_view text) {
     ++run;
   }
   if (run < text.size() && text[run] == ';') {
-    if (auto it = whole.find(text.substr(0, run + 1)); it != whole.end()) {
+    if (auto it = kWhole.find(text.substr(0, run + 1)); it != kWhole.end()) {
       return NamedReferenceMatch{run + 1, it->second};
     }
   }
 
-  static const FirstByteIndex index;
+  static const FirstByteIndex kIndex;
   NamedReferenceMatch match;
   if (text.empty() || static_cast<unsigned char>(text[0]) >= 128) return match;
   const auto first = static_cast<unsigned char>(text[0]);
   // Narrow the sorted table to the names that start with a growing prefix of
   // `text`; whenever the first of them equals the prefix, it is a match.
-  const NamedEntity* lo = kNamedEntities + index.begin[first];
-  const NamedEntity* hi = kNamedEntities + index.end[first];
+  const NamedEntity* lo = kNamedEntities + kIndex.begin[first];
+  const NamedEntity* hi = kNamedEntities + kIndex.end[first];
   if (lo == hi) return match;
   if (lo->name.size() == 1) {
     match.length = 1;

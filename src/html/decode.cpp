@@ -77,7 +77,7 @@ class Output {
 
 std::optional<std::string> DecodeToUtf8(std::string_view bytes, Encoding encoding) {
   if (encoding == Encoding::kXUserDefined) return DecodeUserDefined(bytes);
-  const char* name = kEncodingInfo[static_cast<size_t>(encoding)].iconvName;
+  const char* name = kEncodingInfo[static_cast<size_t>(encoding)].iconv_name;
   if (name == nullptr) return std::nullopt;
   const iconv_t converter = iconv_open("UTF-8", name);
   if (converter == reinterpret_cast<iconv_t>(-1)) return std::nullopt;

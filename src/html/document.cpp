@@ -20,9 +20,9 @@ class BlockCache {
 
   ~BlockCache();
 
-  std::unique_ptr<char[]> Take(std::size_t atLeast, std::size_t& size) {
+  std::unique_ptr<char[]> Take(std::size_t at_least, std::size_t& size) {
     for (std::size_t i = 0; i < blocks_.size(); ++i) {
-      if (blocks_[i].size >= atLeast) {
+      if (blocks_[i].size >= at_least) {
         Block block = std::move(blocks_[i]);
         blocks_[i] = std::move(blocks_.back());
         blocks_.pop_back();
@@ -31,8 +31,8 @@ class BlockCache {
         return std::move(block.data);
       }
     }
-    size = atLeast;
-    return std::make_unique_for_overwrite<char[]>(atLeast);
+    size = at_least;
+    return std::make_unique_for_overwrite<char[]>(at_least);
   }
 
   void Give(std::unique_ptr<char[]> data, std::size_t size) {
@@ -50,16 +50,16 @@ class BlockCache {
   std::size_t bytes_ = 0;
 };
 
-thread_local BlockCache blockCache;
+thread_local BlockCache block_cache;
 
 // What every new node starts as; copying it is a few wide moves, where
 // zeroing a node in place compiles to a slow string instruction.
 const Node kBlankNode;
 // Set once the thread's cache is gone, for documents that outlive it (a
 // static one destroyed at exit): their blocks are then simply freed.
-thread_local bool blockCacheGone = false;
+thread_local bool block_cache_gone = false;
 
-BlockCache::~BlockCache() { blockCacheGone = true; }
+BlockCache::~BlockCache() { block_cache_gone = true; }
 
 }  // namespace
 
@@ -75,23 +75,23 @@ struct Document::Arena {
   std::vector<Block> blocks;
   char* next = nullptr;
   std::size_t left = 0;
-  std::size_t blockSize = kFirstBlock;
+  std::size_t block_size = kFirstBlock;
 
   ~Arena() {
-    if (blockCacheGone) return;
-    for (Block& b : blocks) blockCache.Give(std::move(b.data), b.size);
+    if (block_cache_gone) return;
+    for (Block& b : blocks) block_cache.Give(std::move(b.data), b.size);
   }
 
   void* Allocate(std::size_t size, std::size_t align) {
     std::size_t pad = (align - reinterpret_cast<std::uintptr_t>(next) % align) % align;
     if (next == nullptr || pad + size > left) {
-      std::size_t got = std::max(blockSize, size + align);
-      std::unique_ptr<char[]> data =
-          blockCacheGone ? std::make_unique_for_overwrite<char[]>(got) : blockCache.Take(got, got);
+      std::size_t got = std::max(block_size, size + align);
+      std::unique_ptr<char[]> data = block_cache_gone ? std::make_unique_for_overwrite<char[]>(got)
+                                                      : block_cache.Take(got, got);
       next = data.get();
       left = got;
       blocks.push_back({std::move(data), got});
-      blockSize = std::min(blockSize * 2, kMaxBlock);
+      block_size = std::min(block_size * 2, kMaxBlock);
       pad = (align - reinterpret_cast<std::uintptr_t>(next) % align) % align;
     }
     char* out = next + pad;
@@ -109,10 +109,10 @@ const std::string_view* Node::attribute(std::string_view name) const {
 }
 
 template <typename N>
-static N* NextIn(N* node, const Node* root, bool enterChildren) {
-  if (enterChildren && node->firstChild()) return node->firstChild();
+static N* NextIn(N* node, const Node* root, bool enter_children) {
+  if (enter_children && node->FirstChild()) return node->FirstChild();
   while (node != root) {
-    if (node->nextSibling()) return node->nextSibling();
+    if (node->NextSibling()) return node->NextSibling();
     node = node->parent();
     if (node == nullptr) return nullptr;
   }
@@ -133,14 +133,14 @@ Document::Document() : arena_(std::make_unique<Arena>()) {
 
 Document::~Document() = default;
 Document::Document(Document&& other) noexcept
-    : arena_(std::move(other.arena_)), root_(other.root_), quirksMode_(other.quirksMode_) {
+    : arena_(std::move(other.arena_)), root_(other.root_), quirks_mode_(other.quirks_mode_) {
   other.root_ = nullptr;
 }
 
 Document& Document::operator=(Document&& other) noexcept {
   arena_ = std::move(other.arena_);
   root_ = other.root_;
-  quirksMode_ = other.quirksMode_;
+  quirks_mode_ = other.quirks_mode_;
   other.root_ = nullptr;
   return *this;
 }
@@ -156,20 +156,20 @@ std::string_view Document::Save(std::string_view text) {
   return {out, text.size()};
 }
 
-Node* Document::documentElement() const {
+Node* Document::DocumentElement() const {
   if (root_ == nullptr) return nullptr;
-  for (Node* n = root_->firstChild(); n; n = n->nextSibling()) {
+  for (Node* n = root_->FirstChild(); n; n = n->NextSibling()) {
     if (n->kind() == NodeKind::kElement) return n;
   }
   return nullptr;
 }
 
 Node* Document::body() const {
-  Node* html = documentElement();
-  if (html == nullptr || !html->is(Tag::kHtml)) return nullptr;
-  for (Node* n = html->firstChild(); n; n = n->nextSibling()) {
-    if (n->is(Tag::kBody)) return n;
-    if (n->is(Tag::kFrameset)) return nullptr;
+  Node* html = DocumentElement();
+  if (html == nullptr || !html->Is(Tag::kHtml)) return nullptr;
+  for (Node* n = html->FirstChild(); n; n = n->NextSibling()) {
+    if (n->Is(Tag::kBody)) return n;
+    if (n->Is(Tag::kFrameset)) return nullptr;
   }
   return nullptr;
 }
@@ -177,22 +177,22 @@ Node* Document::body() const {
 void Document::Remove(Node* node) {
   Node* parent = node->parent_;
   if (parent == nullptr) return;
-  (node->prev_ ? node->prev_->next_ : parent->firstChild_) = node->next_;
-  (node->next_ ? node->next_->prev_ : parent->lastChild_) = node->prev_;
+  (node->prev_ ? node->prev_->next_ : parent->first_child_) = node->next_;
+  (node->next_ ? node->next_->prev_ : parent->last_child_) = node->prev_;
   node->parent_ = node->prev_ = node->next_ = nullptr;
 }
 
-Node* Document::NewNode(bool withTemplateContent) {
+Node* Document::NewNode(bool with_template_content) {
   const Node* blank = &kBlankNode;
 #if defined(__GNUC__)
   // Hides that the blank node is all zeros, which would turn the copy back
   // into that slow zeroing.
   asm("" : "+r"(blank));
 #endif
-  std::size_t count = withTemplateContent ? 2 : 1;
+  std::size_t count = with_template_content ? 2 : 1;
   auto* nodes = static_cast<Node*>(Allocate(sizeof(Node) * count, alignof(Node)));
   Node* node = new (nodes) Node(*blank);
-  if (withTemplateContent) {
+  if (with_template_content) {
     Node* content = new (nodes + 1) Node(*blank);
     content->kind_ = NodeKind::kTemplateContent;
   }
@@ -243,7 +243,7 @@ Node* Document::CreateElement(Namespace ns, Tag tag, std::string_view name,
   if (!attrs.empty()) {
     node->attrs_ = static_cast<Attr*>(Allocate(sizeof(Attr) * attrs.size(), alignof(Attr)));
     CopyAttributes(attrs, node->attrs_, static_cast<char*>(Allocate(TextSize(attrs), 1)));
-    node->attrCount_ = static_cast<std::uint32_t>(attrs.size());
+    node->attr_count_ = static_cast<std::uint32_t>(attrs.size());
   }
   return node;
 }
@@ -256,7 +256,7 @@ Node* Document::CreateHtmlElement(Tag tag, std::string_view name,
   if (!attrs.empty()) {
     node->attrs_ = static_cast<Attr*>(Allocate(sizeof(Attr) * attrs.size(), alignof(Attr)));
     CopyAttributes(attrs, node->attrs_, static_cast<char*>(Allocate(TextSize(attrs), 1)));
-    node->attrCount_ = static_cast<std::uint32_t>(attrs.size());
+    node->attr_count_ = static_cast<std::uint32_t>(attrs.size());
   }
   return node;
 }
@@ -264,13 +264,13 @@ Node* Document::CreateHtmlElement(Tag tag, std::string_view name,
 Node* Document::CloneElement(const Node* element) {
   // Names and attributes of this document's nodes never change in place
   // (AddAttribute makes a new array), so the clone shares them.
-  Node* node = NewNode(element->is(Tag::kTemplate));
+  Node* node = NewNode(element->Is(Tag::kTemplate));
   node->ns_ = element->ns_;
   node->tag_ = element->tag_;
   node->chars_ = element->chars_;
   node->size_ = element->size_;
   node->attrs_ = element->attrs_;
-  node->attrCount_ = element->attrCount_;
+  node->attr_count_ = element->attr_count_;
   return node;
 }
 
@@ -288,7 +288,7 @@ Node* Document::CloneCharacterData(const Node* node) {
   copy->size_ = node->size_;
   // No capacity of its own: the first append moves the copy to new memory,
   // and appends to the original write past what the copy sees.
-  copy->textCapacity_ = 0;
+  copy->text_capacity_ = 0;
   return copy;
 }
 
@@ -298,14 +298,14 @@ Node* Document::CreateComment(std::string_view text) {
   return node;
 }
 
-Node* Document::CreateDoctype(std::string_view name, std::string_view publicId,
-                              std::string_view systemId) {
+Node* Document::CreateDoctype(std::string_view name, std::string_view public_id,
+                              std::string_view system_id) {
   Node* node = NewNode();
   node->kind_ = NodeKind::kDoctype;
   node->SetName(Save(name));
   node->attrs_ = static_cast<Attr*>(Allocate(2 * sizeof(Attr), alignof(Attr)));
-  node->attrs_[0] = Attr{{}, Save(publicId), AttrNamespace::kNone};
-  node->attrs_[1] = Attr{{}, Save(systemId), AttrNamespace::kNone};
+  node->attrs_[0] = Attr{{}, Save(public_id), AttrNamespace::kNone};
+  node->attrs_[1] = Attr{{}, Save(system_id), AttrNamespace::kNone};
   return node;
 }
 
@@ -314,21 +314,21 @@ void Document::Append(Node* parent, Node* node) { InsertBefore(parent, node, nul
 void Document::InsertBefore(Node* parent, Node* node, Node* before) {
   node->parent_ = parent;
   node->next_ = before;
-  node->prev_ = before ? before->prev_ : parent->lastChild_;
-  (node->prev_ ? node->prev_->next_ : parent->firstChild_) = node;
-  (before ? before->prev_ : parent->lastChild_) = node;
+  node->prev_ = before ? before->prev_ : parent->last_child_;
+  (node->prev_ ? node->prev_->next_ : parent->first_child_) = node;
+  (before ? before->prev_ : parent->last_child_) = node;
 }
 
 void Document::AppendText(Node* text, std::string_view more) {
   if (more.empty()) return;
   std::size_t need = std::size_t{text->size_} + more.size();
-  if (need > text->textCapacity_) {
+  if (need > text->text_capacity_) {
     // Doubling keeps repeated appends to one node linear overall.
-    std::size_t capacity = std::max<std::size_t>(need, std::size_t{text->textCapacity_} * 2);
+    std::size_t capacity = std::max<std::size_t>(need, std::size_t{text->text_capacity_} * 2);
     char* grown = static_cast<char*>(Allocate(capacity, 1));
     if (text->size_) std::memcpy(grown, text->chars_, text->size_);
     text->chars_ = grown;
-    text->textCapacity_ = static_cast<std::uint32_t>(capacity);
+    text->text_capacity_ = static_cast<std::uint32_t>(capacity);
   }
   // With capacity, chars_ is this node's own arena memory.
   std::memcpy(const_cast<char*>(text->chars_) + text->size_, more.data(), more.size());
@@ -337,11 +337,11 @@ void Document::AppendText(Node* text, std::string_view more) {
 
 void Document::AddAttribute(Node* element, const Attr& attr) {
   Attr* grown =
-      static_cast<Attr*>(Allocate(sizeof(Attr) * (element->attrCount_ + 1), alignof(Attr)));
-  std::copy(element->attrs_, element->attrs_ + element->attrCount_, grown);
-  grown[element->attrCount_] = Attr{Save(attr.name), Save(attr.value), attr.ns};
+      static_cast<Attr*>(Allocate(sizeof(Attr) * (element->attr_count_ + 1), alignof(Attr)));
+  std::copy(element->attrs_, element->attrs_ + element->attr_count_, grown);
+  grown[element->attr_count_] = Attr{Save(attr.name), Save(attr.value), attr.ns};
   element->attrs_ = grown;
-  ++element->attrCount_;
+  ++element->attr_count_;
 }
 
 }  // namespace html

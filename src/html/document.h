@@ -20,7 +20,7 @@
 // editing operations (Create*, Append, InsertBefore).
 //
 // Template elements keep their children in a separate fragment node
-// (templateContent()), as in the DOM; NextInTree does not enter it.
+// (TemplateContent()), as in the DOM; NextInTree does not enter it.
 #ifndef NEWSBRIEF_HTML_DOCUMENT_H_
 #define NEWSBRIEF_HTML_DOCUMENT_H_
 
@@ -65,40 +65,40 @@ class Node {
   NodeKind kind() const { return kind_; }
 
   Node* parent() const { return parent_; }
-  Node* firstChild() const { return firstChild_; }
-  Node* lastChild() const { return lastChild_; }
-  Node* nextSibling() const { return next_; }
-  Node* previousSibling() const { return prev_; }
+  Node* FirstChild() const { return first_child_; }
+  Node* LastChild() const { return last_child_; }
+  Node* NextSibling() const { return next_; }
+  Node* PreviousSibling() const { return prev_; }
 
   // Elements. name() is the local name: lower case for HTML elements, with
   // the standard's case adjustments for SVG ("foreignObject"). tag() is the
   // interned name (kUnknown when not listed in tag.h), whatever the namespace.
-  bool isElement() const { return kind_ == NodeKind::kElement; }
+  bool IsElement() const { return kind_ == NodeKind::kElement; }
   Namespace ns() const { return ns_; }
   Tag tag() const { return tag_; }
   // True for an HTML element with this tag.
-  bool is(Tag tag) const {
+  bool Is(Tag tag) const {
     return kind_ == NodeKind::kElement && tag_ == tag && ns_ == Namespace::kHtml;
   }
-  std::span<const Attr> attributes() const { return {attrs_, attrCount_}; }
+  std::span<const Attr> attributes() const { return {attrs_, attr_count_}; }
   // The value of the attribute without namespace named `name`, or nullptr.
   const std::string_view* attribute(std::string_view name) const;
   // A template element's contents; nullptr for other nodes.
-  Node* templateContent() const {
+  Node* TemplateContent() const {
     // Made together with the template, it is the node right after it.
-    return is(Tag::kTemplate) ? const_cast<Node*>(this + 1) : nullptr;
+    return Is(Tag::kTemplate) ? const_cast<Node*>(this + 1) : nullptr;
   }
 
   // Text and comment nodes: their text.
   std::string_view data() const {
-    return isCharacterData() ? std::string_view(chars_, size_) : std::string_view();
+    return IsCharacterData() ? std::string_view(chars_, size_) : std::string_view();
   }
 
   // Doctype nodes: name() above, and the identifiers ("" when missing).
-  std::string_view publicId() const { return isDoctype() ? attrs_[0].value : std::string_view(); }
-  std::string_view systemId() const { return isDoctype() ? attrs_[1].value : std::string_view(); }
+  std::string_view PublicId() const { return IsDoctype() ? attrs_[0].value : std::string_view(); }
+  std::string_view SystemId() const { return IsDoctype() ? attrs_[1].value : std::string_view(); }
   std::string_view name() const {
-    return isCharacterData() ? std::string_view() : std::string_view(chars_, size_);
+    return IsCharacterData() ? std::string_view() : std::string_view(chars_, size_);
   }
 
  private:
@@ -106,8 +106,8 @@ class Node {
   friend class ActiveFormatting;
   friend class OpenElements;
 
-  bool isDoctype() const { return kind_ == NodeKind::kDoctype && attrs_ != nullptr; }
-  bool isCharacterData() const { return kind_ == NodeKind::kText || kind_ == NodeKind::kComment; }
+  bool IsDoctype() const { return kind_ == NodeKind::kDoctype && attrs_ != nullptr; }
+  bool IsCharacterData() const { return kind_ == NodeKind::kText || kind_ == NodeKind::kComment; }
   void SetName(std::string_view name) {
     chars_ = name.data();
     size_ = static_cast<std::uint32_t>(name.size());
@@ -117,14 +117,14 @@ class Node {
   NodeKind kind_ = NodeKind::kElement;
   Namespace ns_ = Namespace::kHtml;
   Tag tag_ = Tag::kUnknown;
-  bool inFormattingList_ : 1 = false;  // kept by ActiveFormatting for fast lookups
-  bool open_ : 1 = false;              // on the stack of open elements; kept by OpenElements
-  std::uint32_t attrCount_ = 0;
-  std::uint32_t size_ = 0;          // of the name, or of the text
-  std::uint32_t textCapacity_ = 0;  // text nodes: what chars_ can hold
+  bool in_formatting_list_ : 1 = false;  // kept by ActiveFormatting for fast lookups
+  bool open_ : 1 = false;                // on the stack of open elements; kept by OpenElements
+  std::uint32_t attr_count_ = 0;
+  std::uint32_t size_ = 0;           // of the name, or of the text
+  std::uint32_t text_capacity_ = 0;  // text nodes: what chars_ can hold
   Node* parent_ = nullptr;
-  Node* firstChild_ = nullptr;
-  Node* lastChild_ = nullptr;
+  Node* first_child_ = nullptr;
+  Node* last_child_ = nullptr;
   Node* prev_ = nullptr;
   Node* next_ = nullptr;
   // The name of an element or doctype, or the text of a text or comment.
@@ -155,13 +155,13 @@ class Document {
   // element. A moved-from Document has none (nullptr) and holds nothing.
   Node* root() const { return root_; }
   // The root's html element, or nullptr.
-  Node* documentElement() const;
+  Node* DocumentElement() const;
   // The html element's first body child (an HTML "body" element), or nullptr,
   // as in a frameset document.
   Node* body() const;
 
-  QuirksMode quirksMode() const { return quirksMode_; }
-  void setQuirksMode(QuirksMode mode) { quirksMode_ = mode; }
+  QuirksMode quirks_mode() const { return quirks_mode_; }
+  void set_quirks_mode(QuirksMode mode) { quirks_mode_ = mode; }
 
   // Detaches `node` and its subtree from its parent (nothing if it has none).
   void Remove(Node* node);
@@ -180,7 +180,8 @@ class Document {
   // them grows.
   Node* CloneCharacterData(const Node* node);
   Node* CreateComment(std::string_view text);
-  Node* CreateDoctype(std::string_view name, std::string_view publicId, std::string_view systemId);
+  Node* CreateDoctype(std::string_view name, std::string_view public_id,
+                      std::string_view system_id);
   // Adds `node` (detached) as the last child of `parent`.
   void Append(Node* parent, Node* node);
   // Adds `node` (detached) before `before`, a child of `parent`; appends when
@@ -197,11 +198,11 @@ class Document {
   struct Arena;
   void* Allocate(std::size_t size, std::size_t align);
   // A blank node; for a template element, followed by its contents node.
-  Node* NewNode(bool withTemplateContent = false);
+  Node* NewNode(bool with_template_content = false);
 
   std::unique_ptr<Arena> arena_;
   Node* root_ = nullptr;
-  QuirksMode quirksMode_ = QuirksMode::kNoQuirks;
+  QuirksMode quirks_mode_ = QuirksMode::kNoQuirks;
 };
 
 }  // namespace html

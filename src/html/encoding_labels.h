@@ -59,7 +59,7 @@ struct EncodingInfo {
   // As the standard writes it.
   std::string_view name;
   // The glibc iconv converter that decodes it; nullptr: none does.
-  const char* iconvName;
+  const char* iconv_name;
 };
 
 // Indexed by Encoding.

@@ -10,15 +10,15 @@ namespace html {
 bool TreeBuilder::InForeignContent(TreeToken& t) {
   switch (t.type) {
     case TokenType::kCharacters: {
-      bool hasNul = false;
+      bool has_nul = false;
       for (char c : t.data) {
         if (c == '\0') {
-          hasNul = true;
+          has_nul = true;
         } else if (!IsHtmlWhitespace(c)) {
-          framesetOk_ = false;
+          frameset_ok_ = false;
         }
       }
-      if (!hasNul) {
+      if (!has_nul) {
         InsertCharacters(t.data);
         return true;
       }
@@ -40,10 +40,10 @@ bool TreeBuilder::InForeignContent(TreeToken& t) {
       return true;
     case TokenType::kStartTag:
     case TokenType::kEndTag: {
-      bool breaksOut = t.type == TokenType::kStartTag
-                           ? BreaksOutOfForeignContent(t.tag, t.attributes)
-                           : (t.tag == Tag::kBr || t.tag == Tag::kP);
-      if (breaksOut) {
+      bool breaks_out = t.type == TokenType::kStartTag
+                            ? BreaksOutOfForeignContent(t.tag, t.attributes)
+                            : (t.tag == Tag::kBr || t.tag == Tag::kP);
+      if (breaks_out) {
         while (Node* node = open_.current()) {
           if (node->ns() == Namespace::kHtml || IsMathmlTextIntegrationPoint(node) ||
               IsHtmlIntegrationPoint(node)) {

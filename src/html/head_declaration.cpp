@@ -53,7 +53,7 @@ std::optional<Encoding> HeadMetaEncoding(std::string_view bytes, Declarations wh
   DeclarationFinder finder(which);
   ParseOptions options;
   options.scripting = true;
-  options.headObserver = &finder;
+  options.head_observer = &finder;
   (void)Parse(bytes, options);
   return finder.found();
 }

@@ -22,7 +22,7 @@ void TreeBuilder::InBodyCharacters(std::string_view text) {
   }
   if (kept.empty()) return;
   ReconstructActiveFormattingElements();
-  if (!IsWhitespaceOnly(kept)) framesetOk_ = false;
+  if (!IsWhitespaceOnly(kept)) frameset_ok_ = false;
   if (kept.data() == scratch_.data()) {
     std::string copy = std::move(scratch_);
     InsertCharacters(copy);
@@ -47,7 +47,7 @@ bool TreeBuilder::InBody(TreeToken& t) {
     case TokenType::kEndTag:
       return InBodyEndTag(t);
     case TokenType::kEndOfFile:
-      if (!templateModes_.empty()) return InTemplate(t);
+      if (!template_modes_.empty()) return InTemplate(t);
       StopParsing();
       return true;
   }
@@ -66,14 +66,14 @@ bool TreeBuilder::InBodyStartTag(TreeToken& t) {
       if (!open_.ContainsTag(Tag::kTemplate)) AddMissingAttributes(open_.bottom(), t);
       return true;
     case Tag::kBody:
-      if (open_.size() < 2 || !open_.at(1)->is(Tag::kBody) || open_.ContainsTag(Tag::kTemplate)) {
+      if (open_.size() < 2 || !open_.at(1)->Is(Tag::kBody) || open_.ContainsTag(Tag::kTemplate)) {
         return true;
       }
-      framesetOk_ = false;
+      frameset_ok_ = false;
       AddMissingAttributes(open_.at(1), t);
       return true;
     case Tag::kFrameset: {
-      if (open_.size() < 2 || !open_.at(1)->is(Tag::kBody) || !framesetOk_) return true;
+      if (open_.size() < 2 || !open_.at(1)->Is(Tag::kBody) || !frameset_ok_) return true;
       Node* body = open_.at(1);
       doc_.Remove(body);
       while (open_.size() > 1) PopCurrent();
@@ -97,21 +97,21 @@ bool TreeBuilder::InBodyStartTag(TreeToken& t) {
     case Tag::kListing:
       ClosePIfInButtonScope();
       InsertHtmlElement(t);
-      skipNextNewline_ = true;
-      framesetOk_ = false;
+      skip_next_newline_ = true;
+      frameset_ok_ = false;
       return true;
     case Tag::kForm: {
-      bool inTemplate = open_.ContainsTag(Tag::kTemplate);
-      if (form_ != nullptr && !inTemplate) return true;
+      bool in_template = open_.ContainsTag(Tag::kTemplate);
+      if (form_ != nullptr && !in_template) return true;
       ClosePIfInButtonScope();
       Node* form = InsertHtmlElement(t);
-      if (!inTemplate) form_ = form;
+      if (!in_template) form_ = form;
       return true;
     }
     case Tag::kLi:
     case Tag::kDd:
     case Tag::kDt: {
-      framesetOk_ = false;
+      frameset_ok_ = false;
       if (Node* item = open_.FindListItemToClose(t.tag != Tag::kLi)) {
         GenerateImpliedEndTags(item->tag());
         open_.PopUntil(item->tag());
@@ -132,12 +132,12 @@ bool TreeBuilder::InBodyStartTag(TreeToken& t) {
       }
       ReconstructActiveFormattingElements();
       InsertHtmlElement(t);
-      framesetOk_ = false;
+      frameset_ok_ = false;
       return true;
     case Tag::kA:
       if (Node* a = formatting_.LastAfterMarker(Tag::kA)) {
-        TreeToken endA = TreeToken::EndTag(Tag::kA);
-        if (!AdoptionAgency(endA)) AnyOtherEndTagInBody(endA);
+        TreeToken end_a = TreeToken::EndTag(Tag::kA);
+        if (!AdoptionAgency(end_a)) AnyOtherEndTagInBody(end_a);
         formatting_.Remove(a);
         open_.Remove(a);
       }
@@ -162,8 +162,8 @@ bool TreeBuilder::InBodyStartTag(TreeToken& t) {
     case Tag::kNobr:
       ReconstructActiveFormattingElements();
       if (open_.HasInScope(Tag::kNobr)) {
-        TreeToken endNobr = TreeToken::EndTag(Tag::kNobr);
-        if (!AdoptionAgency(endNobr)) AnyOtherEndTagInBody(endNobr);
+        TreeToken end_nobr = TreeToken::EndTag(Tag::kNobr);
+        if (!AdoptionAgency(end_nobr)) AnyOtherEndTagInBody(end_nobr);
         ReconstructActiveFormattingElements();
       }
       InsertFormattingElement(t);
@@ -173,11 +173,11 @@ bool TreeBuilder::InBodyStartTag(TreeToken& t) {
     case Tag::kObject:
       ReconstructActiveFormattingElements();
       if (IsOpen(InsertHtmlElement(t))) formatting_.PushMarker();
-      framesetOk_ = false;
+      frameset_ok_ = false;
       return true;
     case Tag::kTable:
-      if (doc_.quirksMode() != QuirksMode::kQuirks) ClosePIfInButtonScope();
-      framesetOk_ = false;
+      if (doc_.quirks_mode() != QuirksMode::kQuirks) ClosePIfInButtonScope();
+      frameset_ok_ = false;
       if (IsOpen(InsertHtmlElement(t))) mode_ = InsertionMode::kInTable;
       return true;
     case Tag::kArea:
@@ -188,13 +188,13 @@ bool TreeBuilder::InBodyStartTag(TreeToken& t) {
     case Tag::kWbr:
       ReconstructActiveFormattingElements();
       InsertHtmlElement(t, false);
-      framesetOk_ = false;
+      frameset_ok_ = false;
       return true;
     case Tag::kInput: {
       if (open_.HasInScope(Tag::kSelect)) open_.PopUntil(Tag::kSelect);
       ReconstructActiveFormattingElements();
       InsertHtmlElement(t, false);
-      if (!IsHiddenInput(t.attributes)) framesetOk_ = false;
+      if (!IsHiddenInput(t.attributes)) frameset_ok_ = false;
       return true;
     }
     case Tag::kParam:
@@ -206,7 +206,7 @@ bool TreeBuilder::InBodyStartTag(TreeToken& t) {
       ClosePIfInButtonScope();
       if (open_.HasInScope(Tag::kSelect)) GenerateImpliedEndTags();
       InsertHtmlElement(t, false);
-      framesetOk_ = false;
+      frameset_ok_ = false;
       return true;
     case Tag::kImage:
       t.tag = Tag::kImg;
@@ -214,20 +214,20 @@ bool TreeBuilder::InBodyStartTag(TreeToken& t) {
       return false;
     case Tag::kTextarea:
       InsertTextHolder(t);
-      skipNextNewline_ = true;
+      skip_next_newline_ = true;
       SwitchTokenizer(Tokenizer::State::kRcdata, t.name);
-      originalMode_ = mode_;
-      framesetOk_ = false;
+      original_mode_ = mode_;
+      frameset_ok_ = false;
       mode_ = InsertionMode::kText;
       return true;
     case Tag::kXmp:
       ClosePIfInButtonScope();
       ReconstructActiveFormattingElements();
-      framesetOk_ = false;
+      frameset_ok_ = false;
       RawTextElement(t, Tokenizer::State::kRawtext);
       return true;
     case Tag::kIframe:
-      framesetOk_ = false;
+      frameset_ok_ = false;
       RawTextElement(t, Tokenizer::State::kRawtext);
       return true;
     case Tag::kNoembed:
@@ -246,12 +246,12 @@ bool TreeBuilder::InBodyStartTag(TreeToken& t) {
       }
       ReconstructActiveFormattingElements();
       InsertHtmlElement(t);
-      framesetOk_ = false;
+      frameset_ok_ = false;
       return true;
     case Tag::kOption:
       if (open_.HasInScope(Tag::kSelect)) {
         GenerateImpliedEndTags(Tag::kOptgroup);
-      } else if (open_.current()->is(Tag::kOption)) {
+      } else if (open_.current()->Is(Tag::kOption)) {
         PopCurrent();
       }
       ReconstructActiveFormattingElements();
@@ -260,7 +260,7 @@ bool TreeBuilder::InBodyStartTag(TreeToken& t) {
     case Tag::kOptgroup:
       if (open_.HasInScope(Tag::kSelect)) {
         GenerateImpliedEndTags();
-      } else if (open_.current()->is(Tag::kOption)) {
+      } else if (open_.current()->Is(Tag::kOption)) {
         PopCurrent();
       }
       ReconstructActiveFormattingElements();

@@ -5,9 +5,9 @@
 namespace html {
 
 bool TreeBuilder::InTemplate(TreeToken& t) {
-  auto switchTo = [this](InsertionMode mode) {
-    if (!templateModes_.empty()) templateModes_.pop_back();
-    templateModes_.push_back(mode);
+  auto switch_to = [this](InsertionMode mode) {
+    if (!template_modes_.empty()) template_modes_.pop_back();
+    template_modes_.push_back(mode);
     mode_ = mode;
     return false;
   };
@@ -24,16 +24,16 @@ bool TreeBuilder::InTemplate(TreeToken& t) {
         case Tag::kTbody:
         case Tag::kTfoot:
         case Tag::kThead:
-          return switchTo(InsertionMode::kInTable);
+          return switch_to(InsertionMode::kInTable);
         case Tag::kCol:
-          return switchTo(InsertionMode::kInColumnGroup);
+          return switch_to(InsertionMode::kInColumnGroup);
         case Tag::kTr:
-          return switchTo(InsertionMode::kInTableBody);
+          return switch_to(InsertionMode::kInTableBody);
         case Tag::kTd:
         case Tag::kTh:
-          return switchTo(InsertionMode::kInRow);
+          return switch_to(InsertionMode::kInRow);
         default:
-          return switchTo(InsertionMode::kInBody);
+          return switch_to(InsertionMode::kInBody);
       }
     case TokenType::kEndTag:
       if (t.tag == Tag::kTemplate) return InHead(t);
@@ -45,7 +45,7 @@ bool TreeBuilder::InTemplate(TreeToken& t) {
       }
       open_.PopUntil(Tag::kTemplate);
       formatting_.ClearToLastMarker();
-      if (!templateModes_.empty()) templateModes_.pop_back();
+      if (!template_modes_.empty()) template_modes_.pop_back();
       ResetInsertionMode();
       return false;
   }

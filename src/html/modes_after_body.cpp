@@ -64,7 +64,7 @@ bool TreeBuilder::InFrameset(TreeToken& t) {
       if (t.tag == Tag::kFrameset) {
         if (open_.current() == open_.bottom()) return true;
         PopCurrent();
-        if (!open_.current()->is(Tag::kFrameset)) mode_ = InsertionMode::kAfterFrameset;
+        if (!open_.current()->Is(Tag::kFrameset)) mode_ = InsertionMode::kAfterFrameset;
       }
       return true;
     case TokenType::kEndOfFile:

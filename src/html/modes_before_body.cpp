@@ -17,16 +17,16 @@ bool TreeBuilder::Initial(TreeToken& t) {
       return true;
     case TokenType::kDoctype: {
       const Token& d = *t.source;
-      doc_.Append(doc_.root(), doc_.CreateDoctype(d.name, d.hasPublicId ? d.publicId : "",
-                                                  d.hasSystemId ? d.systemId : ""));
-      doc_.setQuirksMode(QuirksModeForDoctype(d));
+      doc_.Append(doc_.root(), doc_.CreateDoctype(d.name, d.has_public_id ? d.public_id : "",
+                                                  d.has_system_id ? d.system_id : ""));
+      doc_.set_quirks_mode(QuirksModeForDoctype(d));
       mode_ = InsertionMode::kBeforeHtml;
       return true;
     }
     default:
       break;
   }
-  doc_.setQuirksMode(QuirksMode::kQuirks);
+  doc_.set_quirks_mode(QuirksMode::kQuirks);
   mode_ = InsertionMode::kBeforeHtml;
   return false;
 }
@@ -143,9 +143,9 @@ bool TreeBuilder::InHead(TreeToken& t) {
         case Tag::kTemplate:
           if (!IsOpen(InsertHtmlElement(t))) return true;
           formatting_.PushMarker();
-          framesetOk_ = false;
+          frameset_ok_ = false;
           mode_ = InsertionMode::kInTemplate;
-          templateModes_.push_back(InsertionMode::kInTemplate);
+          template_modes_.push_back(InsertionMode::kInTemplate);
           return true;
         case Tag::kHead:
           return true;
@@ -168,7 +168,7 @@ bool TreeBuilder::InHead(TreeToken& t) {
           GenerateImpliedEndTags(Tag::kUnknown, true);
           open_.PopUntil(Tag::kTemplate);
           formatting_.ClearToLastMarker();
-          if (!templateModes_.empty()) templateModes_.pop_back();
+          if (!template_modes_.empty()) template_modes_.pop_back();
           ResetInsertionMode();
           return true;
         default:
@@ -246,7 +246,7 @@ bool TreeBuilder::AfterHead(TreeToken& t) {
         case Tag::kBody:
           if (HeadOnlyRunEnds()) return true;
           InsertHtmlElement(t);
-          framesetOk_ = false;
+          frameset_ok_ = false;
           mode_ = InsertionMode::kInBody;
           return true;
         case Tag::kFrameset:
@@ -287,11 +287,11 @@ bool TreeBuilder::Text(TreeToken& t) {
       return true;
     case TokenType::kEndOfFile:
       PopCurrent();
-      mode_ = originalMode_;
+      mode_ = original_mode_;
       return false;
     case TokenType::kEndTag:
       PopCurrent();
-      mode_ = originalMode_;
+      mode_ = original_mode_;
       return true;
     default:
       return true;

@@ -9,11 +9,11 @@ bool TreeBuilder::InTable(TreeToken& t) {
   switch (t.type) {
     case TokenType::kCharacters: {
       Node* current = open_.current();
-      if (current->is(Tag::kTable) || current->is(Tag::kTbody) || current->is(Tag::kTemplate) ||
-          current->is(Tag::kTfoot) || current->is(Tag::kThead) || current->is(Tag::kTr)) {
-        pendingTableText_.clear();
-        pendingTableTextHasNonWhitespace_ = false;
-        originalMode_ = mode_;
+      if (current->Is(Tag::kTable) || current->Is(Tag::kTbody) || current->Is(Tag::kTemplate) ||
+          current->Is(Tag::kTfoot) || current->Is(Tag::kThead) || current->Is(Tag::kTr)) {
+        pending_table_text_.clear();
+        pending_table_text_has_non_whitespace_ = false;
+        original_mode_ = mode_;
         mode_ = InsertionMode::kInTableText;
         return false;
       }
@@ -97,9 +97,9 @@ bool TreeBuilder::InTable(TreeToken& t) {
     case TokenType::kEndOfFile:
       return InBody(t);
   }
-  fosterParenting_ = true;
+  foster_parenting_ = true;
   bool done = InBody(t);
-  fosterParenting_ = false;
+  foster_parenting_ = false;
   return done;
 }
 
@@ -107,41 +107,41 @@ bool TreeBuilder::InTableText(TreeToken& t) {
   if (t.type == TokenType::kCharacters) {
     for (char c : t.data) {
       if (c == '\0') continue;
-      pendingTableText_ += c;
-      if (!IsHtmlWhitespace(c)) pendingTableTextHasNonWhitespace_ = true;
+      pending_table_text_ += c;
+      if (!IsHtmlWhitespace(c)) pending_table_text_has_non_whitespace_ = true;
     }
     return true;
   }
   FlushPendingTableText();
-  mode_ = originalMode_;
+  mode_ = original_mode_;
   return false;
 }
 
 void TreeBuilder::FlushPendingTableText() {
-  if (pendingTableText_.empty()) return;
-  std::string text = std::move(pendingTableText_);
-  pendingTableText_.clear();
-  if (pendingTableTextHasNonWhitespace_) {
-    fosterParenting_ = true;
+  if (pending_table_text_.empty()) return;
+  std::string text = std::move(pending_table_text_);
+  pending_table_text_.clear();
+  if (pending_table_text_has_non_whitespace_) {
+    foster_parenting_ = true;
     InBodyCharacters(text);
-    fosterParenting_ = false;
+    foster_parenting_ = false;
   } else {
     InsertCharacters(text);
   }
-  pendingTableText_ = std::move(text);
-  pendingTableText_.clear();
+  pending_table_text_ = std::move(text);
+  pending_table_text_.clear();
 }
 
 bool TreeBuilder::InCaption(TreeToken& t) {
-  bool closesCaption = t.isEnd(Tag::kCaption) || t.isEnd(Tag::kTable) ||
-                       (t.type == TokenType::kStartTag && IsTablePartTag(t.tag));
-  if (closesCaption) {
+  bool closes_caption = t.IsEnd(Tag::kCaption) || t.IsEnd(Tag::kTable) ||
+                        (t.type == TokenType::kStartTag && IsTablePartTag(t.tag));
+  if (closes_caption) {
     if (!open_.HasInScope(Tag::kCaption, Scope::kTable)) return true;
     GenerateImpliedEndTags();
     open_.PopUntil(Tag::kCaption);
     formatting_.ClearToLastMarker();
     mode_ = InsertionMode::kInTable;
-    return t.isEnd(Tag::kCaption);
+    return t.IsEnd(Tag::kCaption);
   }
   if (t.type == TokenType::kEndTag && (t.tag == Tag::kBody || t.tag == Tag::kHtml ||
                                        (IsTablePartTag(t.tag) && t.tag != Tag::kCaption))) {
@@ -171,7 +171,7 @@ bool TreeBuilder::InColumnGroup(TreeToken& t) {
       break;
     case TokenType::kEndTag:
       if (t.tag == Tag::kColgroup) {
-        if (!open_.current()->is(Tag::kColgroup)) return true;
+        if (!open_.current()->Is(Tag::kColgroup)) return true;
         PopCurrent();
         mode_ = InsertionMode::kInTable;
         return true;
@@ -182,26 +182,26 @@ bool TreeBuilder::InColumnGroup(TreeToken& t) {
     case TokenType::kEndOfFile:
       return InBody(t);
   }
-  if (!open_.current()->is(Tag::kColgroup)) return true;
+  if (!open_.current()->Is(Tag::kColgroup)) return true;
   PopCurrent();
   mode_ = InsertionMode::kInTable;
   return false;
 }
 
 bool TreeBuilder::InTableBody(TreeToken& t) {
-  auto clearToBody = [this] {
+  auto clear_to_body = [this] {
     ClearStackBackTo({Tag::kTbody, Tag::kTfoot, Tag::kThead, Tag::kTemplate, Tag::kHtml});
   };
   if (t.type == TokenType::kStartTag) {
     switch (t.tag) {
       case Tag::kTr:
-        clearToBody();
+        clear_to_body();
         if (!IsOpen(InsertHtmlElement(t))) return true;
         mode_ = InsertionMode::kInRow;
         return true;
       case Tag::kTh:
       case Tag::kTd:
-        clearToBody();
+        clear_to_body();
         if (!IsOpen(InsertHtmlElement(TreeToken::StartTag(Tag::kTr)))) return true;
         mode_ = InsertionMode::kInRow;
         return false;
@@ -221,7 +221,7 @@ bool TreeBuilder::InTableBody(TreeToken& t) {
       case Tag::kTfoot:
       case Tag::kThead:
         if (!open_.HasInScope(t.tag, Scope::kTable)) return true;
-        clearToBody();
+        clear_to_body();
         PopCurrent();
         mode_ = InsertionMode::kInTable;
         return true;
@@ -248,18 +248,18 @@ bool TreeBuilder::InTableBody(TreeToken& t) {
       !open_.HasInScope(Tag::kTfoot, Scope::kTable)) {
     return true;
   }
-  clearToBody();
+  clear_to_body();
   PopCurrent();
   mode_ = InsertionMode::kInTable;
   return false;
 }
 
 bool TreeBuilder::InRow(TreeToken& t) {
-  auto clearToRow = [this] { ClearStackBackTo({Tag::kTr, Tag::kTemplate, Tag::kHtml}); };
+  auto clear_to_row = [this] { ClearStackBackTo({Tag::kTr, Tag::kTemplate, Tag::kHtml}); };
   // Closes the row for a token that then goes to the table body.
-  auto closeRow = [&]() -> bool {
+  auto close_row = [&]() -> bool {
     if (!open_.HasInScope(Tag::kTr, Scope::kTable)) return true;
-    clearToRow();
+    clear_to_row();
     PopCurrent();
     mode_ = InsertionMode::kInTableBody;
     return false;
@@ -268,7 +268,7 @@ bool TreeBuilder::InRow(TreeToken& t) {
     switch (t.tag) {
       case Tag::kTh:
       case Tag::kTd:
-        clearToRow();
+        clear_to_row();
         if (!IsOpen(InsertHtmlElement(t))) return true;
         mode_ = InsertionMode::kInCell;
         formatting_.PushMarker();
@@ -280,7 +280,7 @@ bool TreeBuilder::InRow(TreeToken& t) {
       case Tag::kTfoot:
       case Tag::kThead:
       case Tag::kTr:
-        return closeRow();
+        return close_row();
       default:
         return InTable(t);
     }
@@ -288,15 +288,15 @@ bool TreeBuilder::InRow(TreeToken& t) {
   if (t.type == TokenType::kEndTag) {
     switch (t.tag) {
       case Tag::kTr:
-        closeRow();
+        close_row();
         return true;
       case Tag::kTable:
-        return closeRow();
+        return close_row();
       case Tag::kTbody:
       case Tag::kTfoot:
       case Tag::kThead:
         if (!open_.HasInScope(t.tag, Scope::kTable)) return true;
-        return closeRow();
+        return close_row();
       case Tag::kBody:
       case Tag::kCaption:
       case Tag::kCol:
@@ -315,7 +315,7 @@ bool TreeBuilder::InRow(TreeToken& t) {
 void TreeBuilder::CloseCell() {
   GenerateImpliedEndTags();
   while (!open_.empty()) {
-    bool found = open_.current()->is(Tag::kTd) || open_.current()->is(Tag::kTh);
+    bool found = open_.current()->Is(Tag::kTd) || open_.current()->Is(Tag::kTh);
     PopCurrent();
     if (found) break;
   }

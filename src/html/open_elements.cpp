@@ -25,11 +25,11 @@ void OpenElements::NoteTop() {
   std::uint8_t roles = StackRoles(element);
   if (roles == 0) return;
   if (roles & kRoleSpecial) specials_.push_back(at);
-  if (roles & kRoleListItemStop) listItemStops_.push_back(at);
+  if (roles & kRoleListItemStop) list_item_stops_.push_back(at);
   if (roles & kRoleByName) {
     std::uint64_t hash = LowerNameHash(element->name());
-    byName_[hash].push_back(at);
-    ++byNameCounts_[hash & 0xFF];
+    by_name_[hash].push_back(at);
+    ++by_name_counts_[hash & 0xFF];
   }
   for (std::size_t s = 0; s < kIndexedScopes; ++s) {
     if (roles & (1u << s)) boundaries_[s].push_back(at);
@@ -47,13 +47,13 @@ void OpenElements::ForgetTop() {
   std::uint8_t roles = StackRoles(element);
   if (roles == 0) return;
   if (roles & kRoleSpecial) specials_.pop_back();
-  if (roles & kRoleListItemStop) listItemStops_.pop_back();
+  if (roles & kRoleListItemStop) list_item_stops_.pop_back();
   if (roles & kRoleByName) {
     std::uint64_t hash = LowerNameHash(element->name());
-    --byNameCounts_[hash & 0xFF];
-    auto it = byName_.find(hash);
+    --by_name_counts_[hash & 0xFF];
+    auto it = by_name_.find(hash);
     it->second.pop_back();
-    if (it->second.empty()) byName_.erase(it);
+    if (it->second.empty()) by_name_.erase(it);
   }
   for (std::size_t s = 0; s < kIndexedScopes; ++s) {
     if (roles & (1u << s)) boundaries_[s].pop_back();
@@ -64,10 +64,10 @@ void OpenElements::Reindex() {
   for (auto& p : positions_) p.clear();
   for (auto& b : boundaries_) b.clear();
   specials_.clear();
-  listItemStops_.clear();
+  list_item_stops_.clear();
   htmls_.clear();
-  byName_.clear();
-  byNameCounts_.fill(0);
+  by_name_.clear();
+  by_name_counts_.fill(0);
   std::vector<Node*> all;
   all.swap(stack_);
   for (Node* element : all) {
@@ -85,7 +85,7 @@ void OpenElements::Pop() {
   Node* node = stack_.back();
   ForgetTop();
   stack_.pop_back();
-  if (onPopOption_ && node->is(Tag::kOption)) onPopOption_(node);
+  if (on_pop_option_ && node->Is(Tag::kOption)) on_pop_option_(node);
 }
 
 void OpenElements::Remove(Node* element) {
@@ -166,17 +166,17 @@ bool OpenElements::HasHeadingInScope() const {
 }
 
 Node* OpenElements::FindForAnyOtherEndTag(Tag tag, std::string_view name) const {
-  long topSpecial = specials_.empty() ? -1 : static_cast<long>(specials_.back());
+  long top_special = specials_.empty() ? -1 : static_cast<long>(specials_.back());
   if (tag != Tag::kUnknown) {
     std::size_t at = TopmostIndex(tag);
-    return at != kNotFound && static_cast<long>(at) >= topSpecial ? stack_[at] : nullptr;
+    return at != kNotFound && static_cast<long>(at) >= top_special ? stack_[at] : nullptr;
   }
   std::uint64_t hash = LowerNameHash(name);
   if (!MayHaveName(hash)) return nullptr;
-  auto it = byName_.find(hash);
-  if (it == byName_.end()) return nullptr;
+  auto it = by_name_.find(hash);
+  if (it == by_name_.end()) return nullptr;
   for (auto p = it->second.rbegin(); p != it->second.rend(); ++p) {
-    if (static_cast<long>(*p) < topSpecial) return nullptr;
+    if (static_cast<long>(*p) < top_special) return nullptr;
     Node* node = stack_[*p];
     if (node->ns() == Namespace::kHtml && node->name() == name) return node;
   }
@@ -191,20 +191,20 @@ Node* OpenElements::FindListItemToClose(bool definition) const {
     at = dd == kNotFound ? dt : (dt == kNotFound ? dd : std::max(dd, dt));
   }
   if (at == kNotFound) return nullptr;
-  long stop = listItemStops_.empty() ? -1 : static_cast<long>(listItemStops_.back());
+  long stop = list_item_stops_.empty() ? -1 : static_cast<long>(list_item_stops_.back());
   return static_cast<long>(at) >= stop ? stack_[at] : nullptr;
 }
 
-Node* OpenElements::FindForForeignEndTag(std::string_view lowerName) const {
-  long topHtml = htmls_.empty() ? -1 : static_cast<long>(htmls_.back());
-  std::uint64_t hash = LowerNameHash(lowerName);
+Node* OpenElements::FindForForeignEndTag(std::string_view lower_name) const {
+  long top_html = htmls_.empty() ? -1 : static_cast<long>(htmls_.back());
+  std::uint64_t hash = LowerNameHash(lower_name);
   if (!MayHaveName(hash)) return nullptr;
-  auto it = byName_.find(hash);
-  if (it == byName_.end()) return nullptr;
+  auto it = by_name_.find(hash);
+  if (it == by_name_.end()) return nullptr;
   for (auto p = it->second.rbegin(); p != it->second.rend(); ++p) {
-    if (static_cast<long>(*p) < topHtml) return nullptr;
+    if (static_cast<long>(*p) < top_html) return nullptr;
     Node* node = stack_[*p];
-    if (node->ns() != Namespace::kHtml && EqualsIgnoringAsciiCase(node->name(), lowerName)) {
+    if (node->ns() != Namespace::kHtml && EqualsIgnoringAsciiCase(node->name(), lower_name)) {
       return node;
     }
   }
@@ -213,7 +213,7 @@ Node* OpenElements::FindForForeignEndTag(std::string_view lowerName) const {
 
 void OpenElements::PopUntil(Tag tag) {
   while (!stack_.empty()) {
-    bool found = stack_.back()->is(tag);
+    bool found = stack_.back()->Is(tag);
     Pop();
     if (found) return;
   }

@@ -27,7 +27,7 @@ class OpenElements {
   static constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
 
   // Called for every option element popped off the stack.
-  void OnPopOption(std::function<void(Node*)> observer) { onPopOption_ = std::move(observer); }
+  void OnPopOption(std::function<void(Node*)> observer) { on_pop_option_ = std::move(observer); }
 
   bool empty() const { return stack_.empty(); }
   std::size_t size() const { return stack_.size(); }
@@ -61,9 +61,9 @@ class OpenElements {
   // it; nullptr when there is none.
   Node* FindForAnyOtherEndTag(Tag tag, std::string_view name) const;
   // The element that an end tag in foreign content closes: the topmost
-  // foreign element whose name is `lowerName` ignoring case, above every
+  // foreign element whose name is `lower_name` ignoring case, above every
   // HTML element; nullptr when the tag goes to the HTML rules instead.
-  Node* FindForForeignEndTag(std::string_view lowerName) const;
+  Node* FindForForeignEndTag(std::string_view lower_name) const;
 
   // The li (or, for `definition`, the dd or dt) that a new one closes: the
   // topmost with no special element other than address, div and p above it;
@@ -88,21 +88,21 @@ class OpenElements {
   // The position of the topmost boundary of `scope`, or -1.
   long TopBoundary(Scope scope) const;
 
-  std::function<void(Node*)> onPopOption_;
+  std::function<void(Node*)> on_pop_option_;
   std::vector<Node*> stack_;
   std::array<std::vector<std::uint32_t>, static_cast<std::size_t>(Tag::kCount)> positions_;
   std::array<std::vector<std::uint32_t>, kIndexedScopes> boundaries_;
   std::vector<std::uint32_t> specials_;  // positions of special elements
   // Positions of special elements other than address, div and p.
-  std::vector<std::uint32_t> listItemStops_;
+  std::vector<std::uint32_t> list_item_stops_;
   std::vector<std::uint32_t> htmls_;  // positions of HTML elements
   // Positions of foreign elements and of HTML elements with uninterned
   // names, by a hash of the lower-cased name.
-  std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> byName_;
-  // How many entries of byName_ fall on each value of the hash's low byte:
+  std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> by_name_;
+  // How many entries of by_name_ fall on each value of the hash's low byte:
   // a zero answers "no such open element" without a look-up in the map.
-  std::array<std::uint32_t, 256> byNameCounts_{};
-  bool MayHaveName(std::uint64_t hash) const { return byNameCounts_[hash & 0xFF] != 0; }
+  std::array<std::uint32_t, 256> by_name_counts_{};
+  bool MayHaveName(std::uint64_t hash) const { return by_name_counts_[hash & 0xFF] != 0; }
 };
 
 }  // namespace html

@@ -9,15 +9,15 @@ Document Parse(std::string_view bytes, ParseOptions options) {
   Document document;
   Tokenizer tokenizer(bytes);
   TreeBuilder builder(document, &tokenizer, options.scripting);
-  builder.SetHeadObserver(options.headObserver);
+  builder.SetHeadObserver(options.head_observer);
   builder.SetReconstructionBudget(kMinReconstructionBudget + bytes.size() / 8);
   builder.SetCopyBudget(kMinCopyBudget + bytes.size());
-  bool cdataAllowed = false;
+  bool cdata_allowed = false;
   tokenizer.SetCdataAllowed(false);
   for (;;) {
-    if (builder.CdataAllowed() != cdataAllowed) {
-      cdataAllowed = !cdataAllowed;
-      tokenizer.SetCdataAllowed(cdataAllowed);
+    if (builder.CdataAllowed() != cdata_allowed) {
+      cdata_allowed = !cdata_allowed;
+      tokenizer.SetCdataAllowed(cdata_allowed);
     }
     const Token& token = tokenizer.Next();
     builder.Process(TreeToken::FromToken(token));

@@ -53,7 +53,7 @@ struct ParseOptions {
   bool scripting = true;
   // When set, only the head is parsed and its meta elements are shown to it;
   // the document is then of no use.
-  HeadObserver* headObserver = nullptr;
+  HeadObserver* head_observer = nullptr;
 };
 
 // The bounds described above.

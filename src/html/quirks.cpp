@@ -77,30 +77,31 @@ bool StartsWithAny(std::string_view id, std::initializer_list<std::string_view> 
 }  // namespace
 
 QuirksMode QuirksModeForDoctype(const Token& doctype) {
-  std::string_view publicId = doctype.hasPublicId ? doctype.publicId : std::string_view();
-  std::string_view systemId = doctype.hasSystemId ? doctype.systemId : std::string_view();
-  if (doctype.forceQuirks || doctype.name != "html") return QuirksMode::kQuirks;
-  if (doctype.hasPublicId) {
-    if (EqualsIgnoringAsciiCase(publicId, "-//w3o//dtd w3 html strict 3.0//en//") ||
-        EqualsIgnoringAsciiCase(publicId, "-/w3c/dtd html 4.0 transitional/en") ||
-        EqualsIgnoringAsciiCase(publicId, "html")) {
+  std::string_view public_id = doctype.has_public_id ? doctype.public_id : std::string_view();
+  std::string_view system_id = doctype.has_system_id ? doctype.system_id : std::string_view();
+  if (doctype.force_quirks || doctype.name != "html") return QuirksMode::kQuirks;
+  if (doctype.has_public_id) {
+    if (EqualsIgnoringAsciiCase(public_id, "-//w3o//dtd w3 html strict 3.0//en//") ||
+        EqualsIgnoringAsciiCase(public_id, "-/w3c/dtd html 4.0 transitional/en") ||
+        EqualsIgnoringAsciiCase(public_id, "html")) {
       return QuirksMode::kQuirks;
     }
     for (std::string_view p : kQuirkyPublicIdPrefixes) {
-      if (StartsWithIgnoringAsciiCase(publicId, p)) return QuirksMode::kQuirks;
+      if (StartsWithIgnoringAsciiCase(public_id, p)) return QuirksMode::kQuirks;
     }
   }
-  if (doctype.hasSystemId &&
-      EqualsIgnoringAsciiCase(systemId,
+  if (doctype.has_system_id &&
+      EqualsIgnoringAsciiCase(system_id,
                               "http://www.ibm.com/data/dtd/v11/ibmxhtml1-transitional.dtd")) {
     return QuirksMode::kQuirks;
   }
   bool html401 = StartsWithAny(
-      publicId, {"-//w3c//dtd html 4.01 frameset//", "-//w3c//dtd html 4.01 transitional//"});
-  if (doctype.hasPublicId && !doctype.hasSystemId && html401) return QuirksMode::kQuirks;
-  if (doctype.hasPublicId && (StartsWithAny(publicId, {"-//w3c//dtd xhtml 1.0 frameset//",
-                                                       "-//w3c//dtd xhtml 1.0 transitional//"}) ||
-                              (doctype.hasSystemId && html401))) {
+      public_id, {"-//w3c//dtd html 4.01 frameset//", "-//w3c//dtd html 4.01 transitional//"});
+  if (doctype.has_public_id && !doctype.has_system_id && html401) return QuirksMode::kQuirks;
+  if (doctype.has_public_id &&
+      (StartsWithAny(public_id, {"-//w3c//dtd xhtml 1.0 frameset//",
+                                 "-//w3c//dtd xhtml 1.0 transitional//"}) ||
+       (doctype.has_system_id && html401))) {
     return QuirksMode::kLimitedQuirks;
   }
   return QuirksMode::kNoQuirks;

@@ -8,7 +8,7 @@ namespace {
 // The copy of `source`'s children, appended to `target`; iterative. Each
 // node made takes one from `budget`; an empty budget ends the copy there.
 void CloneChildren(Document& doc, const Node* source, Node* target, std::size_t& budget) {
-  const Node* from = source->firstChild();
+  const Node* from = source->FirstChild();
   Node* into = target;
   while (from != nullptr) {
     if (budget == 0) return;
@@ -28,23 +28,23 @@ void CloneChildren(Document& doc, const Node* source, Node* target, std::size_t&
       doc.Append(into, copy);
       --budget;
     }
-    if (copy != nullptr && from->firstChild() != nullptr) {
-      from = from->firstChild();
+    if (copy != nullptr && from->FirstChild() != nullptr) {
+      from = from->FirstChild();
       into = copy;
       continue;
     }
-    while (from != source && from->nextSibling() == nullptr) {
+    while (from != source && from->NextSibling() == nullptr) {
       from = from->parent();
       into = into->parent();
     }
     if (from == source) return;
-    from = from->nextSibling();
+    from = from->NextSibling();
   }
 }
 
 Node* NearestSelect(Node* node) {
   Node* select = node->parent();
-  while (select != nullptr && !select->is(Tag::kSelect)) select = select->parent();
+  while (select != nullptr && !select->Is(Tag::kSelect)) select = select->parent();
   return select;
 }
 
@@ -63,8 +63,8 @@ void TreeBuilder::CloneSelectedOption(Node* option) {
   SelectState& state = selects_[select];
   // The first option is selected until one says otherwise; a later one with
   // the selected attribute takes over.
-  bool selected = !state.sawOption || option->attribute("selected") != nullptr;
-  state.sawOption = true;
+  bool selected = !state.saw_option || option->attribute("selected") != nullptr;
+  state.saw_option = true;
   Node* target = state.selectedcontent;
   if (!selected || target == nullptr) return;
   // A selectedcontent inside the option itself would have to hold its own
@@ -73,9 +73,9 @@ void TreeBuilder::CloneSelectedOption(Node* option) {
     if (n == option) return;
   }
   // Out of budget, the last copy stays.
-  if (copyBudget_ == 0) return;
-  while (Node* child = target->firstChild()) doc_.Remove(child);
-  CloneChildren(doc_, option, target, copyBudget_);
+  if (copy_budget_ == 0) return;
+  while (Node* child = target->FirstChild()) doc_.Remove(child);
+  CloneChildren(doc_, option, target, copy_budget_);
 }
 
 }  // namespace html

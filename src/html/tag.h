@@ -149,7 +149,7 @@ enum class Tag : std::uint8_t {
 };
 
 // The tag for a lower-case name; Tag::kUnknown for names not listed above.
-Tag LookupTag(std::string_view lowerCaseName);
+Tag LookupTag(std::string_view lower_case_name);
 
 // The lower-case name of a known tag ("" for kUnknown).
 std::string_view TagName(Tag tag);

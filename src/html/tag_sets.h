@@ -51,7 +51,7 @@ constexpr std::uint8_t kTableBit = 1 << static_cast<int>(Scope::kTable);
 struct Categories {
   std::array<std::uint16_t, static_cast<std::size_t>(Tag::kCount)> bits{};
   // StackRoles() of the HTML element of each tag.
-  std::array<std::uint8_t, static_cast<std::size_t>(Tag::kCount)> htmlRoles{};
+  std::array<std::uint8_t, static_cast<std::size_t>(Tag::kCount)> html_roles{};
 
   constexpr void Add(std::uint16_t category, std::initializer_list<Tag> tags) {
     for (Tag t : tags) bits[static_cast<std::size_t>(t)] |= category;
@@ -99,9 +99,9 @@ struct Categories {
         Tag t = static_cast<Tag>(i);
         if (t != kAddress && t != kDiv && t != kP) roles |= kRoleListItemStop;
       }
-      htmlRoles[i] = roles;
+      html_roles[i] = roles;
     }
-    htmlRoles[static_cast<std::size_t>(kUnknown)] |= kRoleByName;
+    html_roles[static_cast<std::size_t>(kUnknown)] |= kRoleByName;
   }
 };
 
@@ -118,7 +118,7 @@ bool IsSpecial(const Node* element);
 inline std::uint8_t StackRoles(const Node* element) {
   using namespace tag_sets_internal;
   if (element->ns() != Namespace::kHtml) return ForeignStackRoles(element);
-  return kCategories.htmlRoles[static_cast<std::size_t>(element->tag())];
+  return kCategories.html_roles[static_cast<std::size_t>(element->tag())];
 }
 // Elements whose end tags "generate implied end tags" pops (dd, dt, li, ...);
 // `thoroughly` adds the table parts, as the standard's thorough variant does.

@@ -33,17 +33,17 @@ struct Token {
   // (duplicates already dropped), and the self-closing flag.
   std::string_view name;
   std::vector<Attribute> attributes;
-  bool selfClosing = false;
+  bool self_closing = false;
 
   // kCharacters, kComment: the text.
   std::string_view data;
 
   // kDoctype: the name in `name`; identifiers may be missing.
-  bool hasPublicId = false;
-  bool hasSystemId = false;
-  std::string_view publicId;
-  std::string_view systemId;
-  bool forceQuirks = false;
+  bool has_public_id = false;
+  bool has_system_id = false;
+  std::string_view public_id;
+  std::string_view system_id;
+  bool force_quirks = false;
 };
 
 }  // namespace html

@@ -104,7 +104,7 @@ bool Tokenizer::Impl::TagFastPath(bool end) {
 
   ResetOther(end ? TokenType::kEndTag : TokenType::kStartTag);
   other.name = view(name);
-  other.selfClosing = closing_slash;
+  other.self_closing = closing_slash;
   if (!end) {
     auto kept_name = [&](size_t k) { return other.attributes[k].name; };
     for (size_t k = 0; k < fast_pieces.size(); k += 2) {

@@ -224,10 +224,10 @@ struct Tokenizer::Impl {
     other.type = type;
     other.name = {};
     other.data = {};
-    other.publicId = {};
-    other.systemId = {};
+    other.public_id = {};
+    other.system_id = {};
     other.attributes.clear();
-    other.selfClosing = other.hasPublicId = other.hasSystemId = other.forceQuirks = false;
+    other.self_closing = other.has_public_id = other.has_system_id = other.force_quirks = false;
     have_other = true;
     emitted = true;
   }
@@ -235,7 +235,7 @@ struct Tokenizer::Impl {
     FinishAttribute();
     ResetOther(is_end_tag ? TokenType::kEndTag : TokenType::kStartTag);
     other.name = tag_name;
-    other.selfClosing = self_closing;
+    other.self_closing = self_closing;
     if (is_end_tag) return;
     for (const AttrSpan& a : attrs) {
       other.attributes.push_back(Attribute{
@@ -264,11 +264,11 @@ struct Tokenizer::Impl {
   void EmitDoctype() {
     ResetOther(TokenType::kDoctype);
     other.name = doctype_name;
-    other.hasPublicId = has_public_id;
-    other.hasSystemId = has_system_id;
-    other.publicId = public_id;
-    other.systemId = system_id;
-    other.forceQuirks = force_quirks;
+    other.has_public_id = has_public_id;
+    other.has_system_id = has_system_id;
+    other.public_id = public_id;
+    other.system_id = system_id;
+    other.force_quirks = force_quirks;
   }
   void EmitDoctypeQuirks() {
     force_quirks = true;

@@ -27,8 +27,8 @@ TreeBuilder::TreeBuilder(Document& document, Tokenizer* tokenizer, bool scriptin
 
 void TreeBuilder::Process(TreeToken&& t) {
   if (stopped_) return;
-  if (skipNextNewline_) {
-    skipNextNewline_ = false;
+  if (skip_next_newline_) {
+    skip_next_newline_ = false;
     if (t.type == TokenType::kCharacters && !t.data.empty() && t.data.front() == '\n') {
       t.data.remove_prefix(1);
       if (t.data.empty()) return;
@@ -108,26 +108,26 @@ bool TreeBuilder::ProcessInMode(InsertionMode mode, TreeToken& t) {
 
 // --- Inserting nodes ----------------------------------------------------------
 
-TreeBuilder::Location TreeBuilder::AppropriatePlace(Node* overrideTarget) {
-  Node* target = overrideTarget ? overrideTarget : open_.current();
+TreeBuilder::Location TreeBuilder::AppropriatePlace(Node* override_target) {
+  Node* target = override_target ? override_target : open_.current();
   Location where{target, nullptr};
-  if (fosterParenting_ &&
-      (target->is(Tag::kTable) || target->is(Tag::kTbody) || target->is(Tag::kTfoot) ||
-       target->is(Tag::kThead) || target->is(Tag::kTr))) {
-    std::size_t lastTemplate = open_.TopmostIndex(Tag::kTemplate);
-    std::size_t lastTable = open_.TopmostIndex(Tag::kTable);
-    if (lastTemplate != OpenElements::kNotFound &&
-        (lastTable == OpenElements::kNotFound || lastTemplate > lastTable)) {
-      where = {open_.at(lastTemplate), nullptr};
-    } else if (lastTable == OpenElements::kNotFound) {
+  if (foster_parenting_ &&
+      (target->Is(Tag::kTable) || target->Is(Tag::kTbody) || target->Is(Tag::kTfoot) ||
+       target->Is(Tag::kThead) || target->Is(Tag::kTr))) {
+    std::size_t last_template = open_.TopmostIndex(Tag::kTemplate);
+    std::size_t last_table = open_.TopmostIndex(Tag::kTable);
+    if (last_template != OpenElements::kNotFound &&
+        (last_table == OpenElements::kNotFound || last_template > last_table)) {
+      where = {open_.at(last_template), nullptr};
+    } else if (last_table == OpenElements::kNotFound) {
       where = {open_.bottom(), nullptr};
-    } else if (Node* table = open_.at(lastTable); table->parent() != nullptr) {
+    } else if (Node* table = open_.at(last_table); table->parent() != nullptr) {
       where = {table->parent(), table};
     } else {
-      where = {open_.at(lastTable - 1), nullptr};
+      where = {open_.at(last_table - 1), nullptr};
     }
   }
-  if (where.parent->is(Tag::kTemplate)) where = {where.parent->templateContent(), nullptr};
+  if (where.parent->Is(Tag::kTemplate)) where = {where.parent->TemplateContent(), nullptr};
   return where;
 }
 
@@ -139,11 +139,11 @@ Node* TreeBuilder::CreateElement(const TreeToken& t, Namespace ns) {
   if (ns == Namespace::kHtml) return doc_.CreateHtmlElement(t.tag, t.name, t.attributes);
   std::string_view name = t.name;
   if (ns == Namespace::kSvg) name = AdjustSvgTagName(name);
-  attrScratch_.clear();
+  attr_scratch_.clear();
   for (const Attribute& a : t.attributes) {
-    attrScratch_.push_back(AdjustForeignAttribute(ns, a));
+    attr_scratch_.push_back(AdjustForeignAttribute(ns, a));
   }
-  Node* element = doc_.CreateElement(ns, t.tag, name, attrScratch_);
+  Node* element = doc_.CreateElement(ns, t.tag, name, attr_scratch_);
   return element;
 }
 
@@ -153,9 +153,9 @@ Node* TreeBuilder::InsertHtmlElement(const TreeToken& t, bool push) {
   InsertAt(where, element);
   if (push && !StackFull()) open_.Push(element);
   if (t.tag == Tag::kSelectedcontent) {
-    if (!sawSelectedcontent_) {
+    if (!saw_selectedcontent_) {
       // Only pages that use selectedcontent pay for copying options into it.
-      sawSelectedcontent_ = true;
+      saw_selectedcontent_ = true;
       open_.OnPopOption([this](Node* option) { CloneSelectedOption(option); });
     }
     NoteSelectedcontent(element);
@@ -183,7 +183,7 @@ Node* TreeBuilder::InsertForeignElement(const TreeToken& t, Namespace ns) {
   InsertAt(where, element);
   if (!StackFull()) {
     open_.Push(element);
-    if (t.selfClosing) PopCurrent();
+    if (t.self_closing) PopCurrent();
   }
   return element;
 }
@@ -192,7 +192,7 @@ void TreeBuilder::InsertCharacters(std::string_view text) {
   if (text.empty()) return;
   Location where = AppropriatePlace();
   if (where.parent->kind() == NodeKind::kDocument) return;
-  Node* previous = where.before ? where.before->previousSibling() : where.parent->lastChild();
+  Node* previous = where.before ? where.before->PreviousSibling() : where.parent->LastChild();
   if (previous != nullptr && previous->kind() == NodeKind::kText) {
     doc_.AppendText(previous, text);
     return;
@@ -204,16 +204,16 @@ void TreeBuilder::InsertComment(std::string_view text, Location where) {
   InsertAt(where, doc_.CreateComment(text));
 }
 
-void TreeBuilder::SwitchTokenizer(Tokenizer::State state, std::string_view lastStartTag) {
+void TreeBuilder::SwitchTokenizer(Tokenizer::State state, std::string_view last_start_tag) {
   if (tokenizer_ == nullptr) return;
-  tokenizer_->SetLastStartTag(lastStartTag);
+  tokenizer_->SetLastStartTag(last_start_tag);
   tokenizer_->SetState(state);
 }
 
 void TreeBuilder::RawTextElement(const TreeToken& t, Tokenizer::State state) {
   InsertTextHolder(t);
   SwitchTokenizer(state, t.name);
-  originalMode_ = mode_;
+  original_mode_ = mode_;
   mode_ = InsertionMode::kText;
 }
 
@@ -261,13 +261,13 @@ void TreeBuilder::ReconstructActiveFormattingElements() {
     --i;
   }
   for (; i < formatting_.size(); ++i) {
-    if (reconstructionBudget_ == 0 || StackFull()) {
+    if (reconstruction_budget_ == 0 || StackFull()) {
       // Out of budget or of depth: the closed entries are dropped rather than
       // reopened, which also keeps the list as short as the stack.
       while (formatting_.size() > i) formatting_.RemoveAt(formatting_.size() - 1);
       return;
     }
-    --reconstructionBudget_;
+    --reconstruction_budget_;
     Node* entry = formatting_.at(i);
     Location where = AppropriatePlace();
     Node* clone = doc_.CloneElement(entry);
@@ -279,7 +279,7 @@ void TreeBuilder::ReconstructActiveFormattingElements() {
 
 void TreeBuilder::GenerateImpliedEndTags(Tag except, bool thoroughly) {
   while (Node* node = open_.current()) {
-    if (!HasImpliedEndTag(node, thoroughly) || node->is(except)) return;
+    if (!HasImpliedEndTag(node, thoroughly) || node->Is(except)) return;
     PopCurrent();
   }
 }
@@ -331,7 +331,7 @@ void TreeBuilder::ResetInsertionMode() {
       mode_ = InsertionMode::kInTable;
       break;
     case Tag::kTemplate:
-      if (!templateModes_.empty()) mode_ = templateModes_.back();
+      if (!template_modes_.empty()) mode_ = template_modes_.back();
       break;
     case Tag::kHead:
       mode_ = InsertionMode::kInHead;
@@ -354,12 +354,12 @@ void TreeBuilder::StopParsing() {
 
 void TreeBuilder::ObserveMetaInHead(const TreeToken& t) {
   // A template's contents are not the head's.
-  if (headObserver_ == nullptr || !templateModes_.empty()) return;
-  if (headObserver_->MetaInHead(t.attributes)) StopParsing();
+  if (head_observer_ == nullptr || !template_modes_.empty()) return;
+  if (head_observer_->MetaInHead(t.attributes)) StopParsing();
 }
 
 bool TreeBuilder::HeadOnlyRunEnds() {
-  if (headObserver_ == nullptr) return false;
+  if (head_observer_ == nullptr) return false;
   StopParsing();
   return true;
 }

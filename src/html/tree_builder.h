@@ -57,7 +57,7 @@ struct TreeToken {
   Tag tag = Tag::kUnknown;
   std::string_view name;
   std::span<const Attribute> attributes;
-  bool selfClosing = false;
+  bool self_closing = false;
   std::string_view data;          // characters (what is left of the run) or comment
   const Token* source = nullptr;  // the doctype token
 
@@ -66,7 +66,7 @@ struct TreeToken {
   static TreeToken StartTag(Tag tag);
   static TreeToken EndTag(Tag tag);
 
-  bool isEnd(Tag t) const { return type == TokenType::kEndTag && tag == t; }
+  bool IsEnd(Tag t) const { return type == TokenType::kEndTag && tag == t; }
 };
 
 inline TreeToken TreeToken::FromToken(const Token& token) {
@@ -78,7 +78,7 @@ inline TreeToken TreeToken::FromToken(const Token& token) {
       t.name = token.name;
       t.tag = LookupTag(token.name);
       t.attributes = token.attributes;
-      t.selfClosing = token.selfClosing;
+      t.self_closing = token.self_closing;
       break;
     case TokenType::kCharacters:
     case TokenType::kComment:
@@ -100,12 +100,12 @@ class TreeBuilder {
 
   // Reconstructing active formatting elements makes at most this many
   // elements in all; after that the step does nothing (see parser.h).
-  void SetReconstructionBudget(std::size_t elements) { reconstructionBudget_ = elements; }
+  void SetReconstructionBudget(std::size_t elements) { reconstruction_budget_ = elements; }
   // Copying selected options into selectedcontent elements makes at most
   // this many nodes in all; a copy that would pass it is cut short.
-  void SetCopyBudget(std::size_t nodes) { copyBudget_ = nodes; }
+  void SetCopyBudget(std::size_t nodes) { copy_budget_ = nodes; }
   // A head-only run (see ParseOptions): stops where the head ends.
-  void SetHeadObserver(HeadObserver* observer) { headObserver_ = observer; }
+  void SetHeadObserver(HeadObserver* observer) { head_observer_ = observer; }
 
   void Process(TreeToken&& token);
   bool stopped() const { return stopped_; }
@@ -151,7 +151,7 @@ class TreeBuilder {
     Node* parent;
     Node* before;  // nullptr: append
   };
-  Location AppropriatePlace(Node* overrideTarget = nullptr);
+  Location AppropriatePlace(Node* override_target = nullptr);
   void InsertAt(Location where, Node* node);
   Node* CreateElement(const TreeToken& t, Namespace ns);
   // Inserts an element for `t` at the appropriate place and, unless it is a
@@ -172,7 +172,7 @@ class TreeBuilder {
   void InsertComment(std::string_view text, Location where);
   void InsertComment(std::string_view text) { InsertComment(text, AppropriatePlace()); }
   void RawTextElement(const TreeToken& t, Tokenizer::State state);
-  void SwitchTokenizer(Tokenizer::State state, std::string_view lastStartTag);
+  void SwitchTokenizer(Tokenizer::State state, std::string_view last_start_tag);
 
   // The standard's named steps.
   void ReconstructActiveFormattingElements();
@@ -209,30 +209,30 @@ class TreeBuilder {
   bool stopped_ = false;
 
   InsertionMode mode_ = InsertionMode::kInitial;
-  InsertionMode originalMode_ = InsertionMode::kInitial;
-  std::vector<InsertionMode> templateModes_;
+  InsertionMode original_mode_ = InsertionMode::kInitial;
+  std::vector<InsertionMode> template_modes_;
   OpenElements open_;
   ActiveFormatting formatting_;
   Node* head_ = nullptr;
   Node* form_ = nullptr;
-  bool framesetOk_ = true;
-  bool fosterParenting_ = false;
-  bool skipNextNewline_ = false;
-  bool sawSelectedcontent_ = false;
+  bool frameset_ok_ = true;
+  bool foster_parenting_ = false;
+  bool skip_next_newline_ = false;
+  bool saw_selectedcontent_ = false;
   // Per select element that holds a selectedcontent: where its selected
   // option is copied to, and whether an option was already closed in it.
   struct SelectState {
     Node* selectedcontent = nullptr;
-    bool sawOption = false;
+    bool saw_option = false;
   };
   std::unordered_map<const Node*, SelectState> selects_;
-  std::string pendingTableText_;
-  bool pendingTableTextHasNonWhitespace_ = false;
+  std::string pending_table_text_;
+  bool pending_table_text_has_non_whitespace_ = false;
   std::string scratch_;
-  std::vector<Attr> attrScratch_;
-  std::size_t reconstructionBudget_ = static_cast<std::size_t>(-1);
-  std::size_t copyBudget_ = static_cast<std::size_t>(-1);
-  HeadObserver* headObserver_ = nullptr;
+  std::vector<Attr> attr_scratch_;
+  std::size_t reconstruction_budget_ = static_cast<std::size_t>(-1);
+  std::size_t copy_budget_ = static_cast<std::size_t>(-1);
+  HeadObserver* head_observer_ = nullptr;
 };
 
 }  // namespace html

@@ -11,7 +11,7 @@
 namespace util {
 namespace {
 
-net::Request pageRequest(const std::string& url) {
+net::Request PageRequest(const std::string& url) {
   net::Request request;
   request.method = "GET";
   request.url = url;
@@ -34,7 +34,7 @@ net::Request pageRequest(const std::string& url) {
 // too, a replay refused for now.
 bool StatusMayPass(int status) { return status == 425 || net::StatusSaysNotNow(status); }
 
-Page pageOf(net::Exchange exchange) {
+Page PageOf(net::Exchange exchange) {
   Page page;
   if (exchange.response) {
     const net::Response& response = *exchange.response;
@@ -58,11 +58,11 @@ Page pageOf(net::Exchange exchange) {
 
 }  // namespace
 
-Page GetHtml(const std::string& url) { return pageOf(net::Send(pageRequest(url))); }
+Page GetHtml(const std::string& url) { return PageOf(net::Send(PageRequest(url))); }
 
 void StartGetHtml(const std::string& url, std::function<void(Page)> done) {
-  net::StartSend(pageRequest(url), [done = std::move(done)](net::Exchange exchange) {
-    done(pageOf(std::move(exchange)));
+  net::StartSend(PageRequest(url), [done = std::move(done)](net::Exchange exchange) {
+    done(PageOf(std::move(exchange)));
   });
 }
 

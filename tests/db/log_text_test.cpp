@@ -70,7 +70,7 @@ TEST(ShowStatementTest, CutsLongValuesAtACharacterBoundaryAndGivesTheirLength) {
   struct Case {
     std::string value;
     std::string start;
-    size_t cutFrom = 0;
+    size_t cut_from = 0;
   };
   const Case cases[] = {
       {std::string(1024, 'x'), std::string(1024, 'x')},
@@ -83,9 +83,9 @@ TEST(ShowStatementTest, CutsLongValuesAtACharacterBoundaryAndGivesTheirLength) {
   for (const Case& c : cases) {
     std::string shown = "SET a='";
     shown.append(c.start);
-    if (c.cutFrom) shown.append("\xe2\x80\xa6");  // "…"
+    if (c.cut_from) shown.append("\xe2\x80\xa6");  // "…"
     shown.append("'");
-    if (c.cutFrom) shown.append(" (" + std::to_string(c.cutFrom) + " bytes)");
+    if (c.cut_from) shown.append(" (" + std::to_string(c.cut_from) + " bytes)");
     shown.append(" WHERE id = 7");
     const Value values[] = {std::string_view(c.value), int64_t{7}};
     EXPECT_EQ(ShowStatement("SET a=? WHERE id = ?", values), shown) << c.value.size();

@@ -44,90 +44,90 @@ ChatFailure RequestFailure(int status, std::string text) {
 }
 
 // Asynchronous stand-ins that answer per URL and per content, and record
-// every step. A started step ends at the drive() after its latency (in
+// every step. A started step ends at the Drive() after its latency (in
 // drives; 0: the next one); steps that end at the same drive end last-started
 // first, so that records finish out of order.
 class FakeSteps : public PassSteps {
  public:
   std::vector<TNew> batch;
-  std::map<std::string, util::Page> pages;                  // by URL; missing = fetch error
-  std::map<std::string, std::deque<util::Page>> pageTries;  // by URL: one page per fetch
-  std::map<std::string, std::string> texts;                 // page body -> extracted text
-  std::map<std::string, std::string> textFailures;          // page body -> why it gave no text
-  std::map<std::string, std::string> textNotices;  // page body -> line said with the record
-  std::map<std::string, std::string> briefs;       // content -> brief; missing = ""
+  std::map<std::string, util::Page> pages;                   // by URL; missing = fetch error
+  std::map<std::string, std::deque<util::Page>> page_tries;  // by URL: one page per fetch
+  std::map<std::string, std::string> texts;                  // page body -> extracted text
+  std::map<std::string, std::string> text_failures;          // page body -> why it gave no text
+  std::map<std::string, std::string> text_notices;  // page body -> line said with the record
+  std::map<std::string, std::string> briefs;        // content -> brief; missing = ""
   std::map<std::string, std::deque<BriefOutcome>> answers;  // content -> one answer per request
   std::map<std::string, int> latency;                       // URL or content -> drives
-  std::map<int64_t, std::string> saveErrors;                // by ID
+  std::map<int64_t, std::string> save_errors;               // by ID
   // By ID, in turn: the failures of its first, second, ... save.
-  std::map<int64_t, std::vector<db::SaveError>> saveFailures;
+  std::map<int64_t, std::vector<db::SaveError>> save_failures;
   // A stop signal comes at this drive (counted from 1), if set.
-  std::optional<int> stopAtDrive;
-  int stopSignalNumber = SIGTERM;
+  std::optional<int> stop_at_drive;
+  int stop_signal_number = SIGTERM;
 
   std::vector<TNew> saved;
   std::vector<std::string> fetched;
   std::vector<std::string> asked;
-  std::vector<Clock::time_point> askedAt;
+  std::vector<Clock::time_point> asked_at;
   std::vector<std::chrono::milliseconds> bounds;
-  std::vector<std::string> events;        // "fetch URL", "text BODY", "ask CONTENT", "save ID"
-  std::vector<std::string> contentTypes;  // of the pages given to startPageText
+  std::vector<std::string> events;         // "fetch URL", "text BODY", "ask CONTENT", "save ID"
+  std::vector<std::string> content_types;  // of the pages given to StartPageText
   // The pass's clock: it moves only when the pass waits with nothing in
   // flight, by the whole wait.
   Clock::time_point clock = Clock::time_point(std::chrono::hours(1));
-  int64_t requestedLimit = 0;
-  size_t mostInFlight = 0;
+  int64_t requested_limit = 0;
+  size_t most_in_flight = 0;
   int drives = 0;
 
-  db::Selected selectPending(int64_t limit, std::source_location) override {
-    requestedLimit = limit;
+  db::Selected SelectPending(int64_t limit, std::source_location) override {
+    requested_limit = limit;
     return {batch, std::nullopt};
   }
-  db::MaybeSaveError save(TNew& record, std::source_location) override {
+  db::MaybeSaveError Save(TNew& record, std::source_location) override {
     events.push_back("save " + std::to_string(record.ID));
     saved.push_back(record);
-    if (auto it = saveFailures.find(record.ID); it != saveFailures.end() && !it->second.empty()) {
+    if (auto it = save_failures.find(record.ID); it != save_failures.end() && !it->second.empty()) {
       db::SaveError failure = it->second.front();
       it->second.erase(it->second.begin());
       return failure;
     }
-    if (auto it = saveErrors.find(record.ID); it != saveErrors.end()) {
+    if (auto it = save_errors.find(record.ID); it != save_errors.end()) {
       return base::Error{it->second};
     }
     return std::nullopt;
   }
-  void startFetch(const std::string& url, Done<util::Page> done) override {
+  void StartFetch(const std::string& url, Done<util::Page> done) override {
     fetched.push_back(url);
     events.push_back("fetch " + url);
     util::Page page{"partial bytes", base::Error{"Get \"" + url + "\": connection refused"}};
     if (auto it = pages.find(url); it != pages.end()) page = it->second;
-    if (auto it = pageTries.find(url); it != pageTries.end() && !it->second.empty()) {
+    if (auto it = page_tries.find(url); it != page_tries.end() && !it->second.empty()) {
       page = it->second.front();
       it->second.pop_front();
     }
-    later(url, [done, page] { done(page); });
+    Later(url, [done, page] { done(page); });
   }
-  std::string startPageText(util::Page page, Done<base::Result<std::string>> done) override {
+  std::string StartPageText(util::Page page, Done<base::Result<std::string>> done) override {
     events.push_back("text " + page.body);
-    contentTypes.push_back(page.content_type);
-    const std::string notice = textNotices.count(page.body) ? textNotices[page.body] : "";
-    if (auto failed = textFailures.find(page.body); failed != textFailures.end()) {
+    content_types.push_back(page.content_type);
+    const std::string notice = text_notices.count(page.body) ? text_notices[page.body] : "";
+    if (auto failed = text_failures.find(page.body); failed != text_failures.end()) {
       base::Error why{failed->second};
       if (failed->second.starts_with("could not make a pipe")) {
         why.kind = base::ErrorKind::kJobShortage;
       }
-      later(page.body, [done, why] { done(why); });
+      Later(page.body, [done, why] { done(why); });
       return notice;
     }
     auto it = texts.find(page.body);
     std::string text = it == texts.end() ? std::string() : it->second;
-    later(page.body, [done, text] { done(text); });
+    Later(page.body, [done, text] { done(text); });
     return notice;
   }
-  void startBrief(const std::string& content, std::chrono::milliseconds bound,
+  void StartBrief(const std::string& content, std::chrono::milliseconds bound,
                   Done<BriefOutcome> done) override {
     asked.push_back(content);
-    askedAt.push_back(clock);
+    asked_at.push_back(clock);
     bounds.push_back(bound);
     events.push_back("ask " + content);
     BriefOutcome brief;
@@ -137,26 +137,28 @@ class FakeSteps : public PassSteps {
     } else if (auto found = briefs.find(content); found != briefs.end()) {
       brief.text = found->second;
     }
-    later(content, [done, brief] { done(brief); });
+    Later(content, [done, brief] { done(brief); });
   }
   Clock::time_point now() override { return clock; }
-  int stopSignal() override { return stopAtDrive && drives >= *stopAtDrive ? stopSignalNumber : 0; }
-  void drive(std::chrono::milliseconds wait) override {
+  int StopSignal() override {
+    return stop_at_drive && drives >= *stop_at_drive ? stop_signal_number : 0;
+  }
+  void Drive(std::chrono::milliseconds wait) override {
     ++drives;
-    if (stopSignal() != 0) {
+    if (StopSignal() != 0) {
       events.push_back("stop");
       return;
     }
-    mostInFlight = std::max(mostInFlight, inFlight_.size());
-    if (inFlight_.empty()) {
+    most_in_flight = std::max(most_in_flight, in_flight_.size());
+    if (in_flight_.empty()) {
       clock += wait;
       return;
     }
     std::vector<std::function<void()>> ended;
-    for (size_t i = inFlight_.size(); i-- > 0;) {
-      if (inFlight_[i].drivesLeft-- == 0) {
-        ended.push_back(std::move(inFlight_[i].finish));
-        inFlight_.erase(inFlight_.begin() + static_cast<std::ptrdiff_t>(i));
+    for (size_t i = in_flight_.size(); i-- > 0;) {
+      if (in_flight_[i].drives_left-- == 0) {
+        ended.push_back(std::move(in_flight_[i].finish));
+        in_flight_.erase(in_flight_.begin() + static_cast<std::ptrdiff_t>(i));
       }
     }
     for (auto& finish : ended) finish();
@@ -164,14 +166,14 @@ class FakeSteps : public PassSteps {
 
  private:
   struct Step {
-    int drivesLeft;
+    int drives_left;
     std::function<void()> finish;
   };
-  void later(const std::string& key, std::function<void()> finish) {
+  void Later(const std::string& key, std::function<void()> finish) {
     auto it = latency.find(key);
-    inFlight_.push_back(Step{it == latency.end() ? 0 : it->second, std::move(finish)});
+    in_flight_.push_back(Step{it == latency.end() ? 0 : it->second, std::move(finish)});
   }
-  std::vector<Step> inFlight_;
+  std::vector<Step> in_flight_;
 };
 
 struct Captured {
@@ -193,24 +195,24 @@ std::string RunPass(FakeSteps& steps, PassSettings settings = {}) {
 TEST(PassTest, AsksForAtMostOneHundredRecords) {
   FakeSteps steps;
   EXPECT_EQ(RunPass(steps), "");
-  EXPECT_EQ(steps.requestedLimit, 100);
+  EXPECT_EQ(steps.requested_limit, 100);
   EXPECT_TRUE(steps.saved.empty());
 }
 
 // The six outcomes a record can have, each with its lines and saved values.
 TEST(PassTest, OutcomesPerRecord) {
   const std::string stored = Bytes(300, 's');
-  const std::string longText = Bytes(400, 'e');
+  const std::string long_text = Bytes(400, 'e');
   struct Case {
     const char* name;
     std::string content;  // stored
-    bool fetchFails;
+    bool fetch_fails;
     std::string extracted;  // text of the fetched page
     std::string brief;      // generator's answer
     std::string lines;      // expected output
-    std::string savedContent;
-    std::string savedBrief;
-    std::string savedStatus;
+    std::string saved_content;
+    std::string saved_brief;
+    std::string saved_status;
   };
   const std::vector<Case> cases = {
       {"A: stored text, brief", stored, false, "", "概要", "finish 1 概要 Activated\n", stored,
@@ -222,28 +224,28 @@ TEST(PassTest, OutcomesPerRecord) {
        "", "Deactivated"},
       {"D: page too short", "short", false, "tiny", "", "skip 1\nfinish 1  Deactivated\n", "tiny",
        "", "Deactivated"},
-      {"E: page text, brief", "short", false, longText, "brief", "finish 1 brief Activated\n",
-       longText, "brief", "Activated"},
-      {"F: page text, no brief", "short", false, longText, "", "finish 1  Deactivated\n", longText,
-       "", "Deactivated"},
+      {"E: page text, brief", "short", false, long_text, "brief", "finish 1 brief Activated\n",
+       long_text, "brief", "Activated"},
+      {"F: page text, no brief", "short", false, long_text, "", "finish 1  Deactivated\n",
+       long_text, "", "Deactivated"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakeSteps steps;
     steps.batch = {TNew{1, "http://site/1", "old brief", "Pending", c.content}};
-    if (!c.fetchFails) steps.pages["http://site/1"] = {"<page>", std::nullopt};
+    if (!c.fetch_fails) steps.pages["http://site/1"] = {"<page>", std::nullopt};
     steps.texts["<page>"] = c.extracted;
     steps.briefs[stored] = c.brief;
-    steps.briefs[longText] = c.brief;
+    steps.briefs[long_text] = c.brief;
 
     EXPECT_EQ(RunPass(steps), c.lines);
     ASSERT_EQ(steps.saved.size(), 1u);
     const TNew& saved = steps.saved[0];
     EXPECT_EQ(saved.ID, 1);
     EXPECT_EQ(saved.Url, "http://site/1");
-    EXPECT_EQ(saved.Content, c.savedContent);
-    EXPECT_EQ(saved.Brief, c.savedBrief);
-    EXPECT_EQ(saved.Status, c.savedStatus);
+    EXPECT_EQ(saved.Content, c.saved_content);
+    EXPECT_EQ(saved.Brief, c.saved_brief);
+    EXPECT_EQ(saved.Status, c.saved_status);
     // The stored text goes to the generator byte for byte, never fetched.
     EXPECT_EQ(steps.fetched.empty(), c.content == stored);
   }
@@ -252,14 +254,14 @@ TEST(PassTest, OutcomesPerRecord) {
 // With the trace on, each change of a record's step goes to standard error;
 // standard output stays as it is.
 TEST(PassTest, TraceShowsEachChangeOfStep) {
-  const std::string longText = Bytes(400, 'e');
+  const std::string long_text = Bytes(400, 'e');
   for (const bool trace : {false, true}) {
     SCOPED_TRACE(trace);
     FakeSteps steps;
     steps.batch = {TNew{7, "http://site/7", "", "Pending", "short"}};
     steps.pages["http://site/7"] = {"<page>", std::nullopt};
-    steps.texts["<page>"] = longText;
-    steps.briefs[longText] = "brief";
+    steps.texts["<page>"] = long_text;
+    steps.briefs[long_text] = "brief";
     PassSettings settings;
     settings.trace = trace;
     const Captured run = RunPassCapturing(steps, settings);
@@ -335,7 +337,7 @@ TEST(PassTest, FailedPageTextKeepsTheStoredContent) {
   steps.batch = {TNew{42, "bad", "old", "Pending", "stored"}, TNew{43, "good", "", "Pending", ""}};
   steps.pages["bad"] = {"<crash>", std::nullopt};
   steps.pages["good"] = {"<ok>", std::nullopt};
-  steps.textFailures["<crash>"] = "killed by signal 11 (Segmentation fault)";
+  steps.text_failures["<crash>"] = "killed by signal 11 (Segmentation fault)";
   steps.texts["<ok>"] = Bytes(300, 't');
   steps.briefs[Bytes(300, 't')] = "b";
   const Captured run = RunPassCapturing(steps);
@@ -380,7 +382,7 @@ TEST(PassTest, FailedSaveIsPrintedAndThePassGoesOn) {
   FakeSteps steps;
   steps.batch = {TNew{-1, "u", "", "Pending", Bytes(300)}, TNew{2, "u", "", "Pending", Bytes(300)}};
   steps.briefs[Bytes(300)] = "b";
-  steps.saveErrors[-1] = "Error 1054 (42S22): Unknown column 'content' in 'field list'";
+  steps.save_errors[-1] = "Error 1054 (42S22): Unknown column 'content' in 'field list'";
   EXPECT_EQ(RunPass(steps),
             "finish -1 b Activated\n"
             "save Error 1054 (42S22): Unknown column 'content' in 'field list'\n"
@@ -391,31 +393,31 @@ TEST(PassTest, FailedSaveIsPrintedAndThePassGoesOn) {
 // A save that failed on the data itself is followed by one more save of the
 // record as read, "Deactivated" without a brief; other failures are not.
 TEST(PassTest, DataErrorDeactivatesTheRecordAsRead) {
-  const db::SaveError tooLong(base::Error{"Error 1406 (22001): Data too long for column 'brief'"},
-                              {1406, "22001"});
-  const db::SaveError badText(base::Error{"Error 1366 (HY000): Incorrect string value"},
-                              {1366, "HY000"});
+  const db::SaveError too_long(base::Error{"Error 1406 (22001): Data too long for column 'brief'"},
+                               {1406, "22001"});
+  const db::SaveError bad_text(base::Error{"Error 1366 (HY000): Incorrect string value"},
+                               {1366, "HY000"});
   const db::SaveError lost(base::Error{"invalid connection; invalid connection"});
-  const db::SaveError lockWait(base::Error{"Error 1205 (HY000): Lock wait timeout exceeded"},
-                               {1205, "HY000"});
+  const db::SaveError lock_wait(base::Error{"Error 1205 (HY000): Lock wait timeout exceeded"},
+                                {1205, "HY000"});
   // A message that speaks of data does not make a data error; the SQLSTATE does.
   const db::SaveError signalled(base::Error{"Error 1644 (45000): Data too long for column"},
                                 {1644, "45000"});
   struct Case {
     std::vector<db::SaveError> failures;
     size_t saves;  // of the record
-    std::string saveLines;
+    std::string save_lines;
   };
   const Case cases[] = {
-      {{tooLong}, 2, "save " + tooLong.text + "\n"},
-      {{badText}, 2, "save " + badText.text + "\n"},
-      {{tooLong, lost}, 2, "save " + tooLong.text + "\nsave " + lost.text + "\n"},
+      {{too_long}, 2, "save " + too_long.text + "\n"},
+      {{bad_text}, 2, "save " + bad_text.text + "\n"},
+      {{too_long, lost}, 2, "save " + too_long.text + "\nsave " + lost.text + "\n"},
       {{lost}, 1, "save " + lost.text + "\n"},
-      {{lockWait}, 1, "save " + lockWait.text + "\n"},
+      {{lock_wait}, 1, "save " + lock_wait.text + "\n"},
       {{signalled}, 1, "save " + signalled.text + "\n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.saveLines);
+    SCOPED_TRACE(c.save_lines);
     FakeSteps steps;
     // The page's text replaces the stored one in the working record only.
     steps.batch = {TNew{7, "http://site/7", "old brief", "Pending", "stored"},
@@ -424,9 +426,9 @@ TEST(PassTest, DataErrorDeactivatesTheRecordAsRead) {
     steps.texts["<page>"] = Bytes(300, 'p');
     steps.briefs[Bytes(300, 'p')] = "a brief";
     steps.briefs[Bytes(300)] = "next";
-    steps.saveFailures[7] = c.failures;
+    steps.save_failures[7] = c.failures;
     EXPECT_EQ(RunPass(steps),
-              "finish 7 a brief Activated\n" + c.saveLines + "finish 8 next Activated\n");
+              "finish 7 a brief Activated\n" + c.save_lines + "finish 8 next Activated\n");
     ASSERT_EQ(steps.saved.size(), c.saves + 1);
     EXPECT_EQ(steps.saved[0].Content, Bytes(300, 'p'));
     if (c.saves == 2) {
@@ -481,14 +483,14 @@ TEST(PassTest, OneAtATimeSavesEachRecordBeforeTheNextStarts) {
   EXPECT_EQ(steps.events, (std::vector<std::string>{"ask " + Bytes(300, 'a'), "save 1", "fetch u2",
                                                     "text <2>", "ask " + Bytes(300, 'b'), "save 2",
                                                     "fetch u3", "text <3>", "save 3"}));
-  EXPECT_EQ(steps.mostInFlight, 1u);
+  EXPECT_EQ(steps.most_in_flight, 1u);
 }
 
 // A batch of every kind of record, steps of uneven latency: whatever the
 // number in progress, the output is the same bytes and the saves come in
 // the same order with the same values.
 TEST(PassTest, RecordsInProgressAtOnceLookOneByOne) {
-  auto makeSteps = [] {
+  auto make_steps = [] {
     FakeSteps steps;
     for (int64_t id = 1; id <= 24; ++id) {
       const std::string url = "u" + std::to_string(id);
@@ -521,7 +523,7 @@ TEST(PassTest, RecordsInProgressAtOnceLookOneByOne) {
         case 5:  // the request is refused; and the save fails
           steps.batch.push_back(TNew{id, url, "", "Pending", text});
           steps.answers[text] = {BriefOutcome{"", RequestFailure(400, "too long")}};
-          steps.saveErrors[id] = "invalid connection";
+          steps.save_errors[id] = "invalid connection";
           break;
       }
       steps.latency[url] = static_cast<int>((id * 7) % 5);
@@ -530,18 +532,18 @@ TEST(PassTest, RecordsInProgressAtOnceLookOneByOne) {
     }
     return steps;
   };
-  FakeSteps one = makeSteps();
+  FakeSteps one = make_steps();
   const Captured alone = RunPassCapturing(one);
-  EXPECT_EQ(one.mostInFlight, 1u);
+  EXPECT_EQ(one.most_in_flight, 1u);
   for (int concurrency : {2, 8, 64}) {
     SCOPED_TRACE(concurrency);
-    FakeSteps many = makeSteps();
+    FakeSteps many = make_steps();
     PassSettings settings;
     settings.concurrency = concurrency;
     const Captured together = RunPassCapturing(many, settings);
     EXPECT_EQ(together.out, alone.out);
-    EXPECT_LE(many.mostInFlight, static_cast<size_t>(concurrency));
-    EXPECT_GT(many.mostInFlight, 1u);
+    EXPECT_LE(many.most_in_flight, static_cast<size_t>(concurrency));
+    EXPECT_GT(many.most_in_flight, 1u);
     ASSERT_EQ(many.saved.size(), one.saved.size());
     for (size_t i = 0; i < one.saved.size(); ++i) {
       EXPECT_EQ(many.saved[i].ID, one.saved[i].ID);
@@ -595,7 +597,7 @@ TEST(PassTest, FailedPageTextIsAPageWithoutText) {
   FakeSteps steps;
   steps.batch = {TNew{4, "u", "", "Pending", "stored"}, TNew{5, "", "", "Pending", Bytes(300)}};
   steps.pages["u"] = {"<hostile>", std::nullopt};
-  steps.textFailures["<hostile>"] = "killed by signal 9";
+  steps.text_failures["<hostile>"] = "killed by signal 9";
   steps.briefs[Bytes(300)] = "ok";
   PassSettings settings;
   settings.concurrency = 2;
@@ -668,7 +670,7 @@ TEST(PassTest, FailedChatRequestsGoAgainWithinTheirBound) {
     FakeSteps steps;
     steps.batch = {TNew{1, "", "", "Pending", text}};
     steps.answers[text] = std::deque<BriefOutcome>(c.answers.begin(), c.answers.end());
-    std::vector<int> retryNumbers;
+    std::vector<int> retry_numbers;
     PassSettings settings;
     settings.chat_retries = c.retries;
     settings.chat_bound = c.bound;
@@ -676,12 +678,12 @@ TEST(PassTest, FailedChatRequestsGoAgainWithinTheirBound) {
       EXPECT_TRUE(failure.worth_retrying);
       EXPECT_GE(jitter, 0.0);
       EXPECT_LT(jitter, 1.0);
-      retryNumbers.push_back(retry);
+      retry_numbers.push_back(retry);
       return c.wait;
     };
     EXPECT_EQ(RunPass(steps, settings), c.out);
     EXPECT_EQ(steps.asked.size(), c.requests);
-    for (size_t i = 0; i < retryNumbers.size(); ++i) EXPECT_EQ(retryNumbers[i], int(i) + 1);
+    for (size_t i = 0; i < retry_numbers.size(); ++i) EXPECT_EQ(retry_numbers[i], int(i) + 1);
     // Each request is bounded by what is left of the record's bound.
     for (size_t i = 1; i < steps.bounds.size(); ++i) EXPECT_LE(steps.bounds[i], steps.bounds[0]);
     EXPECT_LE(steps.bounds.at(0), c.bound);
@@ -694,9 +696,9 @@ TEST(PassTest, FailedChatRequestsGoAgainWithinTheirBound) {
 TEST(PassTest, FailedFetchesGoAgainWithinThePagesBound) {
   const std::string body = "<p>" + Bytes(400, 'p');
   const util::Page page{body, std::nullopt};
-  auto failed = [](std::string text, bool mayPass) {
+  auto failed = [](std::string text, bool worth_retrying) {
     util::Page failure{"", base::Error{std::move(text)}};
-    failure.worth_retrying = mayPass;
+    failure.worth_retrying = worth_retrying;
     return failure;
   };
   const util::Page busy = failed("Get \"u\": status 503 Service Unavailable", true);
@@ -706,15 +708,15 @@ TEST(PassTest, FailedFetchesGoAgainWithinThePagesBound) {
     int retries;
     std::vector<util::Page> tries;
     std::optional<std::chrono::milliseconds> wait;  // what the policy says
-    std::chrono::milliseconds tryBound, bound;
+    std::chrono::milliseconds try_bound, bound;
     size_t fetches;
     std::string out;
   };
   const std::chrono::milliseconds ms1(1), minute(60000), hour(3600000);
-  const std::string busyOut =
+  const std::string busy_out =
       "get Html false Get \"u\": status 503 Service Unavailable\nfinish 1  Deactivated\n";
   const std::vector<Case> cases = {
-      {"no retries by default", 0, {busy, page}, ms1, minute, hour, 1, busyOut},
+      {"no retries by default", 0, {busy, page}, ms1, minute, hour, 1, busy_out},
       {"one retry", 2, {busy, page}, ms1, minute, hour, 2, "finish 1 brief Activated\n"},
       {"retries run out",
        2,
@@ -732,7 +734,7 @@ TEST(PassTest, FailedFetchesGoAgainWithinThePagesBound) {
        hour,
        1,
        "get Html false Get \"u\": status 404 Not Found\nfinish 1  Deactivated\n"},
-      {"the policy says no", 2, {busy, page}, std::nullopt, minute, hour, 1, busyOut},
+      {"the policy says no", 2, {busy, page}, std::nullopt, minute, hour, 1, busy_out},
       {"no room for a whole try after the wait",
        2,
        {busy, page},
@@ -740,7 +742,7 @@ TEST(PassTest, FailedFetchesGoAgainWithinThePagesBound) {
        std::chrono::milliseconds(100),
        std::chrono::milliseconds(120),
        1,
-       busyOut},
+       busy_out},
       {"room for a whole try after the wait",
        2,
        {busy, page},
@@ -754,24 +756,24 @@ TEST(PassTest, FailedFetchesGoAgainWithinThePagesBound) {
     SCOPED_TRACE(c.name);
     FakeSteps steps;
     steps.batch = {TNew{1, "u", "", "Pending", "stored"}};
-    steps.pageTries["u"] = std::deque<util::Page>(c.tries.begin(), c.tries.end());
+    steps.page_tries["u"] = std::deque<util::Page>(c.tries.begin(), c.tries.end());
     steps.texts[body] = Bytes(400, 't');
     steps.briefs[Bytes(400, 't')] = "brief";
-    std::vector<int> retryNumbers;
+    std::vector<int> retry_numbers;
     PassSettings settings;
     settings.fetch_retries = c.retries;
-    settings.fetch_try_bound = c.tryBound;
+    settings.fetch_try_bound = c.try_bound;
     settings.fetch_bound = c.bound;
     settings.fetch_retry_wait = [&](const util::Page& failure, int retry, double jitter) {
       EXPECT_TRUE(failure.worth_retrying);
       EXPECT_GE(jitter, 0.0);
       EXPECT_LT(jitter, 1.0);
-      retryNumbers.push_back(retry);
+      retry_numbers.push_back(retry);
       return c.wait;
     };
     EXPECT_EQ(RunPass(steps, settings), c.out);
     EXPECT_EQ(steps.fetched.size(), c.fetches);
-    for (size_t i = 0; i < retryNumbers.size(); ++i) EXPECT_EQ(retryNumbers[i], int(i) + 1);
+    for (size_t i = 0; i < retry_numbers.size(); ++i) EXPECT_EQ(retry_numbers[i], int(i) + 1);
     ASSERT_EQ(steps.saved.size(), 1u);
     if (steps.saved[0].Status == "Deactivated") {
       EXPECT_EQ(steps.saved[0].Content, "stored");
@@ -800,10 +802,10 @@ TEST(PassTest, ARateLimitHoldsBackEveryNewChatRequest) {
             "finish 1 one Activated\nfinish 2 two Activated\nfinish 3 three Activated\n");
   ASSERT_EQ(steps.asked.size(), 4u);
   // Asked: 1 (429), 2, then 3 and 1 again, neither before the pause is over.
-  const Clock::time_point limited = steps.askedAt[0];
+  const Clock::time_point limited = steps.asked_at[0];
   for (size_t i = 0; i < steps.asked.size(); ++i) {
     if (steps.asked[i] == third || (i > 0 && steps.asked[i] == first)) {
-      EXPECT_GE(steps.askedAt[i] - limited, pause) << i;
+      EXPECT_GE(steps.asked_at[i] - limited, pause) << i;
     }
   }
 }
@@ -818,9 +820,9 @@ TEST(PassTest, SummaryLineCountsWhatBecameOfTheRecords) {
   steps.briefs[a] = "yes";
   steps.briefs[f] = "yes";
   steps.answers[p] = {BriefOutcome{"", ServiceFailure(500, "down")}};
-  steps.saveErrors[4] = "invalid connection";
+  steps.save_errors[4] = "invalid connection";
   // Refused for its data, then saved as read, Deactivated.
-  steps.saveFailures[6] = {
+  steps.save_failures[6] = {
       db::SaveError(base::Error{"Error 1406 (22001): Data too long"}, {1406, "22001"})};
   Captured run = RunPassCapturing(steps);
   EXPECT_TRUE(std::regex_match(
@@ -843,7 +845,7 @@ TEST(PassTest, PageTextGetsThePagesContentType) {
   steps.batch = {TNew{1, "u", "", "Pending", ""}};
   steps.pages["u"] = {"<p>", std::nullopt, "text/html; charset=gb2312"};
   RunPass(steps);
-  EXPECT_EQ(steps.contentTypes, std::vector<std::string>{"text/html; charset=gb2312"});
+  EXPECT_EQ(steps.content_types, std::vector<std::string>{"text/html; charset=gb2312"});
 }
 
 // A stop: the finished records are printed and saved in record order, also
@@ -882,8 +884,8 @@ TEST(PassTest, AStopSavesWhatIsFinishedAndStartsNothing) {
     // The head's answer takes long at four at once; at one at a time the
     // second record's does.
     steps.latency[Bytes(300, c.concurrency == 1 ? '2' : '1')] = 50;
-    steps.stopAtDrive = 6;
-    steps.stopSignalNumber = c.signal;
+    steps.stop_at_drive = 6;
+    steps.stop_signal_number = c.signal;
     PassSettings settings;
     settings.concurrency = c.concurrency;
     testing::internal::CaptureStdout();
@@ -975,7 +977,7 @@ TEST(PassTest, TheJobsOwnShortageLeavesTheRecordPending) {
   steps.pages["u1"] = {"", base::Error{"Get \"u1\": no socket to be had: Too many open files",
                                        base::ErrorKind::kJobShortage}};
   steps.pages["u2"] = {"<2>", std::nullopt};
-  steps.textFailures["<2>"] = "could not make a pipe: Too many open files";
+  steps.text_failures["<2>"] = "could not make a pipe: Too many open files";
   Captured run = RunPassCapturing(steps);
   EXPECT_EQ(run.out,
             "get Html false Get \"u1\": no socket to be had: Too many open files\n"
@@ -997,8 +999,8 @@ TEST(PassTest, APageTextNoticeGoesWithItsRecord) {
   steps.batch = {TNew{1, "u1", "", "Pending", ""}, TNew{2, "u2", "", "Pending", ""}};
   steps.pages["u1"] = {"<1>", std::nullopt};
   steps.pages["u2"] = {"<2>", std::nullopt};
-  steps.textFailures["<1>"] = "killed by signal 9";
-  steps.textNotices["<2>"] = "newsbrief: page text in the job's own process: no process\n";
+  steps.text_failures["<1>"] = "killed by signal 9";
+  steps.text_notices["<2>"] = "newsbrief: page text in the job's own process: no process\n";
   steps.latency["u1"] = 3;
   PassSettings settings;
   settings.concurrency = 2;

@@ -107,10 +107,10 @@ TEST_F(ChatExchangeTest, BoundedInputCutsThePromptNotTheContent) {
   }
   std::string han;  // no line end at all, characters of three bytes
   while (han.size() < 3 * kBound) han += "\xe4\xb8\xad";
-  const std::string shortText = LongText("short ", 600);
+  const std::string short_text = LongText("short ", 600);
   Insert(1, "", "Pending", lines);
   Insert(2, "", "Pending", han);
-  Insert(3, "", "Pending", shortText);
+  Insert(3, "", "Pending", short_text);
 
   testsupport::ProcessResult run = Run({{"NEWSBRIEF_CHAT_MAX_INPUT_BYTES", "1000"}});
   EXPECT_EQ(run.exit_status, 0) << run.err;
@@ -118,7 +118,7 @@ TEST_F(ChatExchangeTest, BoundedInputCutsThePromptNotTheContent) {
             "finish 1 brief of 999 bytes Activated\n"
             "finish 2 brief of 999 bytes Activated\n"
             "finish 3 brief of " +
-                std::to_string(shortText.size()) + " bytes Activated\n");
+                std::to_string(short_text.size()) + " bytes Activated\n");
 
   std::vector<std::string> prompts;
   for (const testsupport::HttpRequest& request : chat_->Requests()) {
@@ -126,7 +126,7 @@ TEST_F(ChatExchangeTest, BoundedInputCutsThePromptNotTheContent) {
   }
   ASSERT_GE(prompts.size(), 3u);
   prompts.erase(prompts.begin(), prompts.end() - 3);
-  const std::string expected[] = {lines.substr(0, 999), han.substr(0, 999), shortText};
+  const std::string expected[] = {lines.substr(0, 999), han.substr(0, 999), short_text};
   for (size_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(ArticleOf(prompts[i]), expected[i]);
@@ -135,7 +135,7 @@ TEST_F(ChatExchangeTest, BoundedInputCutsThePromptNotTheContent) {
   }
   EXPECT_EQ(RowOf(1).content, lines);
   EXPECT_EQ(RowOf(2).content, han);
-  EXPECT_EQ(RowOf(3).content, shortText);
+  EXPECT_EQ(RowOf(3).content, short_text);
 }
 
 }  // namespace

@@ -94,14 +94,14 @@ std::map<std::string, std::string> SettingsFor(uint16_t port) {
 struct Case {
   std::vector<std::string> args;
   int status;
-  std::string out;  // the whole of standard output, or its start when `outPrefix`
-  bool outPrefix;
+  std::string out;  // the whole of standard output, or its start when `out_prefix`
+  bool out_prefix;
   std::string err;  // a part of standard error; empty: standard error is empty
 };
 
 void ExpectOutcome(const Case& c, const testsupport::ProcessResult& run, const std::string& how) {
   EXPECT_EQ(run.exit_status, c.status) << how << run.err;
-  if (c.outPrefix) {
+  if (c.out_prefix) {
     EXPECT_EQ(run.out.substr(0, c.out.size()), c.out) << how;
   } else {
     EXPECT_EQ(run.out, c.out) << how;

@@ -78,7 +78,7 @@ TEST_F(JobTest, ChatServiceFailingEveryRequestLeavesAllPending) {
   for (const Row& row : Rows()) {
     EXPECT_EQ(row.status, "Pending");
     EXPECT_EQ(row.brief, "");
-    EXPECT_FALSE(row.briefIsNull);
+    EXPECT_FALSE(row.brief_is_null);
   }
   EXPECT_EQ(RowOf(4).content, LongText("page"));
 }
@@ -98,11 +98,11 @@ TEST_F(JobTest, ChatServiceUnreachable) {
 // The opening-failure entry, then "panic: " on standard error and status 2.
 void ExpectStartUpFailure(const testsupport::ProcessResult& run, const std::string& cause) {
   EXPECT_EQ(run.exit_status, 2);
-  static const std::regex entry(
+  static const std::regex kEntry(
       "\r\n\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d \x1b\\[35m[^\n]*\\.cpp:\\d+\n"
       "\x1b\\[0m\x1b\\[31m\\[error\\] \x1b\\[0mfailed to initialize database, got error (.+)\n");
   std::smatch match;
-  ASSERT_TRUE(std::regex_match(run.out, match, entry)) << run.out;
+  ASSERT_TRUE(std::regex_match(run.out, match, kEntry)) << run.out;
   EXPECT_NE(match[1].str().find(cause), std::string::npos) << match[1];
   EXPECT_EQ(run.err.rfind("panic: " + match[1].str() + "\n", 0), 0u) << run.err;
 }
@@ -114,7 +114,7 @@ TEST_F(JobTest, WrongPasswordTouchesNothing) {
   EXPECT_EQ(run.out.find("not-the-password"), std::string::npos);
   EXPECT_EQ(run.err.find("not-the-password"), std::string::npos);
   EXPECT_EQ(RowOf(1).status, "Pending");
-  EXPECT_EQ(chatRequests_.load(), 0);
+  EXPECT_EQ(chat_requests.load(), 0);
 }
 
 TEST_F(JobTest, NoDatabaseServer) {

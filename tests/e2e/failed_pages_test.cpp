@@ -25,8 +25,8 @@ std::string ErrorPage(const std::string& what) {
 }
 
 std::string Quoted(const std::string& text) {
-  static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
-  return std::regex_replace(text, special, R"(\$&)");
+  static const std::regex kSpecial(R"([.^$|()\[\]{}*+?\\])");
+  return std::regex_replace(text, kSpecial, R"(\$&)");
 }
 
 HttpReply Typed(const std::string& type, std::string body) {
@@ -35,9 +35,9 @@ HttpReply Typed(const std::string& type, std::string body) {
   return reply;
 }
 
-HttpReply Unavailable(std::optional<std::string> retryAfter = std::nullopt) {
+HttpReply Unavailable(std::optional<std::string> retry_after = std::nullopt) {
   HttpReply reply = HttpReply::Text(503, ErrorPage("Down for maintenance"));
-  if (retryAfter) reply.headers.push_back({"Retry-After", *retryAfter});
+  if (retry_after) reply.headers.push_back({"Retry-After", *retry_after});
   return reply;
 }
 
@@ -52,7 +52,7 @@ class ScriptedSite {
     std::lock_guard<std::mutex> lock(mutex_);
     script_.clear();
     seen_.clear();
-    onRequest_ = nullptr;
+    on_request_ = nullptr;
   }
   void Set(const std::string& path, std::vector<HttpReply> replies) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -62,7 +62,7 @@ class ScriptedSite {
   // each answer.
   void OnRequest(std::function<void(const std::string&, size_t)> hook) {
     std::lock_guard<std::mutex> lock(mutex_);
-    onRequest_ = std::move(hook);
+    on_request_ = std::move(hook);
   }
   std::vector<Clock::time_point> Seen(const std::string& path) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -83,7 +83,7 @@ class ScriptedSite {
       if (auto it = script_.find(request.target); it != script_.end() && !it->second.empty()) {
         reply = it->second[std::min(number, it->second.size()) - 1];
       }
-      hook = onRequest_;
+      hook = on_request_;
     }
     if (hook) hook(request.target, number);
     return reply;
@@ -92,7 +92,7 @@ class ScriptedSite {
   std::mutex mutex_;
   std::map<std::string, std::vector<HttpReply>> script_;
   std::map<std::string, std::vector<Clock::time_point>> seen_;
-  std::function<void(const std::string&, size_t)> onRequest_;
+  std::function<void(const std::string&, size_t)> on_request_;
   testsupport::HttpServer server_;  // last: stopped before the rest goes
 };
 
@@ -170,7 +170,7 @@ TEST_F(FailedPageTest, ErrorStatusesAndBodiesThatAreNoPageGetNoBrief) {
     }
   }
   // Only the two pages were asked about.
-  EXPECT_EQ(chatRequests_.load(), 2);
+  EXPECT_EQ(chat_requests.load(), 2);
   // Nothing is tried twice without NEWSBRIEF_FETCH_RETRIES.
   EXPECT_EQ(site().Seen("/busy-503").size(), 1u);
 }
@@ -230,18 +230,18 @@ TEST_F(FailedPageTest, AWaitToFetchAgainHoldsUpNoOtherRecord) {
   }
   // The second try comes after a wait of a second, long after every other
   // record could be done.
-  std::atomic<int> savedBeforeRetry{-1};
+  std::atomic<int> saved_before_retry{-1};
   site().OnRequest([&](const std::string& path, size_t number) {
     if (path != "/down" || number != 2) return;
-    savedBeforeRetry = std::stoi(
+    saved_before_retry = std::stoi(
         db_->QueryValue("SELECT COUNT(*) FROM rental.t_news WHERE status = 'Activated' AND id < " +
                         std::to_string(kWaiting)));
   });
 
-  std::mutex askedMutex;
+  std::mutex asked_mutex;
   std::vector<Clock::time_point> asked;
   answer_ = [&](const std::string& article) {
-    std::lock_guard<std::mutex> lock(askedMutex);
+    std::lock_guard<std::mutex> lock(asked_mutex);
     asked.push_back(Clock::now());
     return ChatReply("brief of " + std::to_string(article.size()) + " bytes");
   };
@@ -249,7 +249,7 @@ TEST_F(FailedPageTest, AWaitToFetchAgainHoldsUpNoOtherRecord) {
   testsupport::ProcessResult run =
       Run({{"NEWSBRIEF_FETCH_RETRIES", "2"}, {"NEWSBRIEF_CONCURRENCY", "8"}});
   EXPECT_EQ(run.exit_status, 0) << run.err;
-  EXPECT_EQ(savedBeforeRetry.load(), kWaiting - 1);
+  EXPECT_EQ(saved_before_retry.load(), kWaiting - 1);
   const auto down = site().Seen("/down");
   ASSERT_EQ(down.size(), 3u);
   for (int id = kWaiting + 1; id <= kLast; ++id) {

@@ -29,14 +29,14 @@ testsupport::HttpServer& Pages() {
 
 TEST_F(JobTest, FourByteCharactersSurviveByteForByte) {
   const std::string stored = LongText(kGrin + " stored " + kHan);
-  const std::string storedUrl = "http://127.0.0.1:1/" + kGrin + "?q=" + kGlobe;
-  Insert(1, storedUrl, "Pending", stored);
+  const std::string stored_url = "http://127.0.0.1:1/" + kGrin + "?q=" + kGlobe;
+  Insert(1, stored_url, "Pending", stored);
   Insert(2, Pages().Url("/long"), "Pending", "short " + kGrin);
   Insert(3, Pages().Url("/short"), "Pending", "tiny");
   std::vector<std::string> articles;
-  std::mutex articlesMutex;
+  std::mutex articles_mutex;
   answer_ = [&](const std::string& article) {
-    std::lock_guard<std::mutex> lock(articlesMutex);
+    std::lock_guard<std::mutex> lock(articles_mutex);
     articles.push_back(article);
     return ChatReply("brief " + kGrin + std::to_string(articles.size()));
   };
@@ -50,7 +50,7 @@ TEST_F(JobTest, FourByteCharactersSurviveByteForByte) {
   EXPECT_EQ(articles, (std::vector<std::string>{stored, PageText(400)}));
 
   Row first = RowOf(1);
-  EXPECT_EQ(first.url, storedUrl);
+  EXPECT_EQ(first.url, stored_url);
   EXPECT_EQ(first.content, stored);
   EXPECT_EQ(first.brief, "brief " + kGrin + "1");
   Row second = RowOf(2);
@@ -67,8 +67,8 @@ TEST_F(JobTest, FourByteCharactersSurviveByteForByte) {
 // refuses to start instead, and touches nothing.
 TEST_F(JobTest, Utf8ConnectionOverFourByteTextIsRefusedAtStartUp) {
   const std::string stored = LongText(kGrin + " stored " + kHan);
-  const std::string storedUrl = "http://127.0.0.1:1/" + kGrin;
-  Insert(1, storedUrl, "Pending", stored);
+  const std::string stored_url = "http://127.0.0.1:1/" + kGrin;
+  Insert(1, stored_url, "Pending", stored);
   Insert(2, Pages().Url("/long"), "Pending", "short " + kGrin);
 
   testsupport::ProcessResult run = Run({{"NEWSBRIEF_DB_CHARSET", "utf8"}});
@@ -80,13 +80,13 @@ TEST_F(JobTest, Utf8ConnectionOverFourByteTextIsRefusedAtStartUp) {
   EXPECT_EQ(run.err.rfind("panic: " + error + "\n\n", 0), 0u) << run.err;
   EXPECT_NE(run.out.find("failed to initialize database, got error " + error), std::string::npos)
       << run.out;
-  EXPECT_EQ(chatRequests_.load(), 0);
+  EXPECT_EQ(chat_requests.load(), 0);
 
   Row first = RowOf(1);
-  EXPECT_EQ(first.url, storedUrl);
+  EXPECT_EQ(first.url, stored_url);
   EXPECT_EQ(first.content, stored);
   EXPECT_EQ(first.status, "Pending");
-  EXPECT_TRUE(first.briefIsNull);
+  EXPECT_TRUE(first.brief_is_null);
   Row second = RowOf(2);
   EXPECT_EQ(second.content, "short " + kGrin);
   EXPECT_EQ(second.status, "Pending");

@@ -57,8 +57,8 @@ std::vector<std::string> LinesStartingWith(const std::string& text, const std::s
 }
 
 std::string Quoted(const std::string& text) {
-  static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
-  return std::regex_replace(text, special, R"(\$&)");
+  static const std::regex kSpecial(R"([.^$|()\[\]{}*+?\\])");
+  return std::regex_replace(text, kSpecial, R"(\$&)");
 }
 
 // `start`, then `unit` repeated until the body has at least `bytes` bytes,
@@ -88,7 +88,7 @@ struct HugeCase {
   testsupport::HttpReply reply;      // built once
   std::vector<std::string> printed;  // the lines before "finish", exactly
   std::string brief;                 // what the record's finish line shows
-  bool aboutTheService;              // the record is left Pending
+  bool about_the_service;            // the record is left Pending
 };
 
 const std::vector<HugeCase>& HugeCases() {
@@ -143,7 +143,7 @@ class HostileRepliesTest : public JobTest {};
 // The finish line's status, and the row's, for a record whose brief is
 // `brief`: a failure about the service leaves it Pending for a later run.
 std::string StatusAfter(const HugeCase& c) {
-  if (c.aboutTheService) return "Pending";
+  if (c.about_the_service) return "Pending";
   return c.brief.empty() ? "Deactivated" : "Activated";
 }
 
@@ -194,7 +194,7 @@ TEST_F(HostileRepliesTest, HugeChatRepliesCostOnlyTheirOwnRecord) {
       Row hostile = RowOf(2 * i + 1);
       EXPECT_EQ(hostile.status, StatusAfter(cases[i]));
       EXPECT_EQ(hostile.brief, cases[i].brief);
-      EXPECT_FALSE(hostile.briefIsNull);
+      EXPECT_FALSE(hostile.brief_is_null);
       EXPECT_EQ(RowOf(2 * i + 2).status, "Activated");
     }
   }
@@ -205,9 +205,9 @@ TEST_F(HostileRepliesTest, HugeChatRepliesCostOnlyTheirOwnRecord) {
 // cut at 200 bytes, before, inside or after the key. Each body names its
 // case first, so that the lines can be told apart in any order.
 TEST_F(HostileRepliesTest, ErrorBodiesEchoingTheKeyShowNoPieceOfIt) {
-  auto bodyFor = [](size_t keyAt) {
-    std::string body = R"({"detail":"case )" + std::to_string(keyAt) + " ";
-    return body + std::string(keyAt - body.size(), '.') + kApiKey + R"("})";
+  auto body_for = [](size_t key_at) {
+    std::string body = R"({"detail":"case )" + std::to_string(key_at) + " ";
+    return body + std::string(key_at - body.size(), '.') + kApiKey + R"("})";
   };
   // Other ways of echoing it, in the error's message: whole, spelled with
   // escapes, and a start of it as services show a key they refuse.
@@ -219,12 +219,12 @@ TEST_F(HostileRepliesTest, ErrorBodiesEchoingTheKeyShowNoPieceOfIt) {
       "Incorrect API key provided: " + kApiKey.substr(0, 14) + "**********AB.",
   };
   constexpr size_t kFirst = 140, kLast = 210;
-  auto statusOf = [](size_t n) { return n % 2 == 0 ? 400 : 500; };
+  auto status_of = [](size_t n) { return n % 2 == 0 ? 400 : 500; };
   answer_ = [&](const std::string& article) {
     size_t n = std::stoul(article.substr(4));
-    if (n >= kFirst) return JsonReply(statusOf(n), bodyFor(n));
-    return JsonReply(statusOf(n), R"({"error":{"message":"case )" + std::to_string(n) + " " +
-                                      messages.at(n) + R"("}})");
+    if (n >= kFirst) return JsonReply(status_of(n), body_for(n));
+    return JsonReply(status_of(n), R"({"error":{"message":"case )" + std::to_string(n) + " " +
+                                       messages.at(n) + R"("}})");
   };
   int64_t id = 0;
   for (size_t n = 0; n < messages.size(); ++n) {
@@ -236,27 +236,27 @@ TEST_F(HostileRepliesTest, ErrorBodiesEchoingTheKeyShowNoPieceOfIt) {
   EXPECT_EQ(run.exit_status, 0) << run.err;
   ExpectNoSecretPieces(run);
 
-  std::map<size_t, std::string> shownFor;  // what follows "message: ", by case
-  static const std::regex line(
+  std::map<size_t, std::string> shown_for;  // what follows "message: ", by case
+  static const std::regex kLine(
       R"(ChatCompletion error: error, status code: (\d+), message: (.*(case (\d+) .*)))");
   for (const std::string& text : LinesStartingWith(run.out, "ChatCompletion error: ")) {
     std::smatch match;
-    ASSERT_TRUE(std::regex_match(text, match, line)) << text;
+    ASSERT_TRUE(std::regex_match(text, match, kLine)) << text;
     size_t n = std::stoul(match[4]);
-    EXPECT_EQ(std::stoi(match[1]), statusOf(n)) << text;
-    EXPECT_TRUE(shownFor.emplace(n, match[2]).second) << "twice: " << text;
+    EXPECT_EQ(std::stoi(match[1]), status_of(n)) << text;
+    EXPECT_TRUE(shown_for.emplace(n, match[2]).second) << "twice: " << text;
   }
-  ASSERT_EQ(shownFor.size(), messages.size() + kLast - kFirst + 1) << run.out;
+  ASSERT_EQ(shown_for.size(), messages.size() + kLast - kFirst + 1) << run.out;
   for (size_t n = 0; n < messages.size(); ++n) {
-    EXPECT_NE(shownFor[n].find("***"), std::string::npos) << shownFor[n];
+    EXPECT_NE(shown_for[n].find("***"), std::string::npos) << shown_for[n];
   }
   const std::string head = "no error object in the reply: ";
   for (size_t n = kFirst; n <= kLast; ++n) {
-    SCOPED_TRACE(shownFor[n]);
-    ASSERT_EQ(shownFor[n].rfind(head, 0), 0u);
+    SCOPED_TRACE(shown_for[n]);
+    ASSERT_EQ(shown_for[n].rfind(head, 0), 0u);
     // The body with the key shown as ***, whole or cut to 200 bytes and "...".
-    std::string masked = bodyFor(n).replace(n, kApiKey.size(), "***");
-    std::string shown = shownFor[n].substr(head.size());
+    std::string masked = body_for(n).replace(n, kApiKey.size(), "***");
+    std::string shown = shown_for[n].substr(head.size());
     if (shown != masked) {
       ASSERT_GE(shown.size(), 3u);
       EXPECT_EQ(shown.substr(shown.size() - 3), "...");
@@ -278,7 +278,7 @@ const std::string kUrlPassword = "S3cr/et?#pw";
 TEST_F(HostileRepliesTest, PasswordInTheBaseUrlIsHiddenInEveryChatError) {
   const uint16_t closed = testsupport::FreePort();
   ASSERT_NE(closed, 0);
-  const std::string hostPort = "127.0.0.1:" + std::to_string(closed);
+  const std::string host_port = "127.0.0.1:" + std::to_string(closed);
   // Percent-encoded as it should be: a usable URL whose service is not there.
   // (Written unencoded it cannot be parsed, and stops the start: below.)
   for (const std::string& password : {std::string("S3cr%2Fet%3F%23pw")}) {
@@ -287,19 +287,19 @@ TEST_F(HostileRepliesTest, PasswordInTheBaseUrlIsHiddenInEveryChatError) {
     Insert(1, "", "Pending", LongText("first"));
     Insert(2, "", "Pending", LongText("second"));
     testsupport::ProcessResult run =
-        Run({{"OPENAI_BASE_URL", "http://user:" + password + "@" + hostPort + "/v1"}});
+        Run({{"OPENAI_BASE_URL", "http://user:" + password + "@" + host_port + "/v1"}});
     EXPECT_EQ(run.exit_status, 0) << run.err;
     ExpectNoPieceOf(run, password);
     ExpectNoPieceOf(run, kUrlPassword);
     ExpectNoSecretPieces(run);
     const std::string line = "ChatCompletion error: Post \"http://user:\\*\\*\\*@" +
-                             Quoted(hostPort) + "/v1/chat/completions\": [^\n]+\n";
+                             Quoted(host_port) + "/v1/chat/completions\": [^\n]+\n";
     EXPECT_TRUE(
         std::regex_match(WithoutSlowEntries(run.out),
                          std::regex(line + "finish 1  Pending\n" + line + "finish 2  Pending\n")))
         << run.out;
   }
-  EXPECT_EQ(chatRequests_.load(), 0);
+  EXPECT_EQ(chat_requests.load(), 0);
 }
 
 TEST_F(HostileRepliesTest, UnusableBaseUrlStopsTheStartWithoutThePassword) {

@@ -13,9 +13,9 @@ namespace {
 // Articles are tagged "KIND-DELAY-ID": the chat stand-in waits DELAY
 // milliseconds, then answers as KIND says. Other articles get a brief at once.
 testsupport::HttpReply AnswerByTag(const std::string& article) {
-  static const std::regex tag("([a-z]+)-([0-9]+)-([0-9]+) .*");
+  static const std::regex kTag("([a-z]+)-([0-9]+)-([0-9]+) .*");
   std::smatch match;
-  if (!std::regex_match(article, match, tag)) return ChatReply("概要 " + article.substr(0, 9));
+  if (!std::regex_match(article, match, kTag)) return ChatReply("概要 " + article.substr(0, 9));
   const std::string kind = match[1], id = match[3];
   std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(match[2])));
   if (kind == "empty") return ChatReply("");
@@ -69,7 +69,7 @@ TEST_F(InFlightTest, EightAtOnceGiveTheOneByOneOutputAndRows) {
   InsertMixedBatch();
   testsupport::ProcessResult alone = Run();
   ASSERT_EQ(alone.exit_status, 0) << alone.err;
-  const std::vector<Row> aloneRows = Rows();
+  const std::vector<Row> alone_rows = Rows();
 
   SetUp();
   answer_ = AnswerByTag;
@@ -77,11 +77,11 @@ TEST_F(InFlightTest, EightAtOnceGiveTheOneByOneOutputAndRows) {
   testsupport::ProcessResult together = Run({{"NEWSBRIEF_CONCURRENCY", "8"}});
   ASSERT_EQ(together.exit_status, 0) << together.err;
   // The one thing that may differ: the time a refused connect took.
-  auto untimedCause = [](const std::string& out) {
+  auto untimed_cause = [](const std::string& out) {
     return std::regex_replace(WithoutSlowEntries(out), std::regex(" after [0-9]+ ms: "),
                               " after some ms: ");
   };
-  EXPECT_EQ(untimedCause(together.out), untimedCause(alone.out));
+  EXPECT_EQ(untimed_cause(together.out), untimed_cause(alone.out));
   // Apart from the time taken, the summary is the same too.
   auto untimed = [](const std::string& err) {
     return std::regex_replace(err, std::regex("[0-9.]+ s\n"), "");
@@ -89,13 +89,13 @@ TEST_F(InFlightTest, EightAtOnceGiveTheOneByOneOutputAndRows) {
   EXPECT_EQ(untimed(together.err), untimed(alone.err));
 
   const std::vector<Row> rows = Rows();
-  ASSERT_EQ(rows.size(), aloneRows.size());
+  ASSERT_EQ(rows.size(), alone_rows.size());
   for (size_t i = 0; i < rows.size(); ++i) {
     SCOPED_TRACE(rows[i].id);
-    EXPECT_EQ(rows[i].id, aloneRows[i].id);
-    EXPECT_EQ(rows[i].brief, aloneRows[i].brief);
-    EXPECT_EQ(rows[i].status, aloneRows[i].status);
-    EXPECT_EQ(rows[i].content, aloneRows[i].content);
+    EXPECT_EQ(rows[i].id, alone_rows[i].id);
+    EXPECT_EQ(rows[i].brief, alone_rows[i].brief);
+    EXPECT_EQ(rows[i].status, alone_rows[i].status);
+    EXPECT_EQ(rows[i].content, alone_rows[i].content);
   }
   EXPECT_EQ(Count(WithoutSlowEntries(together.out), "\nfinish "), 30);
 }

@@ -16,8 +16,8 @@ testsupport::MariaDbServer* JobTest::db_ = nullptr;
 testsupport::HttpServer* JobTest::site_ = nullptr;
 testsupport::HttpServer* JobTest::chat_ = nullptr;
 ChatAnswer JobTest::answer_;
-std::mutex JobTest::answerMutex_;
-std::atomic<int> JobTest::chatRequests_{0};
+std::mutex JobTest::answer_mutex;
+std::atomic<int> JobTest::chat_requests{0};
 
 namespace {
 
@@ -167,11 +167,11 @@ void JobTest::SetUpTestSuite() {
   db_ = new testsupport::MariaDbServer({"--max-allowed-packet=64M"});
   site_ = new testsupport::HttpServer(Site);
   chat_ = new testsupport::HttpServer([](const testsupport::HttpRequest& request) {
-    ++chatRequests_;
+    ++chat_requests;
     std::string article = ArticleOf(nlohmann::json::parse(request.body)["messages"][0]["content"]);
     ChatAnswer answer;
     {
-      std::lock_guard<std::mutex> lock(answerMutex_);
+      std::lock_guard<std::mutex> lock(answer_mutex);
       answer = answer_;
     }
     if (answer) return answer(article);
@@ -187,10 +187,10 @@ void JobTest::TearDownTestSuite() {
 void JobTest::SetUp() {
   ASSERT_TRUE(db_->ok()) << db_->error();
   {
-    std::lock_guard<std::mutex> lock(answerMutex_);
+    std::lock_guard<std::mutex> lock(answer_mutex);
     answer_ = nullptr;
   }
-  chatRequests_ = 0;
+  chat_requests = 0;
   ASSERT_EQ(db_->Execute("DROP DATABASE IF EXISTS rental; CREATE DATABASE rental CHARACTER SET "
                          "utf8mb4; CREATE TABLE rental.t_news (id BIGINT NOT NULL PRIMARY KEY, "
                          "url VARCHAR(1024) NOT NULL DEFAULT '', brief TEXT NULL, status "
@@ -273,7 +273,7 @@ std::vector<Row> JobTest::Rows() {
     Row row;
     row.id = std::stoll(r[0].value_or("0"));
     row.url = r[1].value_or("");
-    row.briefIsNull = !r[2].has_value();
+    row.brief_is_null = !r[2].has_value();
     row.brief = r[2].value_or("");
     row.status = r[3].value_or("");
     row.content = r[4].value_or("");
@@ -294,11 +294,11 @@ std::string JobTest::SiteUrl(const std::string& path) { return site_->Url(path);
 std::string JobTest::ChatUrl() { return chat_->Url("/v1"); }
 
 std::string WithoutSummary(const std::string& err) {
-  static const std::regex summary(
+  static const std::regex kSummary(
       "newsbrief: \\d+ records: \\d+ activated, \\d+ deactivated, \\d+ left pending, \\d+ not "
       "saved, (\\d+ not finished \\([^)\n]*\\), )?\\d+\\.\\d s(, \\d+ prompt \\+ \\d+ completion "
       "tokens)?\n$");
-  return std::regex_replace(err, summary, "");
+  return std::regex_replace(err, kSummary, "");
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -320,11 +320,11 @@ int Count(const std::string& text, const std::string& what) {
 }
 
 std::string WithoutSlowEntries(const std::string& out) {
-  static const std::regex slow(
+  static const std::regex kSlow(
       "\r\n\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d \x1b\\[32m[^ \n]* \x1b\\[33mSLOW SQL >= "
       "200ms\n\x1b\\[0m\x1b\\[31;1m\\[[0-9.]+ms\\] \x1b\\[33m\\[rows:-?\\d+\\]\x1b\\[35m "
       "[^\x1b]*\x1b\\[0m\n?");
-  return std::regex_replace(out, slow, "");
+  return std::regex_replace(out, kSlow, "");
 }
 
 }  // namespace e2e

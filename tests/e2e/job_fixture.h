@@ -34,7 +34,7 @@ inline const std::string kApiKey = "sk-e2eTESTKEY0123456789abcdefghijklmnopqrstu
 struct Row {
   int64_t id = 0;
   std::string url, brief, status, content;
-  bool briefIsNull = false;
+  bool brief_is_null = false;
 };
 
 // The chat service's answer to one prompt: called with the article text (the
@@ -95,8 +95,8 @@ class JobTest : public ::testing::Test {
   // What the chat service answers; tests set it. Default: a brief naming the
   // article's length.
   static ChatAnswer answer_;
-  static std::mutex answerMutex_;
-  static std::atomic<int> chatRequests_;
+  static std::mutex answer_mutex;
+  static std::atomic<int> chat_requests;
 };
 
 // `text` split at LF; a trailing LF gives no empty last line.

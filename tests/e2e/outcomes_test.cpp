@@ -20,8 +20,8 @@ void ExpectLines(const std::string& out, const std::vector<std::string>& expecte
 }
 
 std::string Quoted(const std::string& text) {
-  static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
-  return std::regex_replace(text, special, R"(\$&)");
+  static const std::regex kSpecial(R"([.^$|()\[\]{}*+?\\])");
+  return std::regex_replace(text, kSpecial, R"(\$&)");
 }
 
 TEST_F(JobTest, EveryKindOfRecordEndsRight) {
@@ -116,7 +116,7 @@ TEST_F(JobTest, EveryKindOfRecordEndsRight) {
     SCOPED_TRACE(rows[i].id);
     EXPECT_EQ(rows[i].id, expected[i].id);
     EXPECT_EQ(rows[i].brief, expected[i].brief);
-    EXPECT_FALSE(rows[i].briefIsNull && rows[i].id != 14 && rows[i].id != 15);
+    EXPECT_FALSE(rows[i].brief_is_null && rows[i].id != 14 && rows[i].id != 15);
     EXPECT_EQ(rows[i].status, expected[i].status);
     EXPECT_EQ(rows[i].content, expected[i].content);
   }
@@ -147,7 +147,7 @@ TEST_F(JobTest, OneHundredPerRunLowestIdFirst) {
   testsupport::ProcessResult third = Run();
   EXPECT_EQ(third.exit_status, 0);
   EXPECT_EQ(third.out, "");
-  EXPECT_EQ(chatRequests_.load(), 150);
+  EXPECT_EQ(chat_requests.load(), 150);
 }
 
 // A table the saves cannot write: each failure is logged with the line of the

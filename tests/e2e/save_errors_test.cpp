@@ -14,8 +14,8 @@ namespace {
 // Standard output without the database layer's entries (failed and slow
 // statements): the progress lines alone.
 std::string ProgressLines(const std::string& out) {
-  static const std::regex entry("\r\n\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d [^\n]*\n[^\n]*\n");
-  return std::regex_replace(out, entry, "");
+  static const std::regex kEntry("\r\n\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d [^\n]*\n[^\n]*\n");
+  return std::regex_replace(out, kEntry, "");
 }
 
 // Pages by path, for the texts the shared news site does not serve.
@@ -60,17 +60,17 @@ TEST_F(SaveErrorsTest, TooLongBriefInStrictModeDeactivatesTheRecordAsRead) {
   Row first = RowOf(1);
   EXPECT_EQ(first.status, "Deactivated");
   EXPECT_EQ(first.brief, "");
-  EXPECT_FALSE(first.briefIsNull);
+  EXPECT_FALSE(first.brief_is_null);
   EXPECT_EQ(first.content, "short stored");
   EXPECT_EQ(first.url, url);
   EXPECT_EQ(RowOf(2).status, "Activated");
 
   // The next run finds nothing left to do.
-  chatRequests_ = 0;
+  chat_requests = 0;
   testsupport::ProcessResult again = Run();
   EXPECT_EQ(again.exit_status, 0);
   EXPECT_EQ(again.out, "");
-  EXPECT_EQ(chatRequests_.load(), 0);
+  EXPECT_EQ(chat_requests.load(), 0);
   EXPECT_EQ(RowOf(1).status, "Deactivated");
 }
 
@@ -111,7 +111,7 @@ TEST_F(SaveErrorsTest, TheSqlstateDecidesNotTheMessage) {
   struct Case {
     const char* sqlstate;
     const char* message;
-    int saveLines;  // the second is the deactivation, refused as well
+    int save_lines;  // the second is the deactivation, refused as well
   };
   const Case cases[] = {{"22023", "refused by the table", 2},
                         {"45000", "Data too long for column 'brief' at row 1", 1}};
@@ -128,12 +128,13 @@ TEST_F(SaveErrorsTest, TheSqlstateDecidesNotTheMessage) {
     answer_ = [](const std::string&) { return ChatReply("ok"); };
     testsupport::ProcessResult run = Run();
     EXPECT_EQ(run.exit_status, 0) << run.err;
-    std::string saveLine = "save Error 1644 (" + std::string(c.sqlstate) + "): " + c.message + "\n";
-    std::string expected = "finish 5 ok Activated\n" + saveLine;
-    if (c.saveLines == 2) expected += saveLine;
+    std::string save_line =
+        "save Error 1644 (" + std::string(c.sqlstate) + "): " + c.message + "\n";
+    std::string expected = "finish 5 ok Activated\n" + save_line;
+    if (c.save_lines == 2) expected += save_line;
     EXPECT_EQ(ProgressLines(run.out), expected + "finish 6 ok Activated\n");
     EXPECT_EQ(RowOf(5).status, "Pending");
-    EXPECT_TRUE(RowOf(5).briefIsNull);
+    EXPECT_TRUE(RowOf(5).brief_is_null);
     EXPECT_EQ(RowOf(6).status, "Activated");
   }
 }
@@ -172,7 +173,7 @@ TEST_F(SaveErrorsTest, ConnectionLostMidSaveLeavesTheRecordPending) {
             "finish 2 ok Activated\n");
   Row first = RowOf(1);
   EXPECT_EQ(first.status, "Pending");
-  EXPECT_TRUE(first.briefIsNull);
+  EXPECT_TRUE(first.brief_is_null);
   EXPECT_EQ(RowOf(2).status, "Activated");
 }
 

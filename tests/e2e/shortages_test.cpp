@@ -95,7 +95,7 @@ TEST_F(ShortagesTest, ThreeRefusalsInARowEndTheAskingButRateLimitsDoNot) {
     SCOPED_TRACE(c.status);
     SetUp();
     {
-      std::lock_guard<std::mutex> lock(answerMutex_);
+      std::lock_guard<std::mutex> lock(answer_mutex);
       answer_ = [status = c.status](const std::string&) {
         return ChatError(status, "Incorrect API key provided");
       };
@@ -103,14 +103,14 @@ TEST_F(ShortagesTest, ThreeRefusalsInARowEndTheAskingButRateLimitsDoNot) {
     for (int64_t id = 1; id <= 6; ++id) Insert(id, "", "Pending", LongText(Tag("t", id)));
     testsupport::ProcessResult run = Run();
     EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(chatRequests_.load(), c.asked);
+    EXPECT_EQ(chat_requests.load(), c.asked);
     const bool ends = c.asked < 6;
     EXPECT_EQ(Count(run.err, "no more records are asked"), ends ? 1 : 0) << run.err;
     EXPECT_EQ(Count(run.out, "finish"), c.asked);
     for (const Row& row : Rows()) {
       EXPECT_EQ(row.status, "Pending");
       // Those never asked about are untouched.
-      EXPECT_EQ(row.briefIsNull, row.id > c.asked) << row.id;
+      EXPECT_EQ(row.brief_is_null, row.id > c.asked) << row.id;
     }
     if (ends) {
       EXPECT_NE(run.err.find("newsbrief: 6 records: 0 activated, 0 deactivated, 3 left pending, 0 "

@@ -92,7 +92,7 @@ TEST_F(JobTest, AStopSavesTheFinishedRecordsAndLeavesTheRest) {
     Clock::time_point asked{};
     Stopper stop{c.signal, [&](const std::string& out) {
                    if (c.concurrency == 1) return out.find("finish 1 ") != std::string::npos;
-                   if (chatRequests_.load() < 8) return false;
+                   if (chat_requests.load() < 8) return false;
                    if (asked == Clock::time_point{}) asked = Clock::now();
                    return Clock::now() - asked > std::chrono::milliseconds(500);
                  }};
@@ -119,11 +119,11 @@ TEST_F(JobTest, AStopSavesTheFinishedRecordsAndLeavesTheRest) {
     for (const Row& row : Rows()) {
       EXPECT_EQ(row.status, done(row.id) ? "Activated" : "Pending") << row.id;
       if (!done(row.id)) {
-        EXPECT_TRUE(row.briefIsNull) << row.id;
+        EXPECT_TRUE(row.brief_is_null) << row.id;
         EXPECT_EQ(row.content, "") << row.id;
       }
     }
-    EXPECT_EQ(static_cast<size_t>(chatRequests_.load()), finished);
+    EXPECT_EQ(static_cast<size_t>(chat_requests.load()), finished);
     for (pid_t child : stop.children) EXPECT_TRUE(Gone(child)) << child;
   }
 }
@@ -139,7 +139,7 @@ TEST_F(JobTest, ASecondSignalEndsTheJobAtOnce) {
   Clock::time_point asked{};
   Stopper stop{SIGTERM,
                [&](const std::string&) {
-                 if (chatRequests_.load() < 8) return false;
+                 if (chat_requests.load() < 8) return false;
                  if (asked == Clock::time_point{}) asked = Clock::now();
                  return Clock::now() - asked > std::chrono::milliseconds(500);
                },

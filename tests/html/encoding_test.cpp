@@ -76,9 +76,9 @@ TEST(EncodingLabels, TableIsSortedAndEveryConverterOpens) {
   }
   for (size_t i = 0; i <= static_cast<size_t>(Encoding::kXUserDefined); ++i) {
     const EncodingInfo& info = kEncodingInfo[i];
-    if (info.iconvName == nullptr) continue;
-    const iconv_t converter = iconv_open("UTF-8", info.iconvName);
-    EXPECT_NE(converter, reinterpret_cast<iconv_t>(-1)) << info.name << " " << info.iconvName;
+    if (info.iconv_name == nullptr) continue;
+    const iconv_t converter = iconv_open("UTF-8", info.iconv_name);
+    EXPECT_NE(converter, reinterpret_cast<iconv_t>(-1)) << info.name << " " << info.iconv_name;
     if (converter != reinterpret_cast<iconv_t>(-1)) iconv_close(converter);
   }
 }

@@ -139,12 +139,12 @@ TEST(GetContent, PagesInLegacyEncodingsYieldUtf8Text) {
   }
 }
 
-[[noreturn]] void ExtractInLimitedChild(const Case& c, bool checkText, rlim_t bytes) {
+[[noreturn]] void ExtractInLimitedChild(const Case& c, bool check_text, rlim_t bytes) {
   rlimit limit;
   limit.rlim_cur = limit.rlim_max = bytes;
   setrlimit(RLIMIT_AS, &limit);
   const std::string text = getContent(c.page, c.dom);
-  std::_Exit(!checkText || text == c.want ? 0 : 3);
+  std::_Exit(!check_text || text == c.want ? 0 : 3);
 }
 
 // Pages the fuzzer found run in a child process limited to `bytes` of
@@ -152,16 +152,16 @@ TEST(GetContent, PagesInLegacyEncodingsYieldUtf8Text) {
 // fails the test instead of exhausting the machine. Under AddressSanitizer,
 // whose shadow memory does not fit such a limit, they run directly, which
 // checks every step of them.
-void ExpectExtractsWithin(const Case& c, bool checkText, rlim_t bytes) {
+void ExpectExtractsWithin(const Case& c, bool check_text, rlim_t bytes) {
   if (base::kAddressSanitizer) {
     const std::string text = getContent(c.page, c.dom);
-    if (checkText) {
+    if (check_text) {
       EXPECT_EQ(text, c.want) << c.what;
     }
     return;
   }
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(ExtractInLimitedChild(c, checkText, bytes), ::testing::ExitedWithCode(0), "")
+  EXPECT_EXIT(ExtractInLimitedChild(c, check_text, bytes), ::testing::ExitedWithCode(0), "")
       << c.what;
 }
 

@@ -30,7 +30,7 @@ std::vector<std::string> Tokens(std::string_view input) {
         for (const html::Attribute& a : t.attributes) {
           s.append(1, ' ').append(a.name).append(1, '=').append(a.value);
         }
-        out.push_back(s + (t.selfClosing ? "/>" : ">"));
+        out.push_back(s + (t.self_closing ? "/>" : ">"));
         break;
       }
       case html::TokenType::kEndTag:

@@ -28,7 +28,7 @@ std::size_t Depth(const html::Node* node) {
 struct Shape {
   long elements = 0;
   long named = 0;  // elements with the asked-for name
-  std::size_t maxDepth = 0;
+  std::size_t max_depth = 0;
   std::string text;
 };
 
@@ -38,22 +38,22 @@ Shape Measure(const html::Document& doc, std::string_view name) {
   const html::Node* n = doc.root();
   std::size_t depth = 0;
   while (n != nullptr) {
-    if (n->isElement()) {
+    if (n->IsElement()) {
       ++s.elements;
       if (n->name() == name) ++s.named;
     }
     if (n->kind() == html::NodeKind::kText) s.text += n->data();
-    s.maxDepth = std::max(s.maxDepth, depth);
-    if (n->firstChild()) {
-      n = n->firstChild();
+    s.max_depth = std::max(s.max_depth, depth);
+    if (n->FirstChild()) {
+      n = n->FirstChild();
       ++depth;
       continue;
     }
-    while (n != nullptr && n->nextSibling() == nullptr) {
+    while (n != nullptr && n->NextSibling() == nullptr) {
       n = n->parent();
       --depth;
     }
-    if (n != nullptr) n = n->nextSibling();
+    if (n != nullptr) n = n->NextSibling();
   }
   return s;
 }
@@ -149,15 +149,15 @@ TEST(TreeBuilder, PagesNestedBelowTheBoundKeepTheirStructure) {
     html::Document doc = html::Parse(Repeat("<div>", divs) + "leaf" + Repeat("</div>", divs), {});
     const html::Node* node = doc.body();
     for (std::size_t i = 0; i < divs; ++i) {
-      ASSERT_NE(node->firstChild(), nullptr) << divs;
-      ASSERT_EQ(node->firstChild(), node->lastChild()) << divs;
-      node = node->firstChild();
+      ASSERT_NE(node->FirstChild(), nullptr) << divs;
+      ASSERT_EQ(node->FirstChild(), node->LastChild()) << divs;
+      node = node->FirstChild();
       ASSERT_EQ(node->name(), "div") << divs;
     }
-    ASSERT_NE(node->firstChild(), nullptr);
-    EXPECT_EQ(node->firstChild()->data(), "leaf") << divs;
+    ASSERT_NE(node->FirstChild(), nullptr);
+    EXPECT_EQ(node->FirstChild()->data(), "leaf") << divs;
     // Document, html and body sit above the first div.
-    EXPECT_EQ(Depth(node->firstChild()), divs + 3) << divs;
+    EXPECT_EQ(Depth(node->FirstChild()), divs + 3) << divs;
   }
 }
 
@@ -169,9 +169,9 @@ TEST(TreeBuilder, DeeperNestingIsFlattenedAtTheBound) {
       html::Parse(Repeat("<div>", kDivs) + "leaf" + Repeat("</div>", kDivs) + "<p>after", {});
   Shape s = Measure(doc, "div");
   EXPECT_EQ(s.named, static_cast<long>(kDivs));
-  EXPECT_LE(s.maxDepth, html::kMaxOpenElements + 2);
+  EXPECT_LE(s.max_depth, html::kMaxOpenElements + 2);
   EXPECT_EQ(s.text, "leafafter");
-  const html::Node* p = doc.body()->lastChild();
+  const html::Node* p = doc.body()->LastChild();
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->name(), "p");
 }
@@ -185,7 +185,7 @@ TEST(TreeBuilder, ElementsOpenedOnAFullStackStayEmpty) {
   Shape s = Measure(doc, "table");
   EXPECT_EQ(s.named, 1);
   EXPECT_EQ(s.text, "xy");
-  EXPECT_LE(s.maxDepth, html::kMaxOpenElements + 1);
+  EXPECT_LE(s.max_depth, html::kMaxOpenElements + 1);
   EXPECT_EQ(Measure(doc, "td").named, 0);
 }
 
@@ -216,7 +216,7 @@ TEST(TreeBuilder, StructureAtTheBoundParses) {
     for (std::size_t depth = html::kMaxOpenElements - 14; depth <= html::kMaxOpenElements + 1;
          ++depth) {
       html::Document doc = html::Parse(Repeat("<x>", depth) + tail + "<p>end", {});
-      EXPECT_LE(Measure(doc, "x").maxDepth, html::kMaxOpenElements + 3) << tail << depth;
+      EXPECT_LE(Measure(doc, "x").max_depth, html::kMaxOpenElements + 3) << tail << depth;
     }
   }
 }
@@ -243,7 +243,7 @@ TEST(TreeBuilder, HostilePagesKeepTheirElements) {
     html::Document doc = html::Parse(c.page, {});
     Shape s = Measure(doc, c.name);
     EXPECT_EQ(s.named, c.count) << c.what;
-    EXPECT_LE(s.maxDepth, html::kMaxOpenElements + 3) << c.what;
+    EXPECT_LE(s.max_depth, html::kMaxOpenElements + 3) << c.what;
   }
 }
 
@@ -266,7 +266,7 @@ TEST(TreeBuilder, HugeAttributeValuesArriveWhole) {
   std::string value(4 << 20, 'v');
   value[12345] = '"';
   html::Document doc = html::Parse("<div data-x='" + value + "' id=a>x</div>", {});
-  const html::Node* div = doc.body()->firstChild();
+  const html::Node* div = doc.body()->FirstChild();
   ASSERT_NE(div, nullptr);
   ASSERT_NE(div->attribute("data-x"), nullptr);
   EXPECT_EQ(*div->attribute("data-x"), value);

@@ -15,7 +15,7 @@ namespace {
 std::vector<std::string> Walk(const html::Node* root) {
   std::vector<std::string> seen;
   for (const html::Node* n = html::NextInTree(root, root); n; n = html::NextInTree(n, root)) {
-    if (n->isElement()) seen.emplace_back(n->name());
+    if (n->IsElement()) seen.emplace_back(n->name());
     if (n->kind() == html::NodeKind::kText) seen.push_back('"' + std::string(n->data()) + '"');
   }
   return seen;
@@ -23,7 +23,7 @@ std::vector<std::string> Walk(const html::Node* root) {
 
 html::Node* FindElement(html::Node* root, std::string_view name) {
   for (html::Node* n = root; n; n = html::NextInTree(n, root)) {
-    if (n->isElement() && n->name() == name) return n;
+    if (n->IsElement() && n->name() == name) return n;
   }
   return nullptr;
 }
@@ -63,11 +63,11 @@ TEST(TreeDocument, RemovingANodeTakesItsSubtreeAndRelinksSiblings) {
     doc.Remove(gone);
     EXPECT_EQ(Walk(div), c.left) << c.remove;
     EXPECT_EQ(gone->parent(), nullptr);
-    EXPECT_EQ(gone->nextSibling(), nullptr);
-    EXPECT_EQ(gone->previousSibling(), nullptr);
+    EXPECT_EQ(gone->NextSibling(), nullptr);
+    EXPECT_EQ(gone->PreviousSibling(), nullptr);
     // The removed subtree stays whole and readable.
-    ASSERT_NE(gone->firstChild(), nullptr);
-    EXPECT_EQ(gone->firstChild()->kind(), html::NodeKind::kText);
+    ASSERT_NE(gone->FirstChild(), nullptr);
+    EXPECT_EQ(gone->FirstChild()->kind(), html::NodeKind::kText);
     // Removing again, or removing the document node, changes nothing.
     doc.Remove(gone);
     doc.Remove(doc.root());
@@ -78,7 +78,7 @@ TEST(TreeDocument, RemovingANodeTakesItsSubtreeAndRelinksSiblings) {
 TEST(TreeDocument, BodyIsTheHtmlElementsBodyChild) {
   struct Case {
     const char* page;
-    bool hasBody;
+    bool has_body;
   };
   const Case cases[] = {
       {"", true},
@@ -88,12 +88,12 @@ TEST(TreeDocument, BodyIsTheHtmlElementsBodyChild) {
   };
   for (const Case& c : cases) {
     html::Document doc = html::Parse(c.page, {});
-    ASSERT_NE(doc.documentElement(), nullptr) << c.page;
-    EXPECT_EQ(doc.documentElement()->name(), "html");
+    ASSERT_NE(doc.DocumentElement(), nullptr) << c.page;
+    EXPECT_EQ(doc.DocumentElement()->name(), "html");
     html::Node* body = doc.body();
-    EXPECT_EQ(body != nullptr, c.hasBody) << c.page;
+    EXPECT_EQ(body != nullptr, c.has_body) << c.page;
     if (body) {
-      EXPECT_EQ(body->parent(), doc.documentElement());
+      EXPECT_EQ(body->parent(), doc.DocumentElement());
     }
   }
 }
@@ -141,9 +141,9 @@ TEST(TreeDocument, TemplateContentsAreOutsideTheWalk) {
   html::Document doc = html::Parse("<body><template><p>inside</p></template>after", {});
   html::Node* templ = FindElement(doc.root(), "template");
   ASSERT_NE(templ, nullptr);
-  EXPECT_EQ(templ->firstChild(), nullptr);
-  ASSERT_NE(templ->templateContent(), nullptr);
-  EXPECT_EQ(Walk(templ->templateContent()), (std::vector<std::string>{"p", "\"inside\""}));
+  EXPECT_EQ(templ->FirstChild(), nullptr);
+  ASSERT_NE(templ->TemplateContent(), nullptr);
+  EXPECT_EQ(Walk(templ->TemplateContent()), (std::vector<std::string>{"p", "\"inside\""}));
   EXPECT_EQ(Walk(doc.body()), (std::vector<std::string>{"template", "\"after\""}));
 }
 
@@ -206,7 +206,7 @@ TEST(TreeDocument, HandBuiltMillionDeepTreeNeedsNoRecursion) {
   long elements = 0;
   const html::Node* last = nullptr;
   for (const html::Node* n = doc->root(); n; n = html::NextInTree(n, doc->root())) {
-    if (n->isElement()) ++elements;
+    if (n->IsElement()) ++elements;
     last = n;
   }
   EXPECT_EQ(elements, kDepth);

@@ -68,11 +68,11 @@ void DumpNode(std::string& out, const html::Node* n, std::size_t depth) {
       Indent(out, depth);
       out += "<!DOCTYPE ";
       out += n->name();
-      if (!n->publicId().empty() || !n->systemId().empty()) {
+      if (!n->PublicId().empty() || !n->SystemId().empty()) {
         out += " \"";
-        out += n->publicId();
+        out += n->PublicId();
         out += "\" \"";
-        out += n->systemId();
+        out += n->SystemId();
         out += '"';
       }
       out += ">\n";
@@ -97,7 +97,7 @@ std::string DumpTree(const html::Node* root) {
     std::size_t depth;
   };
   std::vector<Frame> stack;
-  if (root->firstChild()) stack.push_back({root->firstChild(), 0});
+  if (root->FirstChild()) stack.push_back({root->FirstChild(), 0});
   while (!stack.empty()) {
     Frame& top = stack.back();
     const html::Node* node = top.next;
@@ -106,15 +106,15 @@ std::string DumpTree(const html::Node* root) {
       stack.pop_back();
       continue;
     }
-    top.next = node->nextSibling();
+    top.next = node->NextSibling();
     DumpNode(out, node, depth);
-    if (const html::Node* content = node->templateContent()) {
+    if (const html::Node* content = node->TemplateContent()) {
       Indent(out, depth + 1);
       out += "content\n";
-      if (node->firstChild()) stack.push_back({node->firstChild(), depth + 1});
-      if (content->firstChild()) stack.push_back({content->firstChild(), depth + 2});
-    } else if (node->firstChild()) {
-      stack.push_back({node->firstChild(), depth + 1});
+      if (node->FirstChild()) stack.push_back({node->FirstChild(), depth + 1});
+      if (content->FirstChild()) stack.push_back({content->FirstChild(), depth + 2});
+    } else if (node->FirstChild()) {
+      stack.push_back({node->FirstChild(), depth + 1});
     }
   }
   return out;

@@ -100,7 +100,7 @@ class QuorbelTest : public testing::Test {
     settings.api_key = key;
     settings.base_url = base_url;
     settings.timeout = timeout;
-    configureQuorbel(settings);
+    ConfigureQuorbel(settings);
   }
 
   static Outcome Ask(const std::string& content) {
@@ -159,7 +159,7 @@ TEST_F(QuorbelTest, AsksForTheModelOfTheSettings) {
   settings.api_key = kKey;
   settings.base_url = server_.Url("/v1");
   settings.model = "gpt-4o-mini";
-  configureQuorbel(settings);
+  ConfigureQuorbel(settings);
   EXPECT_EQ(Ask(std::string(300, 'x')).brief, "摘要");
   ASSERT_EQ(server_.Requests().size(), 1u);
   EXPECT_TRUE(server_.Requests()[0].body.starts_with(

@@ -18,13 +18,13 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   int out[2], err[2];
   if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return result;
 
-  std::vector<std::string> envStrings;
-  for (const auto& [name, value] : env) envStrings.push_back(name + "=" + value);
+  std::vector<std::string> env_strings;
+  for (const auto& [name, value] : env) env_strings.push_back(name + "=" + value);
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   std::vector<char*> envp;
-  for (auto& e : envStrings) envp.push_back(e.data());
+  for (auto& e : env_strings) envp.push_back(e.data());
   envp.push_back(nullptr);
 
   auto start = std::chrono::steady_clock::now();

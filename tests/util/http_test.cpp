@@ -55,9 +55,9 @@ TEST(GetHtmlTest, RedirectedRequestCarriesCredentialsAndRefererInOrder) {
 // address that gave it. Its body is read and dropped, so that the connection
 // serves the next fetch; a 301 without a Location is read like any page.
 TEST(GetHtmlTest, AnErrorStatusIsAFailedFetch) {
-  const std::string errorPage = "<html><body>" + std::string(200000, 'x') + "</body></html>";
+  const std::string error_page = "<html><body>" + std::string(200000, 'x') + "</body></html>";
   HttpServer server([&](const HttpRequest& request) {
-    if (request.target == "/gone") return HttpReply::Text(404, errorPage);
+    if (request.target == "/gone") return HttpReply::Text(404, error_page);
     if (request.target == "/broken") return HttpReply::Text(500, "<h1>oops</h1>");
     if (request.target == "/teapot") return HttpReply::Text(418, "short and stout");
     if (request.target == "/old") return HttpReply::Redirect(302, "/gone");
@@ -105,12 +105,12 @@ TEST(GetHtmlTest, ABodyThatIsNoPageIsAFailedFetch) {
     if (request.target == "/odd") reply.headers[0].value = "html";
     return reply;
   });
-  Page pdfPage = GetHtml(server.Url("/report.pdf"));
-  ASSERT_TRUE(pdfPage.error);
-  EXPECT_EQ(pdfPage.error->text,
+  Page pdf_page = GetHtml(server.Url("/report.pdf"));
+  ASSERT_TRUE(pdf_page.error);
+  EXPECT_EQ(pdf_page.error->text,
             "Get \"" + server.Url("/report.pdf") + "\": not a page: application/pdf");
-  EXPECT_EQ(pdfPage.body, "");
-  EXPECT_FALSE(pdfPage.worth_retrying);
+  EXPECT_EQ(pdf_page.body, "");
+  EXPECT_FALSE(pdf_page.worth_retrying);
   for (const char* path : {"/feed", "/bare", "/odd"}) {
     Page page = GetHtml(server.Url(path));
     EXPECT_FALSE(page.error) << path;

@@ -140,7 +140,7 @@ def main() -> None:
     h.append("  // As the standard writes it.")
     h.append("  std::string_view name;")
     h.append("  // The glibc iconv converter that decodes it; nullptr: none does.")
-    h.append("  const char* iconvName;")
+    h.append("  const char* iconv_name;")
     h.append("};")
     h.append("")
     h.append("// Indexed by Encoding.")

@@ -125,8 +125,8 @@ json Tokenize(const std::string& input, html::Tokenizer::State state,
       case html::TokenType::kDoctype:
         // A doctype name, once started, is never empty: empty means missing.
         out.push_back(json::array({"DOCTYPE", text_or_null(!t.name.empty(), t.name),
-                                   text_or_null(t.hasPublicId, t.publicId),
-                                   text_or_null(t.hasSystemId, t.systemId), !t.forceQuirks}));
+                                   text_or_null(t.has_public_id, t.public_id),
+                                   text_or_null(t.has_system_id, t.system_id), !t.force_quirks}));
         break;
       case html::TokenType::kStartTag: {
         json attributes = json::object();
@@ -134,7 +134,7 @@ json Tokenize(const std::string& input, html::Tokenizer::State state,
           attributes[std::string(a.name)] = std::string(a.value);
         }
         json tag = json::array({"StartTag", std::string(t.name), attributes});
-        if (t.selfClosing) tag.push_back(true);
+        if (t.self_closing) tag.push_back(true);
         out.push_back(tag);
         break;
       }

@@ -23,8 +23,8 @@ struct TreeTest {
   std::string data;
   std::string expected;
   bool fragment = false;
-  bool scriptOn = false;
-  bool scriptOff = false;
+  bool script_on = false;
+  bool script_off = false;
 };
 
 std::string ReadFile(const std::filesystem::path& path) {
@@ -53,11 +53,11 @@ std::vector<TreeTest> ParseTests(const std::string& file) {
     std::size_t document = chunk.find("\n#document\n");
     std::string_view header =
         chunk.substr(0, document == std::string_view::npos ? chunk.size() : document + 1);
-    std::size_t afterData = errors == std::string_view::npos ? 0 : errors;
-    std::string_view sections = header.substr(afterData);
+    std::size_t after_data = errors == std::string_view::npos ? 0 : errors;
+    std::string_view sections = header.substr(after_data);
     test.fragment = sections.find("\n#document-fragment\n") != std::string_view::npos;
-    test.scriptOn = sections.find("\n#script-on\n") != std::string_view::npos;
-    test.scriptOff = sections.find("\n#script-off\n") != std::string_view::npos;
+    test.script_on = sections.find("\n#script-on\n") != std::string_view::npos;
+    test.script_off = sections.find("\n#script-off\n") != std::string_view::npos;
     if (document != std::string_view::npos)
       test.expected = std::string(chunk.substr(document + 11));
     while (!test.expected.empty() && test.expected.back() == '\n') test.expected.pop_back();
@@ -66,7 +66,7 @@ std::vector<TreeTest> ParseTests(const std::string& file) {
   return tests;
 }
 
-void RunFile(const std::filesystem::path& path, bool scriptedOnly, SuiteCounts& counts) {
+void RunFile(const std::filesystem::path& path, bool scripted_only, SuiteCounts& counts) {
   std::vector<TreeTest> tests = ParseTests(ReadFile(path));
   for (std::size_t i = 0; i < tests.size(); ++i) {
     const TreeTest& test = tests[i];
@@ -75,9 +75,9 @@ void RunFile(const std::filesystem::path& path, bool scriptedOnly, SuiteCounts& 
       continue;
     }
     std::vector<bool> modes;
-    if (scriptedOnly || test.scriptOn) {
+    if (scripted_only || test.script_on) {
       modes = {true};
-    } else if (test.scriptOff) {
+    } else if (test.script_off) {
       modes = {false};
     } else {
       modes = {false, true};
@@ -90,7 +90,7 @@ void RunFile(const std::filesystem::path& path, bool scriptedOnly, SuiteCounts& 
         ++counts.passed;
         continue;
       }
-      if (scriptedOnly) {
+      if (scripted_only) {
         ++counts.skipped;
         std::printf("SKIP %s #%zu: the expected tree needs its script run\n",
                     path.filename().c_str(), i + 1);
