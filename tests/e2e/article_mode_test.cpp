@@ -61,7 +61,7 @@ testsupport::HttpServer* ArticleModeTest::pages_ = nullptr;
 TEST_F(ArticleModeTest, StoresAndSendsTheArticleOfAPage) {
   std::vector<std::string> prompts;
   {
-    std::lock_guard<std::mutex> lock(answer_mutex);
+    std::lock_guard<std::mutex> lock(answer_mutex_);
     answer_ = [&prompts](const std::string& article) {
       prompts.push_back(article);
       return ChatReply("brief");
@@ -76,7 +76,7 @@ TEST_F(ArticleModeTest, StoresAndSendsTheArticleOfAPage) {
   EXPECT_EQ(row.content, article);
   EXPECT_EQ(row.status, "Activated");
   {
-    std::lock_guard<std::mutex> lock(answer_mutex);
+    std::lock_guard<std::mutex> lock(answer_mutex_);
     answer_ = nullptr;
     ASSERT_EQ(prompts.size(), 1u);
     EXPECT_EQ(prompts[0], article);

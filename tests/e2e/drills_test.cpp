@@ -114,7 +114,7 @@ TEST_F(JobTest, WrongPasswordTouchesNothing) {
   EXPECT_EQ(run.out.find("not-the-password"), std::string::npos);
   EXPECT_EQ(run.err.find("not-the-password"), std::string::npos);
   EXPECT_EQ(RowOf(1).status, "Pending");
-  EXPECT_EQ(chat_requests.load(), 0);
+  EXPECT_EQ(chat_requests_.load(), 0);
 }
 
 TEST_F(JobTest, NoDatabaseServer) {

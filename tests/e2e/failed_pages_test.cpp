@@ -170,7 +170,7 @@ TEST_F(FailedPageTest, ErrorStatusesAndBodiesThatAreNoPageGetNoBrief) {
     }
   }
   // Only the two pages were asked about.
-  EXPECT_EQ(chat_requests.load(), 2);
+  EXPECT_EQ(chat_requests_.load(), 2);
   // Nothing is tried twice without NEWSBRIEF_FETCH_RETRIES.
   EXPECT_EQ(site().Seen("/busy-503").size(), 1u);
 }

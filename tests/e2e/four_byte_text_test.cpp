@@ -80,7 +80,7 @@ TEST_F(JobTest, Utf8ConnectionOverFourByteTextIsRefusedAtStartUp) {
   EXPECT_EQ(run.err.rfind("panic: " + error + "\n\n", 0), 0u) << run.err;
   EXPECT_NE(run.out.find("failed to initialize database, got error " + error), std::string::npos)
       << run.out;
-  EXPECT_EQ(chat_requests.load(), 0);
+  EXPECT_EQ(chat_requests_.load(), 0);
 
   Row first = RowOf(1);
   EXPECT_EQ(first.url, stored_url);

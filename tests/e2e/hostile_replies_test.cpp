@@ -299,7 +299,7 @@ TEST_F(HostileRepliesTest, PasswordInTheBaseUrlIsHiddenInEveryChatError) {
                          std::regex(line + "finish 1  Pending\n" + line + "finish 2  Pending\n")))
         << run.out;
   }
-  EXPECT_EQ(chat_requests.load(), 0);
+  EXPECT_EQ(chat_requests_.load(), 0);
 }
 
 TEST_F(HostileRepliesTest, UnusableBaseUrlStopsTheStartWithoutThePassword) {

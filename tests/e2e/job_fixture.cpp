@@ -16,8 +16,8 @@ testsupport::MariaDbServer* JobTest::db_ = nullptr;
 testsupport::HttpServer* JobTest::site_ = nullptr;
 testsupport::HttpServer* JobTest::chat_ = nullptr;
 ChatAnswer JobTest::answer_;
-std::mutex JobTest::answer_mutex;
-std::atomic<int> JobTest::chat_requests{0};
+std::mutex JobTest::answer_mutex_;
+std::atomic<int> JobTest::chat_requests_{0};
 
 namespace {
 
@@ -167,11 +167,11 @@ void JobTest::SetUpTestSuite() {
   db_ = new testsupport::MariaDbServer({"--max-allowed-packet=64M"});
   site_ = new testsupport::HttpServer(Site);
   chat_ = new testsupport::HttpServer([](const testsupport::HttpRequest& request) {
-    ++chat_requests;
+    ++chat_requests_;
     std::string article = ArticleOf(nlohmann::json::parse(request.body)["messages"][0]["content"]);
     ChatAnswer answer;
     {
-      std::lock_guard<std::mutex> lock(answer_mutex);
+      std::lock_guard<std::mutex> lock(answer_mutex_);
       answer = answer_;
     }
     if (answer) return answer(article);
@@ -187,10 +187,10 @@ void JobTest::TearDownTestSuite() {
 void JobTest::SetUp() {
   ASSERT_TRUE(db_->ok()) << db_->error();
   {
-    std::lock_guard<std::mutex> lock(answer_mutex);
+    std::lock_guard<std::mutex> lock(answer_mutex_);
     answer_ = nullptr;
   }
-  chat_requests = 0;
+  chat_requests_ = 0;
   ASSERT_EQ(db_->Execute("DROP DATABASE IF EXISTS rental; CREATE DATABASE rental CHARACTER SET "
                          "utf8mb4; CREATE TABLE rental.t_news (id BIGINT NOT NULL PRIMARY KEY, "
                          "url VARCHAR(1024) NOT NULL DEFAULT '', brief TEXT NULL, status "

@@ -95,8 +95,8 @@ class JobTest : public ::testing::Test {
   // What the chat service answers; tests set it. Default: a brief naming the
   // article's length.
   static ChatAnswer answer_;
-  static std::mutex answer_mutex;
-  static std::atomic<int> chat_requests;
+  static std::mutex answer_mutex_;
+  static std::atomic<int> chat_requests_;
 };
 
 // `text` split at LF; a trailing LF gives no empty last line.

@@ -147,7 +147,7 @@ TEST_F(JobTest, OneHundredPerRunLowestIdFirst) {
   testsupport::ProcessResult third = Run();
   EXPECT_EQ(third.exit_status, 0);
   EXPECT_EQ(third.out, "");
-  EXPECT_EQ(chat_requests.load(), 150);
+  EXPECT_EQ(chat_requests_.load(), 150);
 }
 
 // A table the saves cannot write: each failure is logged with the line of the

@@ -30,7 +30,7 @@ TEST_F(JobTest, ARateLimitIsWaitedOutOnce) {
   testsupport::ProcessResult run = Run({{"NEWSBRIEF_CHAT_RETRIES", "3"}});
   EXPECT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(WithoutSlowEntries(run.out), "finish 1 概要 Activated\n");
-  EXPECT_EQ(chat_requests.load(), 2);
+  EXPECT_EQ(chat_requests_.load(), 2);
   EXPECT_GE(run.elapsed, std::chrono::seconds(1));  // the wait the service asked for
   EXPECT_EQ(RowOf(1).status, "Activated");
 }
@@ -44,7 +44,7 @@ TEST_F(JobTest, AnOutageOutlastingTheRetriesLeavesTheRecordPending) {
   EXPECT_EQ(WithoutSlowEntries(run.out),
             "ChatCompletion error: error, status code: 503, message: The engine is currently "
             "overloaded\nfinish 1  Pending\n");
-  EXPECT_EQ(chat_requests.load(), 3);
+  EXPECT_EQ(chat_requests_.load(), 3);
   EXPECT_EQ(RowOf(1).status, "Pending");
 }
 
@@ -53,7 +53,7 @@ TEST_F(JobTest, WithoutRetriesNoRequestIsSentTwice) {
   Insert(1, "", "Pending", LongText("once"));
   testsupport::ProcessResult run = Run();
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(chat_requests.load(), 1);
+  EXPECT_EQ(chat_requests_.load(), 1);
   EXPECT_EQ(RowOf(1).brief, "");
 }
 
@@ -72,7 +72,7 @@ TEST_F(JobTest, AnAnswerCutShortIsNotSentAgain) {
     Insert(1, "", "Pending", LongText("cut"));
     testsupport::ProcessResult run = Run({{"NEWSBRIEF_CHAT_RETRIES", "3"}});
     EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(chat_requests.load(), 1);
+    EXPECT_EQ(chat_requests_.load(), 1);
     EXPECT_TRUE(WithoutSlowEntries(run.out).starts_with("ChatCompletion error: ")) << run.out;
     EXPECT_NE(RowOf(1).status, "Activated");
   }
@@ -109,7 +109,7 @@ TEST_F(JobTest, ARateLimitHoldsBackTheOtherRecordsInFlight) {
   std::string expected;
   for (int id = 1; id <= 6; ++id) expected += "finish " + std::to_string(id) + " ok Activated\n";
   EXPECT_EQ(WithoutSlowEntries(run.out), expected);
-  EXPECT_EQ(chat_requests.load(), 7);
+  EXPECT_EQ(chat_requests_.load(), 7);
   std::lock_guard<std::mutex> lock(seen->mutex);
   ASSERT_TRUE(seen->limited_at);
   for (int id = 3; id <= 6; ++id) {

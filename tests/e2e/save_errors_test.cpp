@@ -66,11 +66,11 @@ TEST_F(SaveErrorsTest, TooLongBriefInStrictModeDeactivatesTheRecordAsRead) {
   EXPECT_EQ(RowOf(2).status, "Activated");
 
   // The next run finds nothing left to do.
-  chat_requests = 0;
+  chat_requests_ = 0;
   testsupport::ProcessResult again = Run();
   EXPECT_EQ(again.exit_status, 0);
   EXPECT_EQ(again.out, "");
-  EXPECT_EQ(chat_requests.load(), 0);
+  EXPECT_EQ(chat_requests_.load(), 0);
   EXPECT_EQ(RowOf(1).status, "Deactivated");
 }
 

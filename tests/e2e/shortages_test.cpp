@@ -95,7 +95,7 @@ TEST_F(ShortagesTest, ThreeRefusalsInARowEndTheAskingButRateLimitsDoNot) {
     SCOPED_TRACE(c.status);
     SetUp();
     {
-      std::lock_guard<std::mutex> lock(answer_mutex);
+      std::lock_guard<std::mutex> lock(answer_mutex_);
       answer_ = [status = c.status](const std::string&) {
         return ChatError(status, "Incorrect API key provided");
       };
@@ -103,7 +103,7 @@ TEST_F(ShortagesTest, ThreeRefusalsInARowEndTheAskingButRateLimitsDoNot) {
     for (int64_t id = 1; id <= 6; ++id) Insert(id, "", "Pending", LongText(Tag("t", id)));
     testsupport::ProcessResult run = Run();
     EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(chat_requests.load(), c.asked);
+    EXPECT_EQ(chat_requests_.load(), c.asked);
     const bool ends = c.asked < 6;
     EXPECT_EQ(Count(run.err, "no more records are asked"), ends ? 1 : 0) << run.err;
     EXPECT_EQ(Count(run.out, "finish"), c.asked);

@@ -37,7 +37,7 @@ TEST_F(JobTest, StallingSiteHoldsOnlyItsRecordWhenOthersAreInFlight) {
   EXPECT_EQ(out.substr(out.find('\n') + 1), expected);
   EXPECT_LT(run.elapsed, std::chrono::seconds(150));
   // Each of the others was asked for once, none held up by the stall.
-  EXPECT_EQ(chat_requests.load(), 8);
+  EXPECT_EQ(chat_requests_.load(), 8);
   for (int id = 2; id <= 9; ++id) EXPECT_EQ(RowOf(id).status, "Activated") << id;
 }
 

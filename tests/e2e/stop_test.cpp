@@ -92,7 +92,7 @@ TEST_F(JobTest, AStopSavesTheFinishedRecordsAndLeavesTheRest) {
     Clock::time_point asked{};
     Stopper stop{c.signal, [&](const std::string& out) {
                    if (c.concurrency == 1) return out.find("finish 1 ") != std::string::npos;
-                   if (chat_requests.load() < 8) return false;
+                   if (chat_requests_.load() < 8) return false;
                    if (asked == Clock::time_point{}) asked = Clock::now();
                    return Clock::now() - asked > std::chrono::milliseconds(500);
                  }};
@@ -123,7 +123,7 @@ TEST_F(JobTest, AStopSavesTheFinishedRecordsAndLeavesTheRest) {
         EXPECT_EQ(row.content, "") << row.id;
       }
     }
-    EXPECT_EQ(static_cast<size_t>(chat_requests.load()), finished);
+    EXPECT_EQ(static_cast<size_t>(chat_requests_.load()), finished);
     for (pid_t child : stop.children) EXPECT_TRUE(Gone(child)) << child;
   }
 }
@@ -139,7 +139,7 @@ TEST_F(JobTest, ASecondSignalEndsTheJobAtOnce) {
   Clock::time_point asked{};
   Stopper stop{SIGTERM,
                [&](const std::string&) {
-                 if (chat_requests.load() < 8) return false;
+                 if (chat_requests_.load() < 8) return false;
                  if (asked == Clock::time_point{}) asked = Clock::now();
                  return Clock::now() - asked > std::chrono::milliseconds(500);
                },
