@@ -25,9 +25,6 @@ NamedReferenceMatch MatchNamedReference(std::string_view text);
 // value above 0x10FFFF to mean "too large".
 void AppendNumericReference(uint32_t code, std::string& out);
 
-// Appends `code_point` (at most 0x10FFFF) as UTF-8.
-void AppendUtf8(uint32_t code_point, std::string& out);
-
 }  // namespace html
 
 #endif  // NEWSBRIEF_HTML_CHAR_REF_H_

@@ -24,10 +24,7 @@ std::string DecodeUserDefined(std::string_view bytes) {
       out.push_back(c);
       continue;
     }
-    const unsigned code = 0xF700u + byte;
-    out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    base::AppendUtf8(0xF700u + byte, out);
   }
   return out;
 }

@@ -40,24 +40,6 @@ std::optional<unsigned> EscapedUnit(std::string_view text) {
 bool IsHighSurrogate(unsigned unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(unsigned unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
-void AppendUtf8(std::string& out, unsigned code_point) {
-  if (code_point < 0x80) {
-    out += static_cast<char>(code_point);
-  } else if (code_point < 0x800) {
-    out += static_cast<char>(0xC0 | (code_point >> 6));
-    out += static_cast<char>(0x80 | (code_point & 0x3F));
-  } else if (code_point < 0x10000) {
-    out += static_cast<char>(0xE0 | (code_point >> 12));
-    out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code_point & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code_point >> 18));
-    out += static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code_point & 0x3F));
-  }
-}
-
 // Appends one escape, already checked, from the start of `raw`; returns
 // the bytes it took.
 std::size_t DecodeEscape(std::string_view raw, std::string& out) {
@@ -87,14 +69,14 @@ std::size_t DecodeEscape(std::string_view raw, std::string& out) {
   if (IsHighSurrogate(unit)) {
     std::optional<unsigned> low = EscapedUnit(raw.substr(6));
     if (low && IsLowSurrogate(*low)) {
-      AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (*low - 0xDC00));
+      base::AppendUtf8(0x10000 + ((unit - 0xD800) << 10) + (*low - 0xDC00), out);
       return 12;
     }
   }
   if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
     out += base::kReplacementCharacter;  // half a pair
   } else {
-    AppendUtf8(out, unit);
+    base::AppendUtf8(unit, out);
   }
   return 6;
 }

@@ -17,7 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "html/char_ref.h"
+#include "base/utf8.h"
 #include "html/tokenizer.h"
 #include "suites.h"
 
@@ -58,7 +58,7 @@ std::optional<std::string> Unescape(const std::string& s) {
     } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
       return std::nullopt;
     }
-    html::AppendUtf8(cp, out);
+    base::AppendUtf8(cp, out);
   }
   return out;
 }
