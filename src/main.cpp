@@ -354,7 +354,7 @@ class Pass {
   }
 
   // Prints the summary line; returns the stop signal, 0 when none came.
-  int end() {
+  int End() {
     base::WriteStderr(SummaryLine(tally_, steps_.now() - started_at_));
     // A stop that came while the finished records were being saved still
     // says how the job ended.
@@ -402,7 +402,7 @@ int loopMaxId(PassSteps& steps, const PassSettings& settings) {
     pass.Wait();
   }
   pass.SaveWhatIsFinished();
-  return pass.end();
+  return pass.End();
 }
 
 int loopMaxId(const PassSettings& settings) {
