@@ -24,6 +24,7 @@
 #include "command_line.h"
 #include "db/db.h"
 #include "model/t_news.h"
+#include "net/client_settings.h"
 #include "openai/retry.h"
 #include "page_text.h"
 #include "pass.h"
@@ -434,6 +435,7 @@ int main(int argc, char** argv) {
   if (base::MaybeError error = db::Open(settings->database)) {
     Panic(error->text, "start-up: opening the database");
   }
+  net::UseProxyEnvironment(settings->proxy_environment);
   ConfigureQuorbel(settings->chat);
   ConfigurePageText(settings->page_text, settings->page_text_mode);
 

@@ -37,7 +37,7 @@ class HttpClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetLimitsForTesting(TestLimits());
-    SetProxyEnvironmentForTesting({});
+    UseProxyEnvironment({});
   }
 };
 
@@ -119,43 +119,46 @@ TEST_F(HttpClientTest, PasswordsNeverShowInErrorsWhateverTheUrlHolds) {
   std::string site = "http://news.localhost:" + refused.substr(refused.find(':') + 1) + "/";
   const Case cases[] = {
       {"GET",
-       "http://user:pa/ss.word@" + refused + "/x",
+       "http://user:pa/ss.w0rd@" + refused + "/x",
        {},
-       "pa/ss.word",
-       "parse \"http://user:***@" + refused + "/x\": "},
+       "pa/ss.w0rd",
+       "Get \"http://user:***@" + refused +
+           "/x\": the URL reads two ways; percent-encode the "
+           "password"},
       {"POST",
-       "http://user:pa?ss.word@" + refused + "/v1/chat/completions",
+       "http://user:pa?ss.w0rd@" + refused + "/v1/chat/completions",
        {},
-       "pa?ss.word",
-       "parse \"http://user:***@" + refused + "/v1/chat/completions\": "},
+       "pa?ss.w0rd",
+       "Post \"http://user:***@" + refused +
+           "/v1/chat/completions\": the URL reads two ways; percent-encode the password"},
       {"GET",
-       "http://user:pa@ss.word@" + refused + "/x",
+       "http://user:pa@ss.w0rd@" + refused + "/x",
        {},
-       "pa@ss.word",
+       "pa@ss.w0rd",
        "Get \"http://user:***@" + refused + "/x\": "},
       {"POST",
-       "http://user:pa%2Fss.word@" + refused + "/v1",
+       "http://user:pa%2Fss.w0rd@" + refused + "/v1",
        {},
-       "pa%2Fss.word",
+       "pa%2Fss.w0rd",
        "Post \"http://user:***@" + refused + "/v1\": "},
       {"GET",
        site,
-       {{"HTTP_PROXY", "http://pu:pr/oxy.pass@proxy host:3128"}},
-       "pr/oxy.pass",
+       {{"HTTP_PROXY", "http://pu:pr/oxy.pa55@proxy host:3128"}},
+       "pr/oxy.pa55",
        "Get \"" + site + "\": invalid proxy address \"http://pu:***@proxy host:3128\": "},
       {"GET",
        site,
-       {{"HTTP_PROXY", "pu:pr?oxy#pass@[::1:3128"}},
-       "pr?oxy#pass",
+       {{"HTTP_PROXY", "pu:pr?oxy#pa55@[::1:3128"}},
+       "pr?oxy#pa55",
        "Get \"" + site + "\": invalid proxy address \"pu:***@[::1:3128\": "},
       {"GET",
        site,
-       {{"HTTP_PROXY", "http://pu:pr@oxy.pass@" + refused}},
-       "pr@oxy.pass",
+       {{"HTTP_PROXY", "http://pu:pr@oxy.pa55@" + refused}},
+       "pr@oxy.pa55",
        "Get \"" + site + "\": "},
   };
   for (const Case& c : cases) {
-    SetProxyEnvironmentForTesting(c.proxy);
+    UseProxyEnvironment(c.proxy);
     Request request;
     request.method = c.method;
     request.url = c.url;
@@ -633,7 +636,7 @@ TEST_F(HttpClientTest, ProxyFromTheEnvironmentGetsAbsoluteTargetsAndCredentials)
   HttpServer proxy([](const HttpRequest&) { return HttpReply::Text(200, "via proxy"); });
   std::string url = "http://news.localhost:" + std::to_string(site.port()) + "/a?b=c";
 
-  SetProxyEnvironmentForTesting({{"HTTP_PROXY", "http://pu:pp@" + proxy.HostPort()}});
+  UseProxyEnvironment({{"HTTP_PROXY", "http://pu:pp@" + proxy.HostPort()}});
   Exchange proxied = Get(url);
   ASSERT_TRUE(proxied.response) << ErrorText(proxied);
   EXPECT_EQ(proxied.response->body, "via proxy");
@@ -643,10 +646,9 @@ TEST_F(HttpClientTest, ProxyFromTheEnvironmentGetsAbsoluteTargetsAndCredentials)
   EXPECT_FALSE(proxy.Requests()[0].Header("Proxy-Connection"));
 
   // The exception list and the local machine bypass it.
-  SetProxyEnvironmentForTesting(
-      {{"http_proxy", proxy.Url("/")}, {"NO_PROXY", "example.org, .localhost"}});
+  UseProxyEnvironment({{"http_proxy", proxy.Url("/")}, {"NO_PROXY", "example.org, .localhost"}});
   EXPECT_EQ(Get(url).response->body, "direct");
-  SetProxyEnvironmentForTesting({{"HTTP_PROXY", proxy.Url("/")}});
+  UseProxyEnvironment({{"HTTP_PROXY", proxy.Url("/")}});
   EXPECT_EQ(Get(site.Url("/")).response->body, "direct");
   EXPECT_EQ(proxy.Requests().size(), 1u);
 }
@@ -656,8 +658,7 @@ TEST_F(HttpClientTest, Socks5ProxyResolvesTheNameAndGetsTheCredentials) {
     return HttpReply::Text(200, "through socks for " + request.target);
   });
   nettest::Socks5Proxy proxy;
-  SetProxyEnvironmentForTesting(
-      {{"HTTP_PROXY", "socks5://su:sp@127.0.0.1:" + std::to_string(proxy.port())}});
+  UseProxyEnvironment({{"HTTP_PROXY", "socks5://su:sp@127.0.0.1:" + std::to_string(proxy.port())}});
   // Only the proxy can make sense of this name; it leads every name to 127.0.0.1.
   std::string url = "http://news.invalid:" + std::to_string(site.port()) + "/story";
   Exchange exchange = Get(url);
@@ -672,13 +673,13 @@ TEST_F(HttpClientTest, Socks5ProxyResolvesTheNameAndGetsTheCredentials) {
 
 TEST_F(HttpClientTest, ProxyThatCannotBeUsedFailsTheRequest) {
   std::string url = "http://news.localhost:1/";
-  SetProxyEnvironmentForTesting({{"HTTP_PROXY", "proxy host:3128"}});
+  UseProxyEnvironment({{"HTTP_PROXY", "proxy host:3128"}});
   EXPECT_EQ(ErrorText(Get(url)), "Get \"" + url +
                                      "\": invalid proxy address \"proxy host:3128\": parse "
                                      "\"http://proxy host:3128\": invalid character \" \" in "
                                      "host name");
 
-  SetProxyEnvironmentForTesting({{"HTTP_PROXY", "http://127.0.0.1:1"}, {"REQUEST_METHOD", "GET"}});
+  UseProxyEnvironment({{"HTTP_PROXY", "http://127.0.0.1:1"}, {"REQUEST_METHOD", "GET"}});
   EXPECT_EQ(ErrorText(Get(url)),
             "Get \"" + url + "\": refusing to use HTTP_PROXY value in CGI environment");
 }
