@@ -285,10 +285,91 @@ TEST_F(HttpClientTest, DecodesGzipInAnyCaseAndDropsItsFields) {
   EXPECT_EQ(empty.response->body, "");
   EXPECT_FALSE(empty.error) << ErrorText(empty);
 
+  // Another coding is never taken for the body: the send fails, the body
+  // unread, the fields kept.
   Exchange other = Get(server.Url("/br"));
-  EXPECT_EQ(other.response->body, "raw-br-bytes");
+  ASSERT_TRUE(other.response);
+  EXPECT_TRUE(other.refused);
+  EXPECT_EQ(other.response->body, "");
+  EXPECT_EQ(ErrorText(other),
+            "Get \"" + server.Url("/br") + "\": unsupported content coding \"br\"");
   EXPECT_EQ(other.response->Field("Content-Encoding"), "br");
   EXPECT_EQ(other.response->Field("Content-Length"), "12");
+}
+
+// x-gzip is gzip; every gzip layer that the fields list (in one field or
+// several) is undone, identity is none; any other coding, alone or in a
+// stack, fails the send with the body unread, and so do more layers than
+// the client undoes.
+TEST_F(HttpClientTest, UndoesStackedGzipLayersAndRefusesEveryOtherCoding) {
+  const std::string page = "<p>" + std::string(70000, 'n') + "</p>";
+  using Fields = std::vector<std::pair<std::string, std::string>>;
+  struct Case {
+    Fields fields;
+    int layers;           // gzip layers put on the page
+    std::string refusal;  // the cause; empty: the page arrives decoded
+  };
+  const std::vector<Case> cases = {
+      {{{"Content-Encoding", "x-gzip"}}, 1, ""},
+      {{{"Content-Encoding", "X-GZIP"}}, 1, ""},
+      {{{"Content-Encoding", "gzip, gzip"}}, 2, ""},
+      {{{"Content-Encoding", "x-gzip"}, {"Content-Encoding", "gzip"}}, 2, ""},
+      {{{"Content-Encoding", "gzip,identity, ,x-gzip,gzip"}}, 3, ""},
+      {{{"Content-Encoding", "identity"}}, 0, ""},
+      {{{"Content-Encoding", "gzip, gzip, gzip, gzip, gzip, gzip, gzip, gzip"}}, 8, ""},
+      {{{"Content-Encoding", "br"}}, 0, "unsupported content coding \"br\""},
+      {{{"Content-Encoding", "deflate"}}, 1, "unsupported content coding \"deflate\""},
+      {{{"Content-Encoding", "gzip, br"}}, 1, "unsupported content coding \"br\""},
+      {{{"Content-Encoding", "gzip"}, {"Content-Encoding", "zstd"}},
+       1,
+       "unsupported content coding \"zstd\""},
+      {{{"Content-Encoding", "compress"}}, 0, "unsupported content coding \"compress\""},
+      {{{"Content-Encoding", "gzip;q=1"}}, 1, "unsupported content coding \"gzip;q=1\""},
+      {{{"Content-Encoding", "gzip,gzip,gzip,gzip,gzip,gzip,gzip,gzip,gzip"}},
+       9,
+       "content coded more than 8 times"},
+  };
+  size_t at = 0;
+  HttpServer server([&](const HttpRequest& request) {
+    const Case& c = cases.at(std::stoul(request.target.substr(1)));
+    std::string body = page;
+    for (int i = 0; i < c.layers; ++i) body = testsupport::Gzip(body);
+    HttpReply reply = HttpReply::Text(200, body);
+    for (const auto& [name, value] : c.fields) reply.headers.push_back({name, value});
+    return reply;
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fields.front().second);
+    const std::string url = server.Url(std::string("/").append(std::to_string(at++)));
+    Exchange exchange = Get(url);
+    ASSERT_TRUE(exchange.response) << ErrorText(exchange);
+    if (c.refusal.empty()) {
+      EXPECT_FALSE(exchange.error) << ErrorText(exchange);
+      EXPECT_EQ(exchange.response->body, page);
+      EXPECT_EQ(exchange.response->Field("Content-Encoding").has_value(), c.layers == 0);
+    } else {
+      EXPECT_TRUE(exchange.refused);
+      EXPECT_EQ(ErrorText(exchange), "Get \"" + url + "\": " + c.refusal);
+      EXPECT_EQ(exchange.response->body, "");
+    }
+  }
+}
+
+// A stack of layers whose inner one is cut short or damaged is a read error
+// like a damaged single layer.
+TEST_F(HttpClientTest, ADamagedInnerLayerIsAReadError) {
+  const std::string inner = testsupport::Gzip(std::string(30000, 'z'));
+  const std::string cut = testsupport::Gzip(inner.substr(0, inner.size() - 9));
+  std::string garbled = inner;
+  garbled[0] = 'X';
+  HttpServer server([&](const HttpRequest& request) {
+    HttpReply reply =
+        HttpReply::Text(200, request.target == "/cut" ? cut : testsupport::Gzip(garbled));
+    reply.headers.push_back({"Content-Encoding", "gzip, gzip"});
+    return reply;
+  });
+  EXPECT_EQ(ErrorText(Get(server.Url("/cut"))), "unexpected EOF");
+  EXPECT_EQ(ErrorText(Get(server.Url("/garbled"))), "gzip: invalid header");
 }
 
 TEST_F(HttpClientTest, DamagedGzipIsAReadErrorWithTheBytesReadSoFar) {
