@@ -62,8 +62,7 @@ TEST_F(ChatExchangeTest, UnusedMembersOfAnyKindStillGiveABrief) {
             "finish 4  Pending\n");
   EXPECT_TRUE(std::regex_match(
       run.err, std::regex("newsbrief: 4 records: 3 activated, 0 deactivated, 1 left "
-                          "pending, 0 not saved, \\d+\\.\\d s, 9 prompt \\+ 0 "
-                          "completion tokens\n")))
+                          "pending, 0 not saved, \\d+\\.\\d s, 9 prompt tokens\n")))
       << run.err;
   for (int64_t id : {1, 2, 3}) EXPECT_EQ(RowOf(id).status, "Activated") << id;
   EXPECT_EQ(RowOf(4).status, "Pending");

@@ -827,5 +827,30 @@ TEST_F(HttpClientTest, HeaderBlockOverLibcurlsOwnCapFailsAsTooLarge) {
   EXPECT_EQ(ErrorText(exchange).rfind(prefix, 0), 0u) << ErrorText(exchange);
 }
 
+// One line of the header block over 100 KiB (libcurl's cap on a line) has
+// its own cause, whichever line it is; one just under the cap is read.
+TEST_F(HttpClientTest, HeaderLineOverTheLineCapHasItsOwnCause) {
+  SetLimitsForTesting(Limits{});
+  HttpServer server([](const HttpRequest& request) {
+    if (request.target == "/status") {
+      return HttpReply::Raw("HTTP/1.1 200 " + std::string(110 << 10, 'K') + "\r\n\r\n");
+    }
+    HttpReply reply = HttpReply::Text(200, "ok");
+    const size_t value = request.target == "/under" ? (100 << 10) - 100 : (100 << 10) + 1;
+    reply.headers.push_back({"X-Big", std::string(value, 'v')});
+    return reply;
+  });
+  for (const char* path : {"/over", "/status"}) {
+    Exchange exchange = Get(server.Url(path));
+    EXPECT_FALSE(exchange.response) << path;
+    EXPECT_EQ(ErrorText(exchange),
+              "Get \"" + server.Url(path) + "\": response header line over 100 KiB");
+  }
+  Exchange under = Get(server.Url("/under"));
+  ASSERT_TRUE(under.response) << ErrorText(under);
+  EXPECT_FALSE(under.error);
+  EXPECT_EQ(under.response->Field("X-Big")->size(), (100u << 10) - 100);
+}
+
 }  // namespace
 }  // namespace net
