@@ -111,12 +111,13 @@ std::optional<std::string> DecodeToUtf8(std::string_view bytes, Encoding encodin
 }
 
 std::optional<Encoding> DeclaredEncoding(std::string_view bytes, std::string_view content_type,
-                                         Declarations which, PageKind kind) {
+                                         Declarations which, PageKind kind, Reach reach) {
   if (std::optional<Encoding> encoding = EncodingFromContentType(content_type)) {
     if (Counts(*encoding, which)) return encoding;
   }
   if (kind == PageKind::kPlainText) return std::nullopt;
   if (std::optional<Encoding> encoding = PrescanEncoding(bytes, which)) return encoding;
+  if (reach == Reach::kPrescan) return std::nullopt;
   return HeadMetaEncoding(bytes, which);
 }
 
@@ -163,15 +164,20 @@ std::optional<Encoding> Utf16WithoutBom(std::string_view bytes, std::string_view
 
 // ISO-2022-JP is a seven-bit encoding, so a page in it is valid UTF-8: one
 // that declares it, holds its escape sequences and nothing beyond ASCII is
-// decoded all the same. The cheap questions come first: most pages hold no
-// escape byte.
+// decoded all the same. The cheap questions come first: most pages declare
+// UTF-8 early (cheaper to read than a search of the whole page for an
+// escape byte), and most hold no escape byte; only then is the head parsed.
 std::optional<std::string> SevenBitPageToUtf8(std::string_view bytes, std::string_view content_type,
                                               PageKind kind) {
+  const std::optional<Encoding> early =
+      DeclaredEncoding(bytes, content_type, Declarations::kAll, kind, Reach::kPrescan);
+  if (early && early != Encoding::kIso2022Jp) return std::nullopt;
   if (bytes.find('\x1B') == std::string_view::npos) return std::nullopt;
   for (const char c : bytes) {
     if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
   }
-  if (DeclaredEncoding(bytes, content_type, Declarations::kAll, kind) != Encoding::kIso2022Jp) {
+  if (!early &&
+      DeclaredEncoding(bytes, content_type, Declarations::kAll, kind) != Encoding::kIso2022Jp) {
     return std::nullopt;
   }
   return DecodeToUtf8(bytes, Encoding::kIso2022Jp);

@@ -50,8 +50,11 @@ std::optional<std::string> DecodeToUtf8(std::string_view bytes, Encoding encodin
 // `content_type`; for HTML, a meta element in the first kPrescanLength bytes
 // (the prescan), then one later in the head (HeadMetaEncoding). A byte-order
 // mark, which comes before all of them, PageToUtf8 reads itself.
+// With Reach::kPrescan it stops before the head, which costs a parse.
+enum class Reach : unsigned char { kPrescan, kHead };
 std::optional<Encoding> DeclaredEncoding(std::string_view bytes, std::string_view content_type,
-                                         Declarations which, PageKind kind = PageKind::kHtml);
+                                         Declarations which, PageKind kind = PageKind::kHtml,
+                                         Reach reach = Reach::kHead);
 
 // The page `bytes` in UTF-8, as described above, given the response's
 // Content-Type field value `content_type` (empty when there is none);
