@@ -25,6 +25,9 @@
 #include "db/db.h"
 #include "model/t_news.h"
 #include "openai/retry.h"
+#include "ops/counting_steps.h"
+#include "ops/check.h"
+#include "ops/run.h"
 #include "page_text.h"
 #include "pass.h"
 #include "progress_line.h"
@@ -43,6 +46,10 @@ struct Tally {
   size_t records = 0;
   int activated = 0, deactivated = 0, pending = 0, not_saved = 0;
   TokenUse tokens;  // what the chat replies reported, over every record
+  // A dry run's records: those that would be asked and the bytes they would
+  // send, those skipped, those whose page was not fetched.
+  int would_ask = 0, skipped = 0, not_fetched = 0;
+  uint64_t would_send = 0;
   // Why the pass ended before every record was done, if it did.
   std::optional<std::string> cut;
 
@@ -53,9 +60,24 @@ struct Tally {
     if (stored == model::kStatusDeactivated) ++deactivated;
     if (stored == model::kStatusPending) ++pending;
   }
-  // Records the pass never got to save.
+  void CountDry(const RecordRun& run) {
+    switch (run.dry_outcome()) {
+      case RecordRun::DryOutcome::kWouldAsk:
+        ++would_ask;
+        would_send += run.dry_bytes();
+        break;
+      case RecordRun::DryOutcome::kSkipped:
+        ++skipped;
+        break;
+      case RecordRun::DryOutcome::kNotFetched:
+        ++not_fetched;
+        break;
+    }
+  }
+  // Records the pass never got to save (or, in a dry run, to the end).
   size_t NotFinished() const {
-    return records - static_cast<size_t>(activated + deactivated + pending + not_saved);
+    return records - static_cast<size_t>(activated + deactivated + pending + not_saved +
+                                         would_ask + skipped + not_fetched);
   }
 };
 
@@ -66,9 +88,20 @@ std::string TokenUse(const TokenUse& tokens) {
          " completion tokens";
 }
 
-std::string SummaryLine(const Tally& tally, Clock::duration took) {
+std::string SummaryLine(const Tally& tally, Clock::duration took, bool dry_run) {
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.1f", std::chrono::duration<double>(took).count());
+  if (dry_run) {
+    std::string line = "newsbrief: dry run: " + std::to_string(tally.records) +
+                       " records: " + std::to_string(tally.would_ask) + " would be asked (" +
+                       std::to_string(tally.would_send) + " bytes), " +
+                       std::to_string(tally.skipped) + " skipped, " +
+                       std::to_string(tally.not_fetched) + " not fetched, ";
+    if (tally.cut) {
+      line += std::to_string(tally.NotFinished()) + " not finished (" + *tally.cut + "), ";
+    }
+    return line + seconds + " s\n";
+  }
   std::string line = "newsbrief: " + std::to_string(tally.records) +
                      " records: " + std::to_string(tally.activated) + " activated, " +
                      std::to_string(tally.deactivated) + " deactivated, " +
@@ -249,7 +282,8 @@ class Pass {
     // logged it, and whatever rows it delivered form the batch.
     for (model::TNew& record :
          steps.SelectPending(kBatchSize, std::source_location::current()).records) {
-      runs_.push_back(std::make_unique<RecordRun>(std::move(record), settings.trace));
+      runs_.push_back(
+          std::make_unique<RecordRun>(std::move(record), settings.trace, settings.dry_run));
     }
     tally_.records = runs_.size();
     if (!runs_.empty()) runs_.front()->ReleaseOutput();
@@ -284,6 +318,12 @@ class Pass {
   // beside the steps in flight.
   void SaveHeadWhenReady() {
     if (saving_ || head_saved_ || saved_count_ == started_count_ || !runs_[saved_count_]->ready()) {
+      return;
+    }
+    if (shared_.settings.dry_run) {
+      // Nothing is written: the record only counts.
+      tally_.CountDry(*runs_[saved_count_]);
+      head_saved_ = true;
       return;
     }
     saving_ = true;
@@ -349,13 +389,29 @@ class Pass {
       if (!runs_[i]->ready()) continue;
       runs_[i]->ReleaseOutput();
       tally_.tokens += runs_[i]->tokens();
+      if (shared_.settings.dry_run) {
+        tally_.CountDry(*runs_[i]);
+        continue;
+      }
       tally_.count(Saves(*runs_[i]));
     }
   }
 
-  // Prints the summary line; returns the stop signal, 0 when none came.
-  int End() {
-    base::WriteStderr(SummaryLine(tally_, steps_.now() - started_at_));
+  // Prints the summary line and fills `report` when given; returns the stop
+  // signal, 0 when none came.
+  int End(PassReport* report) {
+    const Clock::duration took = steps_.now() - started_at_;
+    base::WriteStderr(SummaryLine(tally_, took, shared_.settings.dry_run));
+    if (report != nullptr) {
+      report->records = tally_.records;
+      report->activated = tally_.activated;
+      report->deactivated = tally_.deactivated;
+      report->pending = tally_.pending;
+      report->not_saved = tally_.not_saved;
+      report->not_finished = tally_.NotFinished();
+      report->tokens = tally_.tokens;
+      report->took = took;
+    }
     // A stop that came while the finished records were being saved still
     // says how the job ended.
     return stop_signal_ != 0 ? stop_signal_ : steps_.StopSignal();
@@ -389,7 +445,8 @@ class Pass {
 
 }  // namespace
 
-int loopMaxId(PassSteps& steps, const PassSettings& settings) {
+int loopMaxId(PassSteps& real_steps, const PassSettings& settings, PassReport* report) {
+  ops::CountingSteps steps(real_steps);
   Pass pass(steps, settings);
   while (!pass.AllSaved() && !pass.StopAsked()) {
     pass.StartWhileSlotsFree();
@@ -402,12 +459,17 @@ int loopMaxId(PassSteps& steps, const PassSettings& settings) {
     pass.Wait();
   }
   pass.SaveWhatIsFinished();
-  return pass.End();
+  const int signal = pass.End(report);
+  if (report != nullptr) {
+    report->chat_requests = steps.chat_requests();
+    report->page_fetches = steps.page_fetches();
+  }
+  return signal;
 }
 
-int loopMaxId(const PassSettings& settings) {
+int loopMaxId(const PassSettings& settings, PassReport* report) {
   RealSteps steps;
-  return loopMaxId(steps, settings);
+  return loopMaxId(steps, settings, report);
 }
 
 #ifndef NEWSBRIEF_NO_ENTRY_POINT
@@ -422,16 +484,31 @@ namespace {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const Clock::time_point started = Clock::now();
   // --help, --version and usage errors end here, before any setting is read.
-  if (std::optional<int> status = HandleJobCommandLine(argc, argv)) return *status;
+  JobMode mode = JobMode::kRun;
+  if (std::optional<int> status = HandleJobCommandLine(argc, argv, mode)) return *status;
 
   // Output may go to a pipe that closes early; a failed write is ignored
   // rather than ending the run.
   std::signal(SIGPIPE, SIG_IGN);
 
   base::Result<Settings> settings = ReadSettings(std::getenv);
+  base::Result<std::optional<std::string>> metrics_file = ops::ReadMetricsFile(std::getenv);
+  if (settings && !metrics_file) settings = metrics_file.error();
+  if (mode == JobMode::kCheck) {
+    if (!settings) {
+      // The check's own line, not a panic: it goes on standard output.
+      base::WriteStdout("check settings: FAIL " + settings.error().text + "\n");
+      return 2;
+    }
+    return ops::RunCheck(*settings);
+  }
   if (!settings) Panic(settings.error().text, "start-up: reading the settings");
+  // Only a real run leaves metrics.
+  if (mode != JobMode::kRun) metrics_file = std::optional<std::string>();
   if (base::MaybeError error = db::Open(settings->database)) {
+    ops::WriteRunMetrics(*metrics_file, ops::MetricsOfRun(nullptr, 2, Clock::now() - started));
     Panic(error->text, "start-up: opening the database");
   }
   ConfigureQuorbel(settings->chat);
@@ -446,11 +523,15 @@ int main(int argc, char** argv) {
   pass.fetch_retry_wait = util::FetchRetryWait;
   pass.jitter_seed = std::random_device{}();
   pass.trace = settings->trace;
+  pass.dry_run = mode == JobMode::kDryRun;
   // From here on a stop signal ends the pass gracefully: what is finished
   // is saved, and the status says which signal it was.
   base::CatchStopSignals();
-  if (const int signal = loopMaxId(pass); signal != 0) return 128 + signal;
-  return 0;
+  PassReport report;
+  const int signal = loopMaxId(pass, &report);
+  const int status = signal != 0 ? 128 + signal : 0;
+  ops::WriteRunMetrics(*metrics_file, ops::MetricsOfRun(&report, status, Clock::now() - started));
+  return status;
 }
 
 #endif  // NEWSBRIEF_NO_ENTRY_POINT
