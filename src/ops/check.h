@@ -13,7 +13,7 @@
 
 #include <chrono>
 
-#include "settings.h"
+#include "config/settings.h"
 
 namespace ops {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "db/connection.h"
-#include "settings.h"
+#include "config/settings.h"
 
 namespace ops {
 

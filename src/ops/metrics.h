@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "base/error.h"
-#include "setting_values.h"
+#include "config/setting_values.h"
 
 namespace ops {
 

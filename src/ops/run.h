@@ -8,7 +8,7 @@
 #include <string>
 
 #include "ops/metrics.h"
-#include "pass.h"
+#include "pass/pass.h"
 
 namespace ops {
 
