@@ -50,15 +50,16 @@ class Watchdog {
         continue;
       }
       const size_t step = step_;
-      if (changed_.wait_for(lock, kCheckBound, [&] { return ended_ || !running_ || step_ != step; })) {
+      if (changed_.wait_for(lock, kCheckBound,
+                            [&] { return ended_ || !running_ || step_ != step; })) {
         continue;
       }
       base::WriteStdout(CheckLine(
           steps_[step].name,
           CheckOutcome::Fail("no answer within " + std::to_string(kCheckBound.count()) + " s")));
       for (size_t i = step + 1; i < steps_.size(); ++i) {
-        base::WriteStdout(
-            CheckLine(steps_[i].name, CheckOutcome::NotChecked("an earlier check ran out of time")));
+        base::WriteStdout(CheckLine(steps_[i].name,
+                                    CheckOutcome::NotChecked("an earlier check ran out of time")));
       }
       std::_Exit(1);
     }

@@ -9,9 +9,9 @@
 #include "net/client_settings.h"
 #include "net/http_client.h"
 #include "net/url.h"
-#include "ops/check.h"
 #include "openai/error_reader.h"
 #include "openai/secret_mask.h"
+#include "ops/check.h"
 
 namespace ops {
 namespace {
@@ -34,8 +34,8 @@ std::string ServerAndDatabase(const db::ConnectionSettings& database) {
 CheckOutcome NoConnection() { return CheckOutcome::NotChecked("no database connection"); }
 
 bool IsTextType(const std::string& type) {
-  static const char* const kTypes[] = {"char", "varchar", "tinytext", "text", "mediumtext",
-                                       "longtext"};
+  static const char* const kTypes[] = {"char", "varchar",    "tinytext",
+                                       "text", "mediumtext", "longtext"};
   for (const char* name : kTypes) {
     if (type == name) return true;
   }
@@ -214,7 +214,8 @@ CheckOutcome CheckChatService(CheckState& state) {
   request.max_body_bytes = kModelListBytes;
   net::Exchange exchange = net::Send(request);
   if (!exchange.response) {
-    const std::string text = exchange.error ? exchange.error->text : "Get \"" + shown_url + "\": no answer";
+    const std::string text =
+        exchange.error ? exchange.error->text : "Get \"" + shown_url + "\": no answer";
     return CheckOutcome::Fail(Hidden(text, chat.api_key));
   }
   const net::Response& response = *exchange.response;
@@ -232,7 +233,8 @@ CheckOutcome CheckChatService(CheckState& state) {
   base::Result<std::vector<std::string>> ids = ModelIds(response.body);
   if (!ids) return CheckOutcome::Fail(shown_url + ": " + ids.error().text);
   for (const std::string& id : *ids) {
-    if (id == chat.model) return CheckOutcome::Ok("model " + chat.model + " listed at " + shown_url);
+    if (id == chat.model)
+      return CheckOutcome::Ok("model " + chat.model + " listed at " + shown_url);
   }
   std::string listed;
   for (size_t i = 0; i < ids->size() && i < kModelsShown; ++i) {
@@ -249,9 +251,8 @@ CheckOutcome CheckChatService(CheckState& state) {
 
 std::vector<CheckStep> CheckSteps(const Settings& /*settings*/) {
   return {
-      {"settings", CheckSettings},   {"database", CheckDatabase},
-      {"table", CheckTable},         {"privileges", CheckPrivileges},
-      {"chat service", CheckChatService},
+      {"settings", CheckSettings},     {"database", CheckDatabase},        {"table", CheckTable},
+      {"privileges", CheckPrivileges}, {"chat service", CheckChatService},
   };
 }
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "db/connection.h"
 #include "config/settings.h"
+#include "db/connection.h"
 
 namespace ops {
 
@@ -21,9 +21,7 @@ struct CheckOutcome {
 
   static CheckOutcome Ok(std::string detail) { return {Verdict::kOk, std::move(detail)}; }
   static CheckOutcome Fail(std::string cause) { return {Verdict::kFail, std::move(cause)}; }
-  static CheckOutcome NotChecked(std::string why) {
-    return {Verdict::kNotChecked, std::move(why)};
-  }
+  static CheckOutcome NotChecked(std::string why) { return {Verdict::kNotChecked, std::move(why)}; }
 };
 
 // What the checks share: the settings, and the database connection once the

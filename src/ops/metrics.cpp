@@ -41,8 +41,8 @@ std::string ErrnoText(int error) { return std::strerror(error); }
 }  // namespace
 
 std::vector<std::pair<std::string, uint64_t>> NoRecords() {
-  return {{"activated", 0}, {"deactivated", 0}, {"pending", 0}, {"not_saved", 0},
-          {"not_finished", 0}};
+  return {
+      {"activated", 0}, {"deactivated", 0}, {"pending", 0}, {"not_saved", 0}, {"not_finished", 0}};
 }
 
 base::Result<std::optional<std::string>> ReadMetricsFile(const EnvironmentLookup& lookup) {
@@ -54,7 +54,7 @@ base::Result<std::optional<std::string>> ReadMetricsFile(const EnvironmentLookup
                     "not a file name ending in .prom (the only files node_exporter reads)");
   }
   const std::string folder = Folder(*path);
-  struct stat seen{};
+  struct stat seen {};
   if (::stat(folder.c_str(), &seen) != 0 || !S_ISDIR(seen.st_mode)) {
     return Unusable("NEWSBRIEF_METRICS_FILE", *path, "its folder does not exist");
   }
@@ -72,8 +72,8 @@ std::string MetricsText(const RunMetrics& metrics, std::optional<double> last_su
   std::string out;
   Metric(out, "newsbrief_last_run_records", "gauge", "Records of the last run, by outcome.");
   for (const auto& [outcome, count] : metrics.records) {
-    out += "newsbrief_last_run_records{outcome=\"" + outcome + "\"} " + std::to_string(count) +
-           "\n";
+    out +=
+        "newsbrief_last_run_records{outcome=\"" + outcome + "\"} " + std::to_string(count) + "\n";
   }
   Metric(out, "newsbrief_last_run_duration_seconds", "gauge", "How long the last run took.");
   out += "newsbrief_last_run_duration_seconds " + Number(metrics.duration_seconds) + "\n";

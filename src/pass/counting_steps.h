@@ -7,7 +7,6 @@
 
 #include "pass/pass.h"
 
-
 class CountingSteps final : public PassSteps {
  public:
   explicit CountingSteps(PassSteps& steps) : steps_(steps) {}

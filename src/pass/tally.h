@@ -47,8 +47,8 @@ struct Tally {
   }
   // Records the pass never got to save (or, in a dry run, to the end).
   size_t NotFinished() const {
-    return records - static_cast<size_t>(activated + deactivated + pending + not_saved +
-                                         would_ask + skipped + not_fetched);
+    return records - static_cast<size_t>(activated + deactivated + pending + not_saved + would_ask +
+                                         skipped + not_fetched);
   }
 };
 

@@ -93,9 +93,10 @@ TEST_F(CheckTest, SoundSetUpPassesAndChangesNothing) {
   Insert(3, SiteUrl("/long/c"), "Activated", "done", "a brief");
   const std::vector<Row> before = Rows();
 
-  testsupport::ProcessResult result = Check({{"NEWSBRIEF_PAGE_TEXT_MODE", "article"},
-                                             {"NEWSBRIEF_CHAT_MAX_INPUT_BYTES", "4000"},
-                                             {"HTTPS_PROXY", "http://user:pr0xy-secret@proxy:3128"}});
+  testsupport::ProcessResult result =
+      Check({{"NEWSBRIEF_PAGE_TEXT_MODE", "article"},
+             {"NEWSBRIEF_CHAT_MAX_INPUT_BYTES", "4000"},
+             {"HTTPS_PROXY", "http://user:pr0xy-secret@proxy:3128"}});
   EXPECT_EQ(result.exit_status, 0) << result.out;
   ASSERT_EQ(Lines(result.out).size(), 5u) << result.out;
   for (const char* name : {"settings", "database", "table", "privileges", "chat service"}) {
@@ -133,13 +134,12 @@ TEST_F(CheckTest, ProxyForTheServiceShownWithoutItsPassword) {
   testsupport::ProcessResult result =
       Check({{"OPENAI_BASE_URL", "https://api.chat.invalid/v1"},
              {"HTTPS_PROXY", "http://user:pr0xy-secret@127.0.0.1:9"}});
-  EXPECT_NE(LineOf(result, "settings")
-                .find("proxy for api.chat.invalid: http://user:***@127.0.0.1:9"),
-            std::string::npos)
+  EXPECT_NE(
+      LineOf(result, "settings").find("proxy for api.chat.invalid: http://user:***@127.0.0.1:9"),
+      std::string::npos)
       << result.out;
   EXPECT_EQ(result.out.find("pr0xy-secret"), std::string::npos) << result.out;
-  EXPECT_EQ(LineOf(result, "chat service").rfind("check chat service: FAIL ", 0), 0u)
-      << result.out;
+  EXPECT_EQ(LineOf(result, "chat service").rfind("check chat service: FAIL ", 0), 0u) << result.out;
   EXPECT_EQ(result.exit_status, 1);
 }
 
@@ -152,8 +152,7 @@ TEST_F(CheckTest, WrongDatabasePasswordFailsTheDatabaseAndSkipsItsChecks) {
   EXPECT_NE(database.find("Access denied"), std::string::npos) << database;
   EXPECT_NE(database.find("database rental"), std::string::npos) << database;
   EXPECT_EQ(LineOf(result, "table"), "check table: not checked (no database connection)");
-  EXPECT_EQ(LineOf(result, "privileges"),
-            "check privileges: not checked (no database connection)");
+  EXPECT_EQ(LineOf(result, "privileges"), "check privileges: not checked (no database connection)");
   // The other checks still run.
   EXPECT_EQ(LineOf(result, "chat service").rfind("check chat service: ok (", 0), 0u);
   EXPECT_EQ(result.out.find(wrong), std::string::npos) << result.out;
@@ -165,20 +164,21 @@ TEST_F(CheckTest, MissingTableAndMissingPrivilegesFail) {
   testsupport::ProcessResult result = Check();
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(LineOf(result, "database").rfind("check database: ok (", 0), 0u) << result.out;
-  EXPECT_EQ(LineOf(result, "table"), "check table: FAIL there is no table t_news in database rental")
+  EXPECT_EQ(LineOf(result, "table"),
+            "check table: FAIL there is no table t_news in database rental")
       << result.out;
 
   SetUp();
   ASSERT_EQ(db_->Execute("DROP USER IF EXISTS 'reader'@'%'; CREATE USER 'reader'@'%' IDENTIFIED "
-                         "BY '" + kPassword + "'; GRANT SELECT ON rental.t_news TO 'reader'@'%'"),
+                         "BY '" +
+                         kPassword + "'; GRANT SELECT ON rental.t_news TO 'reader'@'%'"),
             "");
   Insert(1, SiteUrl("/long/a"), "Pending", "short");
   result = Check({{"NEWSBRIEF_DB_USER", "reader"}});
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(LineOf(result, "table").rfind("check table: ok (", 0), 0u) << result.out;
   const std::string privileges = LineOf(result, "privileges");
-  EXPECT_EQ(privileges.rfind("check privileges: FAIL no update, no insert: ", 0), 0u)
-      << result.out;
+  EXPECT_EQ(privileges.rfind("check privileges: FAIL no update, no insert: ", 0), 0u) << result.out;
   EXPECT_NE(privileges.find("UPDATE command denied"), std::string::npos) << privileges;
   EXPECT_EQ(RowOf(1).status, "Pending");
 }
@@ -201,30 +201,59 @@ TEST_F(CheckTest, ChatServiceAnswers) {
   };
   const std::vector<Case> cases = {
       {"a wrong key, echoed back",
-       [] { return ChatError(401, "Incorrect API key provided: " + kApiKey.substr(0, 20) + "..."); },
+       [] {
+         return ChatError(401, "Incorrect API key provided: " + kApiKey.substr(0, 20) + "...");
+       },
        1,
        "check chat service: FAIL ",
        {"status code: 401", "Incorrect API key provided"}},
-      {"a refused key", [] { return ChatError(403, "not allowed"); }, 1,
-       "check chat service: FAIL ", {"status code: 403", "not allowed"}},
+      {"a refused key",
+       [] { return ChatError(403, "not allowed"); },
+       1,
+       "check chat service: FAIL ",
+       {"status code: 403", "not allowed"}},
       {"a list without the model",
-       [] { return ModelList({"gpt-4o", "gpt-4o-mini", "o1", "o3", "text-x", "six", "seven"}); }, 1,
+       [] {
+         return ModelList({"gpt-4o", "gpt-4o-mini", "o1", "o3", "text-x", "six", "seven"});
+       },
+       1,
        "check chat service: FAIL model gpt-3.5-turbo is not listed",
        {"listed: gpt-4o, gpt-4o-mini, o1, o3, text-x and 2 more"}},
-      {"an empty list", [] { return ModelList({}); }, 1,
-       "check chat service: FAIL model gpt-3.5-turbo is not listed", {"(the list is empty)"}},
-      {"a model whose name only starts the same", [] { return ModelList({"gpt-3.5-turbo-16k"}); },
-       1, "check chat service: FAIL model gpt-3.5-turbo is not listed", {}},
-      {"no list (404)", [] { return ChatError(404, "no such path"); }, 0,
-       "check chat service: not checked (the service lists no models", {"404"}},
-      {"no list (405)", [] { return HttpReply::Text(405, "method not allowed"); }, 0,
-       "check chat service: not checked (", {"405"}},
-      {"a rate limit", [] { return ChatError(429, "slow down"); }, 1, "check chat service: FAIL ",
+      {"an empty list",
+       [] { return ModelList({}); },
+       1,
+       "check chat service: FAIL model gpt-3.5-turbo is not listed",
+       {"(the list is empty)"}},
+      {"a model whose name only starts the same",
+       [] { return ModelList({"gpt-3.5-turbo-16k"}); },
+       1,
+       "check chat service: FAIL model gpt-3.5-turbo is not listed",
+       {}},
+      {"no list (404)",
+       [] { return ChatError(404, "no such path"); },
+       0,
+       "check chat service: not checked (the service lists no models",
+       {"404"}},
+      {"no list (405)",
+       [] { return HttpReply::Text(405, "method not allowed"); },
+       0,
+       "check chat service: not checked (",
+       {"405"}},
+      {"a rate limit",
+       [] { return ChatError(429, "slow down"); },
+       1,
+       "check chat service: FAIL ",
        {"status code: 429", "slow down"}},
-      {"a server error", [] { return ChatError(503, "overloaded"); }, 1,
-       "check chat service: FAIL ", {"status code: 503"}},
-      {"a list that is not JSON", [] { return HttpReply::Text(200, "<html>hi</html>"); }, 1,
-       "check chat service: FAIL ", {"not JSON"}},
+      {"a server error",
+       [] { return ChatError(503, "overloaded"); },
+       1,
+       "check chat service: FAIL ",
+       {"status code: 503"}},
+      {"a list that is not JSON",
+       [] { return HttpReply::Text(200, "<html>hi</html>"); },
+       1,
+       "check chat service: FAIL ",
+       {"not JSON"}},
   };
   for (const Case& c : cases) {
     SetModels(c.models);
@@ -243,7 +272,8 @@ TEST_F(CheckTest, ChatServiceAnswers) {
 TEST_F(CheckTest, ServiceThatIsNotThereFails) {
   testsupport::ProcessResult result = Check({{"OPENAI_BASE_URL", "http://127.0.0.1:9/v1"}});
   EXPECT_EQ(result.exit_status, 1);
-  EXPECT_EQ(LineOf(result, "chat service").rfind("check chat service: FAIL Get \"http://127.0.0.1:9/v1/models\": ", 0),
+  EXPECT_EQ(LineOf(result, "chat service")
+                .rfind("check chat service: FAIL Get \"http://127.0.0.1:9/v1/models\": ", 0),
             0u)
       << result.out;
 }

@@ -33,7 +33,8 @@ class DryRunTest : public JobTest {
 // The bytes a real run's prompts carried, by the tag their article starts with.
 std::map<std::string, size_t> Sent(const std::vector<std::string>& articles) {
   std::map<std::string, size_t> sent;
-  for (const std::string& article : articles) sent[article.substr(0, article.find(' '))] = article.size();
+  for (const std::string& article : articles)
+    sent[article.substr(0, article.find(' '))] = article.size();
   return sent;
 }
 

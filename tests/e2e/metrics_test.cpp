@@ -120,7 +120,7 @@ TEST_F(MetricsTest, TheExporterShowsTheRunsOutcomes) {
 
   // One file, readable by all, no temporary left.
   EXPECT_EQ(FilesIn(*folder_), std::vector<std::string>{"newsbrief.prom"});
-  struct stat seen{};
+  struct stat seen {};
   ASSERT_EQ(::stat(File().c_str(), &seen), 0);
   EXPECT_EQ(seen.st_mode & 0777, 0644u);
 }
@@ -152,9 +152,9 @@ TEST_F(MetricsTest, AFailedStartUpKeepsTheLastSuccess) {
   EXPECT_EQ(SampleValue(text, "newsbrief_last_success_timestamp_seconds"), success) << text;
   EXPECT_GT(SampleValue(text, "newsbrief_last_run_timestamp_seconds").value_or(0), *success);
   for (const char* outcome : {"activated", "deactivated", "pending", "not_saved", "not_finished"}) {
-    EXPECT_EQ(SampleValue(text, std::string("newsbrief_last_run_records{outcome=\"") + outcome +
-                                    "\"}"),
-              0.0)
+    EXPECT_EQ(
+        SampleValue(text, std::string("newsbrief_last_run_records{outcome=\"") + outcome + "\"}"),
+        0.0)
         << outcome;
   }
   EXPECT_EQ(SampleValue(text, "newsbrief_last_run_chat_requests"), 0.0);
