@@ -2,7 +2,9 @@
 
 #include <condition_variable>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "base/output.h"
@@ -11,83 +13,60 @@
 namespace ops {
 namespace {
 
-// Ends the check when one step runs out of time: a connect or a query that
-// never answers cannot hold it. Only one step runs at a time.
-class Watchdog {
- public:
-  explicit Watchdog(const std::vector<CheckStep>& steps) : steps_(steps) {
-    thread_ = std::thread([this] { Watch(); });
-  }
-  ~Watchdog() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      ended_ = true;
-    }
-    changed_.notify_all();
-    thread_.join();
-  }
+// Steps with a bound of their own (the chat service's request) get a few
+// seconds more, so that their own error text comes first.
+constexpr std::chrono::seconds kGrace{5};
 
-  void Begin(size_t step) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    step_ = step;
-    running_ = true;
-    changed_.notify_all();
-  }
-  // Prints the step's line, unless its time ran out first.
-  void End(const CheckOutcome& outcome) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    running_ = false;
-    base::WriteStdout(CheckLine(steps_[step_].name, outcome));
-    changed_.notify_all();
-  }
+// One step on a thread of its own, with what it may change. A step that runs
+// out of time is left to itself with its share: the connection it holds (or
+// was making) is not used again.
+struct StepRun {
+  explicit StepRun(const Settings& settings) : state{settings, nullptr} {}
 
- private:
-  void Watch() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    while (!ended_) {
-      if (!running_) {
-        changed_.wait(lock);
-        continue;
-      }
-      const size_t step = step_;
-      if (changed_.wait_for(lock, kCheckBound,
-                            [&] { return ended_ || !running_ || step_ != step; })) {
-        continue;
-      }
-      base::WriteStdout(CheckLine(
-          steps_[step].name,
-          CheckOutcome::Fail("no answer within " + std::to_string(kCheckBound.count()) + " s")));
-      for (size_t i = step + 1; i < steps_.size(); ++i) {
-        base::WriteStdout(CheckLine(steps_[i].name,
-                                    CheckOutcome::NotChecked("an earlier check ran out of time")));
-      }
-      std::_Exit(1);
-    }
-  }
-
-  const std::vector<CheckStep>& steps_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  size_t step_ = 0;
-  bool running_ = false;
-  bool ended_ = false;
-  std::thread thread_;
+  CheckState state;
+  std::mutex mutex;
+  std::condition_variable ended;
+  std::optional<CheckOutcome> outcome;
 };
 
 }  // namespace
 
 int RunCheck(const Settings& settings) {
   const std::vector<CheckStep> steps = CheckSteps(settings);
-  CheckState state{settings, nullptr};
+  std::unique_ptr<db::Connection> connection;
   bool failed = false;
-  Watchdog watchdog(steps);
-  for (size_t i = 0; i < steps.size(); ++i) {
-    watchdog.Begin(i);
-    CheckOutcome outcome = steps[i].run(state);
+  bool abandoned = false;
+  for (const CheckStep& step : steps) {
+    auto run = std::make_shared<StepRun>(settings);
+    run->state.connection = std::move(connection);
+    std::thread([run, check = step.run] {
+      CheckOutcome outcome = check(run->state);
+      std::lock_guard<std::mutex> lock(run->mutex);
+      run->outcome = std::move(outcome);
+      run->ended.notify_all();
+    }).detach();
+
+    CheckOutcome outcome;
+    {
+      std::unique_lock<std::mutex> lock(run->mutex);
+      if (run->ended.wait_for(lock, kCheckBound + kGrace,
+                              [&] { return run->outcome.has_value(); })) {
+        outcome = std::move(*run->outcome);
+        connection = std::move(run->state.connection);
+      } else {
+        outcome =
+            CheckOutcome::Fail("no answer within " + std::to_string(kCheckBound.count()) + " s");
+        abandoned = true;
+      }
+    }
     failed = failed || outcome.verdict == CheckOutcome::Verdict::kFail;
-    watchdog.End(outcome);
+    base::WriteStdout(CheckLine(step.name, outcome));
   }
-  return failed ? 1 : 0;
+  const int status = failed ? 1 : 0;
+  // A step still waiting on its thread must not meet the process's exit
+  // handlers; the lines are written already (unbuffered).
+  if (abandoned) std::_Exit(status);
+  return status;
 }
 
 }  // namespace ops

@@ -6,8 +6,8 @@
 //   check NAME: not checked (WHY)
 // The checks read and ask, never write: no row is changed, no brief is asked
 // for, no database log entry is written, no secret is shown. Each is bounded
-// by kCheckBound; one that runs out of time fails, the ones after it are not
-// checked, and the check ends there.
+// by kCheckBound; one that runs out of time fails and is left behind (the
+// checks that need what it was making are not checked), and the others go on.
 #ifndef NEWSBRIEF_OPS_CHECK_H_
 #define NEWSBRIEF_OPS_CHECK_H_
 

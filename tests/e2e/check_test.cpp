@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "e2e/job_fixture.h"
+#include "support/unaccepting_listener.h"
 
 namespace e2e {
 namespace {
@@ -276,6 +277,21 @@ TEST_F(CheckTest, ServiceThatIsNotThereFails) {
                 .rfind("check chat service: FAIL Get \"http://127.0.0.1:9/v1/models\": ", 0),
             0u)
       << result.out;
+}
+
+// A database that never answers costs its check about 30 s, not the run's
+// whole time: the checks that need it are not checked, the others go on.
+TEST_F(CheckTest, DatabaseThatNeverAnswersIsBounded) {
+  testsupport::UnacceptingListener silent;
+  ASSERT_TRUE(silent.ok());
+  const std::string port = silent.host_port().substr(silent.host_port().rfind(':') + 1);
+  testsupport::ProcessResult result = Check({{"NEWSBRIEF_DB_PORT", port}});
+  EXPECT_FALSE(result.timed_out);
+  EXPECT_EQ(result.exit_status, 1) << result.out;
+  EXPECT_EQ(LineOf(result, "database"), "check database: FAIL no answer within 30 s") << result.out;
+  EXPECT_EQ(LineOf(result, "table"), "check table: not checked (no database connection)");
+  EXPECT_EQ(LineOf(result, "chat service").rfind("check chat service: ok (", 0), 0u) << result.out;
+  EXPECT_EQ(Lines(result.out).size(), 5u) << result.out;
 }
 
 TEST_F(CheckTest, UnusableSettingEndsWithStatusTwo) {
