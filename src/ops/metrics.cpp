@@ -49,9 +49,9 @@ base::Result<std::optional<std::string>> ReadMetricsFile(const EnvironmentLookup
   std::optional<std::string> path = Lookup(lookup, "NEWSBRIEF_METRICS_FILE");
   if (!path) return std::optional<std::string>();
   const std::string name = path->substr(path->rfind('/') + 1);
-  if (!path->ends_with(".prom") || name.size() <= 5 || name.starts_with('.')) {
+  if (!path->ends_with(".prom") || name.size() <= 5) {
     return Unusable("NEWSBRIEF_METRICS_FILE", *path,
-                    "not a file name ending in .prom (the only files node_exporter reads)");
+                    "not a file name ending in .prom (node_exporter reads only those)");
   }
   const std::string folder = Folder(*path);
   struct stat seen {};
