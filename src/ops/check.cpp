@@ -39,25 +39,30 @@ int RunCheck(const Settings& settings) {
   for (const CheckStep& step : steps) {
     auto run = std::make_shared<StepRun>(settings);
     run->state.connection = std::move(connection);
-    std::thread([run, check = step.run] {
+    std::thread thread([run, check = step.run] {
       CheckOutcome outcome = check(run->state);
       std::lock_guard<std::mutex> lock(run->mutex);
       run->outcome = std::move(outcome);
       run->ended.notify_all();
-    }).detach();
+    });
 
-    CheckOutcome outcome;
+    bool in_time = false;
     {
       std::unique_lock<std::mutex> lock(run->mutex);
-      if (run->ended.wait_for(lock, kCheckBound + kGrace,
-                              [&] { return run->outcome.has_value(); })) {
-        outcome = std::move(*run->outcome);
-        connection = std::move(run->state.connection);
-      } else {
-        outcome =
-            CheckOutcome::Fail("no answer within " + std::to_string(kCheckBound.count()) + " s");
-        abandoned = true;
-      }
+      in_time =
+          run->ended.wait_for(lock, kCheckBound + kGrace, [&] { return run->outcome.has_value(); });
+    }
+    CheckOutcome outcome;
+    if (in_time) {
+      // Joined, so that nothing of the step outlives the check.
+      thread.join();
+      outcome = std::move(*run->outcome);
+      connection = std::move(run->state.connection);
+    } else {
+      thread.detach();
+      outcome =
+          CheckOutcome::Fail("no answer within " + std::to_string(kCheckBound.count()) + " s");
+      abandoned = true;
     }
     failed = failed || outcome.verdict == CheckOutcome::Verdict::kFail;
     base::WriteStdout(CheckLine(step.name, outcome));
