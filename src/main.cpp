@@ -22,6 +22,7 @@
 #include "config/command_line.h"
 #include "config/settings.h"
 #include "db/db.h"
+#include "net/client_settings.h"
 #include "openai/retry.h"
 #include "ops/check.h"
 #include "ops/metrics.h"
@@ -69,6 +70,7 @@ int main(int argc, char** argv) {
     ops::WriteRunMetrics(*metrics_file, ops::MetricsOfRun(nullptr, 2, Clock::now() - started));
     Panic(error->text, "start-up: opening the database");
   }
+  net::UseProxyEnvironment(settings->proxy_environment);
   ConfigureQuorbel(settings->chat);
   ConfigurePageText(settings->page_text, settings->page_text_mode);
 
