@@ -31,6 +31,7 @@
 #include "quorbel.h"
 #include "record_run.h"
 #include "save_thread.h"
+#include "select_unless_stopped.h"
 #include "settings.h"
 #include "util/http.h"
 
@@ -115,8 +116,13 @@ class SameFailures {
 class RealSteps final : public PassSteps {
  public:
   db::Selected SelectPending(int64_t limit, std::source_location where) override {
-    return db::SelectPending(limit, where);
+    std::optional<db::Selected> selected =
+        SelectUnlessStopped([limit, where] { return db::SelectPending(limit, where); });
+    if (!selected) select_given_up_ = true;
+    return selected ? std::move(*selected) : db::Selected{};
   }
+  // A stop came while the select waited; it waits on, on a thread of its own.
+  bool select_given_up() const { return select_given_up_; }
   db::MaybeSaveError Save(model::TNew& record, std::source_location where) override {
     return db::Save(record, where);
   }
@@ -155,6 +161,12 @@ class RealSteps final : public PassSteps {
   }
   void Drive(std::chrono::milliseconds wait) override {
     if (StopSignal() != 0) {
+      if (!replies_taken_) {
+        // One look at the transfers, without waiting: a reply that came with
+        // the stop is finished work, and is read.
+        replies_taken_ = true;
+        net::DriveSends(std::chrono::milliseconds(0));
+      }
       WaitForSave(wait);
       return;
     }
@@ -207,6 +219,8 @@ class RealSteps final : public PassSteps {
     if (poll(&save, 1, static_cast<int>(wait.count())) > 0) saves_.Collect();
   }
 
+  bool select_given_up_ = false;
+  bool replies_taken_ = false;  // the look at the transfers after a stop is made
   std::vector<Child> children_;
   std::vector<std::pair<Done<base::Result<std::string>>, base::Result<std::string>>> in_process_;
   SaveThread saves_;  // last: its thread ends before the rest goes
@@ -334,12 +348,18 @@ class Pass {
   }
 
   // After a pass cut short: the save under way ends first (after a stop
-  // Drive() moves nothing else, and gives up the page-text children at
-  // once), then every finished record goes, in order, past the unfinished
-  // ones.
+  // Drive() reads the replies already there, moves nothing else, and gives
+  // up the page-text children at once), then every finished record goes, in
+  // order, past the unfinished ones; a record whose reply came with the stop
+  // is finished.
   void SaveWhatIsFinished() {
     if (!tally_.cut) return;
-    if (stop_signal_ != 0) steps_.Drive(std::chrono::milliseconds(0));
+    if (stop_signal_ != 0) {
+      steps_.Drive(std::chrono::milliseconds(0));
+      for (size_t i = saved_count_; i < started_count_; ++i) {
+        runs_[i]->TakeReply(shared_, steps_.now());
+      }
+    }
     while (saving_) steps_.Drive(std::chrono::milliseconds(1000));
     if (head_saved_) {
       tally_.tokens += runs_[saved_count_]->tokens();
@@ -391,7 +411,9 @@ class Pass {
 
 int loopMaxId(PassSteps& steps, const PassSettings& settings) {
   Pass pass(steps, settings);
-  while (!pass.AllSaved() && !pass.StopAsked()) {
+  // A stop is looked at first: one that came during the select ends even an
+  // empty pass as stopped.
+  while (!pass.StopAsked() && !pass.AllSaved()) {
     pass.StartWhileSlotsFree();
     pass.Advance();
     pass.SaveHeadWhenReady();
@@ -407,7 +429,11 @@ int loopMaxId(PassSteps& steps, const PassSettings& settings) {
 
 int loopMaxId(const PassSettings& settings) {
   RealSteps steps;
-  return loopMaxId(steps, settings);
+  const int signal = loopMaxId(steps, settings);
+  // The select still waiting holds the database handle that exit()'s
+  // destructors would take down; nothing else is left to do.
+  if (steps.select_given_up()) std::_Exit(128 + signal);
+  return signal;
 }
 
 #ifndef NEWSBRIEF_NO_ENTRY_POINT

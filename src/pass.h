@@ -57,7 +57,9 @@ class PassSteps {
   }
   // Moves the started steps along for at most `wait`, returning sooner when
   // one ended or a stop was asked for, and calls the `done` of each that
-  // ended. Once a stop has been asked for, it only waits for the saves.
+  // ended. Once a stop has been asked for, it only waits for the saves,
+  // after one look at the chat requests without waiting, whose replies
+  // already there are read and handed over.
   virtual void Drive(std::chrono::milliseconds wait) = 0;
   // The signal that asked the pass to stop (SIGTERM, SIGINT), 0 while none has.
   virtual int StopSignal() { return 0; }
@@ -129,9 +131,12 @@ inline constexpr int kSameFailuresToGiveUp = 3;
 // It ends early on a stop signal, or when kSameFailuresToGiveUp records in a
 // row (in record order) failed the same lasting way, after one line on
 // standard error naming the failure. Then no record is started and no request
-// sent any more; the requests in flight are abandoned, their records left
-// untouched and "Pending" without a line; the finished records are printed
-// and saved in record order, also those behind an unfinished one. Returns
+// sent any more; a reply already in when the stop is seen is taken (its
+// record is finished), the other requests in flight are abandoned, their
+// records left untouched and "Pending" without a line; the finished records
+// are printed and saved in record order, also those behind an unfinished
+// one. A stop that comes during the select ends the pass as stopped, with
+// whatever batch it delivered (none, for the real select, which is given up). Returns
 // the stop signal, 0 when there was none.
 int loopMaxId(PassSteps& steps, const PassSettings& settings);
 

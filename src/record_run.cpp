@@ -113,6 +113,13 @@ void RecordRun::Advance(PassSteps& steps, PassShared& shared, Clock::time_point 
   }
 }
 
+void RecordRun::TakeReply(PassShared& shared, Clock::time_point now) {
+  if (stage_ != Stage::kAsking || !answer_) return;
+  BriefOutcome answer = std::move(*answer_);
+  answer_.reset();
+  OnAnswer(std::move(answer), shared, now);
+}
+
 const openai::ChatFailure* RecordRun::LastingFailure() const {
   if (stage_ != Stage::kReady || !last_failure_ || record_.Status != model::kStatusPending) {
     return nullptr;
