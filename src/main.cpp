@@ -126,6 +126,10 @@ class RealSteps final : public PassSteps {
   db::MaybeSaveError Save(model::TNew& record, std::source_location where) override {
     return db::Save(record, where);
   }
+  std::optional<db::PacketOverrun> SaveOverrun(const model::TNew& record,
+                                               size_t brief_bytes) override {
+    return db::SaveOverrun(record, brief_bytes);
+  }
   void StartFetch(const std::string& url, Done<util::Page> done) override {
     util::StartGetHtml(url, std::move(done));
   }
@@ -228,13 +232,23 @@ class RealSteps final : public PassSteps {
 
 }  // namespace
 
+std::string PacketOverrunLine(int64_t id, const db::PacketOverrun& overrun) {
+  return "newsbrief: record " + std::to_string(id) + ": " + std::to_string(overrun.over) +
+         " bytes over the server's max_allowed_packet of " + std::to_string(overrun.limit) + "\n";
+}
+
 std::optional<std::string> SaveRecord(PassSteps& steps, model::TNew& working,
                                       const std::optional<std::string>& content_as_read,
                                       std::source_location where) {
-  db::MaybeSaveError error = steps.Save(working, where);
-  if (!error) return working.Status;
-  base::WriteStdout(ProgressLine("save", {error->text}));
-  if (!db::IsDataError(*error)) return std::nullopt;
+  if (std::optional<db::PacketOverrun> overrun = steps.SaveOverrun(working, working.Brief.size())) {
+    // It could only fail, on every run: the record leaves the queue as read.
+    base::WriteStderr(PacketOverrunLine(working.ID, *overrun));
+  } else {
+    db::MaybeSaveError error = steps.Save(working, where);
+    if (!error) return working.Status;
+    base::WriteStdout(ProgressLine("save", {error->text}));
+    if (!db::IsDataError(*error)) return std::nullopt;
+  }
 
   // The row gets back what the select delivered; the url is never changed.
   model::TNew& deactivated = working;

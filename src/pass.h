@@ -36,6 +36,15 @@ class PassSteps {
   virtual ~PassSteps() = default;
   virtual db::Selected SelectPending(int64_t limit, std::source_location where) = 0;
   virtual db::MaybeSaveError Save(model::TNew& record, std::source_location where) = 0;
+  // Whether saving `record` with a brief of `brief_bytes` bytes would go over
+  // the database server's max_allowed_packet (db::SaveOverrun); by default
+  // every save fits.
+  virtual std::optional<db::PacketOverrun> SaveOverrun(const model::TNew& record,
+                                                       size_t brief_bytes) {
+    (void)record;
+    (void)brief_bytes;
+    return std::nullopt;
+  }
 
   // Each start hands its outcome to `done` exactly once, from a later Drive().
   virtual void StartFetch(const std::string& url, Done<util::Page> done) = 0;
@@ -110,12 +119,24 @@ struct PassSettings {
 // "save" line follows and the record stays "Pending". Any other failure (a
 // lost connection, a lock wait) leaves the record "Pending" for a later run,
 // unless it was the commit's answer that was lost: then the commit may have
-// taken effect all the same. Log entries of the store are attributed to
+// taken effect all the same. A save that cannot fit the server's
+// max_allowed_packet (a brief too long for it) is not tried: its
+// PacketOverrunLine() goes to standard error and the record is saved
+// "Deactivated" as above, without a "save" line. Log entries of the store are attributed to
 // `where`, the caller's line. Returns the status the row now has, or nothing
 // when no save took effect.
 std::optional<std::string> SaveRecord(PassSteps& steps, model::TNew& working,
                                       const std::optional<std::string>& content_as_read,
                                       std::source_location where = std::source_location::current());
+
+// The brief a record's save is sized for before the chat service is asked:
+// 300 characters of at most 4 bytes each, with room to spare.
+inline constexpr size_t kBriefBytesAhead = 2048;
+
+// The line on standard error for a record whose save cannot fit the
+// database server's max_allowed_packet, and which is therefore saved
+// "Deactivated" with its content as read.
+std::string PacketOverrunLine(int64_t id, const db::PacketOverrun& overrun);
 
 // How many records in a row may fail the same lasting way (the chat service
 // answered in full, and would answer the same request the same way: a wrong

@@ -180,6 +180,17 @@ bool RecordRun::WaitToFetchAgain(const util::Page& failed, PassShared& shared,
 }
 
 void RecordRun::Ask(PassSteps& steps, PassShared& shared, Clock::time_point now) {
+  if (!first_asked_) {
+    if (std::optional<db::PacketOverrun> overrun = steps.SaveOverrun(record_, kBriefBytesAhead)) {
+      // A brief could never be saved: the service is not asked, and the
+      // record leaves the queue with what was read.
+      output_.Print(STDERR_FILENO, PacketOverrunLine(record_.ID, *overrun));
+      if (content_as_read_) record_.Content = std::move(*content_as_read_);
+      content_as_read_.reset();
+      Finish("", false);
+      return;
+    }
+  }
   const std::chrono::milliseconds bound = shared.settings.chat_bound;
   if (shared.chat_gate.closed(now)) {
     if (first_asked_ && shared.chat_gate.OpensAt() >= *first_asked_ + bound) {
