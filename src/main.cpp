@@ -5,6 +5,7 @@
 // start-up failure (unusable settings, a database that cannot be opened) ends
 // it early, with "panic: " on standard error and status 2; a stop signal
 // during the pass ends it with 128 + the signal's number.
+#include <malloc.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -468,6 +469,11 @@ int main(int argc, char** argv) {
   // Output may go to a pipe that closes early; a failed write is ignored
   // rather than ending the run.
   std::signal(SIGPIPE, SIG_IGN);
+  // One malloc arena for every thread: the job's threads (the select's, the
+  // saves', the resolver's) allocate little, and a page-text child's memory
+  // limit counts from the job's address space, which each further arena
+  // would grow by 64 MiB it never uses.
+  mallopt(M_ARENA_MAX, 1);
 
   base::Result<Settings> settings = ReadSettings(std::getenv);
   if (!settings) Panic(settings.error().text, "start-up: reading the settings");
