@@ -1,6 +1,7 @@
 #include "openai/request_body.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -89,9 +90,52 @@ void AddEscapedUnit(Sink& out, std::string_view& text) {
   text.remove_prefix(length);
 }
 
+// ASCII bytes written as they are.
+constexpr auto kPlainAscii = [] {
+  std::array<bool, 128> plain{};
+  for (int c = 0x20; c < 0x80; ++c) plain[c] = true;
+  for (unsigned char c : {'"', '\\', '<', '>', '&'}) plain[c] = false;
+  return plain;
+}();
+
+// How many bytes at the start of `text` are written as they are: plain
+// ASCII and valid UTF-8 sequences other than U+2028 and U+2029. A sequence
+// cut off by the end of `text` ends the run.
+size_t PlainPrefix(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      if (!kPlainAscii[c]) break;
+      ++i;
+      continue;
+    }
+    const size_t length = base::Utf8SequenceLength(text.substr(i));
+    if (length == 0) break;
+    if (length == 3 &&
+        (text.substr(i, 3) == kLineSeparator || text.substr(i, 3) == kParagraphSeparator)) {
+      break;
+    }
+    i += length;
+  }
+  return i;
+}
+
+// Escapes the start of `text`, a run of plain bytes or else one unit, and
+// takes it off.
+template <typename Sink>
+void AddEscapedStep(Sink& out, std::string_view& text) {
+  if (const size_t plain = PlainPrefix(text); plain > 0) {
+    out.Add(text.substr(0, plain));
+    text.remove_prefix(plain);
+    return;
+  }
+  AddEscapedUnit(out, text);
+}
+
 template <typename Sink>
 void AddEscaped(Sink& out, std::string_view text) {
-  while (!text.empty()) AddEscapedUnit(out, text);
+  while (!text.empty()) AddEscapedStep(out, text);
 }
 
 void AppendJsonString(std::string& out, std::string_view text) {
@@ -126,7 +170,7 @@ class StreamedReader final : public net::BodyReader {
  public:
   explicit StreamedReader(const std::vector<Piece>& pieces) : pieces_(pieces) {
     if (!pieces_.empty()) rest_ = pieces_.front().text;
-    buffer_.reserve(kChunk + 16);
+    buffer_.reserve(kChunk + 8);  // a unit past the chunk: 6 bytes at most
   }
 
   size_t Read(char* out, size_t room) override {
@@ -155,7 +199,16 @@ class StreamedReader final : public net::BodyReader {
         continue;
       }
       if (pieces_[index_].escaped) {
-        AddEscapedUnit(sink, rest_);
+        // A run of plain bytes at most as long as the room left; a unit cut
+        // off by that bound goes whole.
+        std::string_view run = rest_.substr(0, kChunk - buffer_.size());
+        const size_t plain = PlainPrefix(run);
+        if (plain > 0) {
+          buffer_.append(run.substr(0, plain));
+          rest_.remove_prefix(plain);
+        } else {
+          AddEscapedUnit(sink, rest_);
+        }
       } else {
         const std::string_view bytes = rest_.substr(0, kChunk - buffer_.size());
         buffer_.append(bytes);
