@@ -98,27 +98,47 @@ constexpr auto kPlainAscii = [] {
   return plain;
 }();
 
+// The length of the valid UTF-8 sequence of two to four bytes at `p`
+// (before `end`), 0 when there is none: the well-formed byte sequences of
+// the Unicode standard (table 3-7), checked inline since most of a Chinese
+// text is such sequences.
+size_t MultiByteLength(const unsigned char* p, const unsigned char* end) {
+  const auto cont = [](unsigned char c) { return (c & 0xC0) == 0x80; };
+  const size_t left = static_cast<size_t>(end - p);
+  const unsigned char c = p[0];
+  if (c >= 0xC2 && c <= 0xDF) return left >= 2 && cont(p[1]) ? 2 : 0;
+  if (c >= 0xE0 && c <= 0xEF) {
+    if (left < 3 || !cont(p[2])) return 0;
+    const unsigned char low = c == 0xE0 ? 0xA0 : 0x80, high = c == 0xED ? 0x9F : 0xBF;
+    return p[1] >= low && p[1] <= high ? 3 : 0;
+  }
+  if (c >= 0xF0 && c <= 0xF4) {
+    if (left < 4 || !cont(p[2]) || !cont(p[3])) return 0;
+    const unsigned char low = c == 0xF0 ? 0x90 : 0x80, high = c == 0xF4 ? 0x8F : 0xBF;
+    return p[1] >= low && p[1] <= high ? 4 : 0;
+  }
+  return 0;
+}
+
 // How many bytes at the start of `text` are written as they are: plain
 // ASCII and valid UTF-8 sequences other than U+2028 and U+2029. A sequence
 // cut off by the end of `text` ends the run.
 size_t PlainPrefix(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size()) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
-      if (!kPlainAscii[c]) break;
-      ++i;
+  const auto* begin = reinterpret_cast<const unsigned char*>(text.data());
+  const unsigned char* end = begin + text.size();
+  const unsigned char* p = begin;
+  while (p < end) {
+    if (*p < 0x80) {
+      if (!kPlainAscii[*p]) break;
+      ++p;
       continue;
     }
-    const size_t length = base::Utf8SequenceLength(text.substr(i));
+    const size_t length = MultiByteLength(p, end);
     if (length == 0) break;
-    if (length == 3 &&
-        (text.substr(i, 3) == kLineSeparator || text.substr(i, 3) == kParagraphSeparator)) {
-      break;
-    }
-    i += length;
+    if (length == 3 && p[0] == 0xE2 && p[1] == 0x80 && (p[2] == 0xA8 || p[2] == 0xA9)) break;
+    p += length;
   }
-  return i;
+  return static_cast<size_t>(p - begin);
 }
 
 // Escapes the start of `text`, a run of plain bytes or else one unit, and
