@@ -206,7 +206,7 @@ class StreamedReader final : public net::BodyReader {
   }
 
  private:
-  static constexpr size_t kChunk = 64 * 1024;
+  static constexpr size_t kChunk = size_t{64} * 1024;
 
   bool Refill() {
     buffer_.clear();
