@@ -28,6 +28,8 @@
 #include "page_text.h"
 #include "pass.h"
 #include "progress_line.h"
+#include "queue/claims.h"
+#include "queue/left_alone.h"
 #include "quorbel.h"
 #include "record_run.h"
 #include "save_thread.h"
@@ -42,6 +44,7 @@ using Clock = std::chrono::steady_clock;
 struct Tally {
   size_t records = 0;
   int activated = 0, deactivated = 0, pending = 0, not_saved = 0;
+  int left_to_another = 0;  // in a shared queue, records another instance had
   TokenUse tokens;  // what the chat replies reported, over every record
   // Why the pass ended before every record was done, if it did.
   std::optional<std::string> cut;
@@ -52,10 +55,12 @@ struct Tally {
     if (stored == model::kStatusActivated) ++activated;
     if (stored == model::kStatusDeactivated) ++deactivated;
     if (stored == model::kStatusPending) ++pending;
+    if (stored == queue::kLeftToAnother) ++left_to_another;
   }
   // Records the pass never got to save.
   size_t NotFinished() const {
-    return records - static_cast<size_t>(activated + deactivated + pending + not_saved);
+    return records - static_cast<size_t>(activated + deactivated + pending + not_saved +
+                                         left_to_another);
   }
 };
 
@@ -74,6 +79,9 @@ std::string SummaryLine(const Tally& tally, Clock::duration took) {
                      std::to_string(tally.deactivated) + " deactivated, " +
                      std::to_string(tally.pending) + " left pending, " +
                      std::to_string(tally.not_saved) + " not saved, ";
+  if (tally.left_to_another > 0) {
+    line += std::to_string(tally.left_to_another) + " left to another instance, ";
+  }
   if (tally.cut) {
     line += std::to_string(tally.NotFinished()) + " not finished (" + *tally.cut + "), ";
   }
@@ -115,10 +123,15 @@ class SameFailures {
 class RealSteps final : public PassSteps {
  public:
   db::Selected SelectPending(int64_t limit, std::source_location where) override {
+    if (queue::Claims* claims = queue::SharedQueue()) return claims->SelectAndClaim(limit, where);
     return db::SelectPending(limit, where);
   }
   db::MaybeSaveError Save(model::TNew& record, std::source_location where) override {
+    if (queue::Claims* claims = queue::SharedQueue()) return claims->Save(record, where);
     return db::Save(record, where);
+  }
+  void LetGo(std::span<const int64_t> ids) override {
+    if (queue::Claims* claims = queue::SharedQueue()) claims->Release(ids);
   }
   void StartFetch(const std::string& url, Done<util::Page> done) override {
     util::StartGetHtml(url, std::move(done));
@@ -154,6 +167,7 @@ class RealSteps final : public PassSteps {
     saves_.Start(std::move(saves), std::move(done));
   }
   void Drive(std::chrono::milliseconds wait) override {
+    if (queue::Claims* claims = queue::SharedQueue()) claims->PingIfDue();
     if (StopSignal() != 0) {
       WaitForSave(wait);
       return;
@@ -219,6 +233,7 @@ std::optional<std::string> SaveRecord(PassSteps& steps, model::TNew& working,
                                       std::source_location where) {
   db::MaybeSaveError error = steps.Save(working, where);
   if (!error) return working.Status;
+  if (error->left_to_another) return std::string(queue::kLeftToAnother);  // its line is out
   base::WriteStdout(ProgressLine("save", {error->text}));
   if (!db::IsDataError(*error)) return std::nullopt;
 
@@ -247,11 +262,12 @@ class Pass {
         started_at_(steps.now()) {
     // Whether the select failed does not matter here: the database layer has
     // logged it, and whatever rows it delivered form the batch.
-    for (model::TNew& record :
-         steps.SelectPending(kBatchSize, std::source_location::current()).records) {
+    db::Selected selected = steps.SelectPending(kBatchSize, std::source_location::current());
+    for (model::TNew& record : selected.records) {
       runs_.push_back(std::make_unique<RecordRun>(std::move(record), settings.trace));
     }
-    tally_.records = runs_.size();
+    tally_.records = runs_.size() + selected.left_to_others;
+    tally_.left_to_another = static_cast<int>(selected.left_to_others);
     if (!runs_.empty()) runs_.front()->ReleaseOutput();
   }
 
@@ -339,6 +355,14 @@ class Pass {
   // ones.
   void SaveWhatIsFinished() {
     if (!tally_.cut) return;
+    // What stays untouched is given up first: the saves may wait on locks.
+    std::vector<int64_t> untouched;
+    for (size_t i = saved_count_; i < runs_.size(); ++i) {
+      if (runs_[i] && !runs_[i]->ready() && !(i == saved_count_ && (saving_ || head_saved_))) {
+        untouched.push_back(runs_[i]->record().ID);
+      }
+    }
+    steps_.LetGo(untouched);
     if (stop_signal_ != 0) steps_.Drive(std::chrono::milliseconds(0));
     while (saving_) steps_.Drive(std::chrono::milliseconds(1000));
     if (head_saved_) {
@@ -433,6 +457,11 @@ int main(int argc, char** argv) {
   if (!settings) Panic(settings.error().text, "start-up: reading the settings");
   if (base::MaybeError error = db::Open(settings->database)) {
     Panic(error->text, "start-up: opening the database");
+  }
+  if (settings->shared_queue) {
+    if (base::MaybeError error = queue::OpenSharedQueue(settings->database)) {
+      Panic(error->text, "start-up: opening the shared queue");
+    }
   }
   ConfigureQuorbel(settings->chat);
   ConfigurePageText(settings->page_text, settings->page_text_mode);

@@ -26,6 +26,8 @@ struct Settings {
   PageTextMode page_text_mode = PageTextMode::kBody;
   // NEWSBRIEF_TRACE=1: each record's change of step on standard error.
   bool trace = false;
+  // NEWSBRIEF_SHARED_QUEUE=1: several instances may run on one table at once.
+  bool shared_queue = false;
 };
 
 // The most NEWSBRIEF_CHAT_RETRIES may ask for: with the waits between them
@@ -46,7 +48,8 @@ inline constexpr uint64_t kMaxChatInputBytes = uint64_t{1} << 30;
 // NEWSBRIEF_CHAT_MAX_INPUT_BYTES (0, or kMinChatInputBytes to
 // kMaxChatInputBytes),
 // NEWSBRIEF_PAGE_TEXT_MEMORY_MIB, NEWSBRIEF_PAGE_TEXT_CPU_SECONDS,
-// NEWSBRIEF_PAGE_TEXT_WALL_SECONDS, NEWSBRIEF_PAGE_TEXT_MODE, NEWSBRIEF_CONCURRENCY
+// NEWSBRIEF_PAGE_TEXT_WALL_SECONDS, NEWSBRIEF_PAGE_TEXT_MODE, NEWSBRIEF_CONCURRENCY,
+// NEWSBRIEF_SHARED_QUEUE (0 or 1)
 // and NEWSBRIEF_FETCH_RETRIES (0 to kMaxFetchRetries). A variable that
 // is unset or empty takes its default; a value that cannot be used is an
 // error naming the variable (never quoting a secret).

@@ -28,6 +28,17 @@ Selected SelectPending(int64_t limit, std::source_location where) {
   return TheHandle()->SelectPending(limit, where);
 }
 
+Selected SelectPendingAfter(int64_t after, int64_t limit, std::source_location where) {
+  if (!TheHandle()) return {{}, NotOpen()};
+  return TheHandle()->SelectPending(limit, where, after);
+}
+
+ClaimedSave SaveClaimed(model::TNew& record, std::string_view claim, int64_t holder,
+                        std::source_location where) {
+  if (!TheHandle()) return {SaveError(NotOpen())};
+  return TheHandle()->SaveClaimed(record, claim, holder, where);
+}
+
 MaybeSaveError Save(model::TNew& record, std::source_location where) {
   if (!TheHandle()) return SaveError(NotOpen());
   return TheHandle()->Save(record, where);

@@ -13,6 +13,7 @@
 #include <optional>
 #include <source_location>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -42,8 +43,14 @@ base::MaybeError Open(const ConnectionSettings& settings);
 struct Selected {
   std::vector<model::TNew> records;
   base::MaybeError error;
+  // Records claimed in a shared queue that another instance had saved
+  // meanwhile: left alone, and not in `records`.
+  size_t left_to_others = 0;
 };
 Selected SelectPending(int64_t limit, std::source_location where = std::source_location::current());
+// The same, past `after`: only records whose id is greater.
+Selected SelectPendingAfter(int64_t after, int64_t limit,
+                            std::source_location where = std::source_location::current());
 
 // What the server sent with a failure: its error number and SQLSTATE. Both
 // are empty (0, "") for a failure of the client itself or of the connection.
@@ -61,6 +68,9 @@ struct SaveError : base::Error {
       : base::Error(std::move(error)), cause(std::move(why)) {}
 
   ServerCause cause;
+  // In a shared queue: the record is another instance's now (its claim is
+  // lost to it, or its row was saved or removed), so it was left alone.
+  bool left_to_another = false;
 };
 using MaybeSaveError = std::optional<SaveError>;
 
@@ -75,6 +85,18 @@ bool IsDataError(const SaveError& error);
 // in a transaction of its own. Returns the error, none on success.
 MaybeSaveError Save(model::TNew& record,
                     std::source_location where = std::source_location::current());
+
+// A save for a queue that several instances share: the update alone, which
+// writes the row only while the named lock `claim` is held by the
+// connection whose id is `holder`; nothing is ever inserted. `changed` is
+// the rows the update changed: 0 when no row has the id, the claim is not
+// held so, or the row already holds these values.
+struct ClaimedSave {
+  MaybeSaveError error;
+  int64_t changed = 0;
+};
+ClaimedSave SaveClaimed(model::TNew& record, std::string_view claim, int64_t holder,
+                        std::source_location where = std::source_location::current());
 
 }  // namespace db
 

@@ -5,6 +5,7 @@
 #define NEWSBRIEF_DB_HANDLE_H_
 
 #include <cstdint>
+#include <optional>
 #include <source_location>
 #include <span>
 #include <string>
@@ -28,8 +29,12 @@ class Handle {
   // opening-failure entry, attributed to `where`, and returns the error.
   base::MaybeError Open(std::source_location where);
 
-  Selected SelectPending(int64_t limit, std::source_location where);
+  // With `after`: only records whose id is greater.
+  Selected SelectPending(int64_t limit, std::source_location where,
+                         std::optional<int64_t> after = std::nullopt);
   MaybeSaveError Save(model::TNew& record, std::source_location where);
+  ClaimedSave SaveClaimed(model::TNew& record, std::string_view claim, int64_t holder,
+                          std::source_location where);
 
   const std::string& server_version() const { return version_; }
 

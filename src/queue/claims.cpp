@@ -1,0 +1,280 @@
+#include "queue/claims.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "base/ascii.h"
+#include "base/output.h"
+#include "db/named_locks.h"
+#include "queue/claim_name.h"
+#include "queue/left_alone.h"
+
+namespace queue {
+namespace {
+
+constexpr std::string_view kTable = "t_news";
+
+std::unique_ptr<Claims>& TheClaims() {
+  static std::unique_ptr<Claims> claims;
+  return claims;
+}
+
+// A connection of the claims' own, with the short idle bound.
+base::Result<std::unique_ptr<db::Connection>> ClaimsConnection(
+    const db::ConnectionSettings& settings) {
+  base::Result<std::unique_ptr<db::Connection>> connection = db::Connection::Open(settings);
+  if (!connection) return connection.error();
+  if (base::MaybeError error = (*connection)->Execute(
+          "SET SESSION wait_timeout=" + std::to_string(kClaimsIdleBound.count()))) {
+    return *error;
+  }
+  return connection;
+}
+
+// Why the server cannot hold the claims of a shared queue, if it cannot.
+base::MaybeError Unfit(db::Connection& connection, const db::ConnectionSettings& settings) {
+  auto wsrep = connection.QueryRows("SHOW VARIABLES LIKE 'wsrep_on'");
+  if (!wsrep) return wsrep.error();
+  for (const db::Connection::Row& row : *wsrep) {
+    if (row.size() == 2 && row[1] && base::EqualsIgnoringAsciiCase(*row[1], "ON")) {
+      return base::Error{
+          "NEWSBRIEF_SHARED_QUEUE=1 needs named locks that every server sees, and this "
+          "server is a Galera node (wsrep_on is ON), which keeps them to itself"};
+    }
+  }
+  const std::string probe[] = {ProbeName(settings.database, kTable)};
+  auto answers = db::TryLocks(connection, probe);
+  if (!answers) return answers.error();
+  if (!answers->front()) {
+    return base::Error{
+        "NEWSBRIEF_SHARED_QUEUE=1 needs named locks, and this server answered GET_LOCK "
+        "with NULL"};
+  }
+  if (*answers->front() == 1) return db::ReleaseLocks(connection, probe);
+  return std::nullopt;  // another instance's probe at this moment
+}
+
+// "?,?,...,?" for n values.
+std::string Marks(size_t n) {
+  std::string marks;
+  for (size_t i = 0; i < n; ++i) marks += i == 0 ? "?" : ",?";
+  return marks;
+}
+
+std::optional<int64_t> Id(const std::optional<std::string>& cell) {
+  if (!cell) return std::nullopt;
+  int64_t id = 0;
+  const auto [end, ec] = std::from_chars(cell->data(), cell->data() + cell->size(), id);
+  if (ec != std::errc() || end != cell->data() + cell->size()) return std::nullopt;
+  return id;
+}
+
+}  // namespace
+
+base::Result<std::unique_ptr<Claims>> Claims::Open(const db::ConnectionSettings& settings) {
+  base::Result<std::unique_ptr<db::Connection>> connection = ClaimsConnection(settings);
+  if (!connection) return connection.error();
+  if (base::MaybeError why = Unfit(**connection, settings)) return *why;
+  base::Result<int64_t> holder = db::ConnectionId(**connection);
+  if (!holder) return holder.error();
+  return std::unique_ptr<Claims>(new Claims(settings, std::move(*connection), *holder));
+}
+
+Claims::Claims(db::ConnectionSettings settings, std::unique_ptr<db::Connection> connection,
+               int64_t holder)
+    : settings_(std::move(settings)),
+      connection_(std::move(connection)),
+      holder_(holder),
+      last_ping_(Clock::now()) {}
+
+std::string Claims::Name(int64_t id) const { return ClaimName(settings_.database, kTable, id); }
+
+std::vector<std::string> Claims::Names(std::span<const int64_t> ids) const {
+  std::vector<std::string> names;
+  names.reserve(ids.size());
+  for (int64_t id : ids) names.push_back(Name(id));
+  return names;
+}
+
+base::Result<Claims::Taken> Claims::Take(std::span<const int64_t> ids) {
+  Taken taken;
+  if (ids.empty()) return taken;
+  const std::vector<std::string> names = Names(ids);
+  base::Result<std::vector<db::LockAnswer>> answers = db::TryLocks(*connection_, names);
+  if (!answers) return answers.error();
+  std::vector<int64_t> claimed;
+  for (size_t i = 0; i < ids.size(); ++i) {
+    if ((*answers)[i] == 1) claimed.push_back(ids[i]);
+  }
+  if (claimed.empty()) return taken;
+
+  // Under a shared lock: a save that another instance has under way is
+  // waited for, and its status seen.
+  const std::string sql = "SELECT `id` FROM `t_news` WHERE status='Pending' AND `id` IN (" +
+                          Marks(claimed.size()) + ") LOCK IN SHARE MODE";
+  std::vector<db::Value> values(claimed.begin(), claimed.end());
+  auto rows = db::QueryBound(*connection_, sql, values);
+  if (!rows) {
+    const std::vector<std::string> claimed_names = Names(claimed);
+    db::ReleaseLocks(*connection_, claimed_names);
+    return rows.error();
+  }
+  std::set<int64_t> pending;
+  for (const auto& row : *rows) {
+    if (std::optional<int64_t> id = row.empty() ? std::nullopt : Id(row.front())) {
+      pending.insert(*id);
+    }
+  }
+  for (int64_t id : claimed) (pending.contains(id) ? taken.held : taken.stale).push_back(id);
+  const std::vector<std::string> stale_names = Names(taken.stale);
+  if (base::MaybeError error = db::ReleaseLocks(*connection_, stale_names)) return *error;
+  return taken;
+}
+
+db::Selected Claims::SelectAndClaim(int64_t limit, std::source_location where) {
+  db::Selected selected;
+  std::optional<int64_t> after;
+  while (static_cast<int64_t>(selected.records.size()) < limit) {
+    const int64_t want = limit - static_cast<int64_t>(selected.records.size());
+    db::Selected round = after ? db::SelectPendingAfter(*after, want, where)
+                               : db::SelectPending(want, where);
+    if (round.error) {
+      selected.error = round.error;
+      break;
+    }
+    if (round.records.empty()) break;
+    after = round.records.back().ID;
+    std::vector<int64_t> ids;
+    for (const model::TNew& record : round.records) ids.push_back(record.ID);
+
+    std::unique_lock lock(mutex_);
+    base::Result<Taken> taken = connection_ ? Take(ids) : base::Error{"no claims connection"};
+    if (!taken && (!connection_ || connection_->broken())) {
+      if (!Recover()) taken = Take(ids);
+    }
+    if (!taken) {
+      base::WriteStderr("newsbrief: claiming records: " + taken.error().text +
+                        "; no more records are taken\n");
+      selected.error = taken.error();
+      break;
+    }
+    held_.insert(taken->held.begin(), taken->held.end());
+    lock.unlock();
+    for (int64_t id : taken->stale) base::WriteStderr(LeftAloneLine(id));
+    selected.left_to_others += taken->stale.size();
+    for (model::TNew& record : round.records) {
+      if (std::find(taken->held.begin(), taken->held.end(), record.ID) != taken->held.end()) {
+        selected.records.push_back(std::move(record));
+      }
+    }
+    if (static_cast<int64_t>(round.records.size()) < want) break;
+  }
+  return selected;
+}
+
+base::MaybeError Claims::Recover() {
+  connection_.reset();
+  base::Result<std::unique_ptr<db::Connection>> connection = ClaimsConnection(settings_);
+  if (!connection) return connection.error();
+  base::Result<int64_t> holder = db::ConnectionId(**connection);
+  if (!holder) return holder.error();
+  connection_ = std::move(*connection);
+  holder_ = *holder;
+  last_ping_ = Clock::now();
+  const std::vector<int64_t> ids(held_.begin(), held_.end());
+  // Kept on a failure: each save then tries its own claim again.
+  base::Result<Taken> taken = Take(ids);
+  if (!taken) return taken.error();
+  held_.clear();
+  held_.insert(taken->held.begin(), taken->held.end());
+  return std::nullopt;
+}
+
+db::MaybeSaveError Claims::LeftAlone(int64_t id) {
+  held_.erase(id);
+  base::WriteStderr(LeftAloneLine(id));
+  db::SaveError left(base::Error{"saved by another instance"});
+  left.left_to_another = true;
+  return left;
+}
+
+db::MaybeSaveError Claims::Save(model::TNew& record, std::source_location where) {
+  std::unique_lock lock(mutex_);
+  if (!held_.contains(record.ID)) return LeftAlone(record.ID);
+  const int64_t holder = holder_;
+  lock.unlock();
+  // The save may wait on the row's lock; the claims stay free meanwhile.
+  db::ClaimedSave saved = db::SaveClaimed(record, Name(record.ID), holder, where);
+  if (saved.error) return saved.error;
+  if (saved.changed > 0) return std::nullopt;
+  lock.lock();
+  return AfterUnchanged(record, holder, lock, where);
+}
+
+db::MaybeSaveError Claims::AfterUnchanged(model::TNew& record, int64_t holder,
+                                          std::unique_lock<std::mutex>& lock,
+                                          std::source_location where) {
+  const int64_t id = record.ID;
+  if (holder_ == holder) {  // not replaced since the save began
+    base::Result<std::optional<int64_t>> who =
+        connection_ ? db::LockHolder(*connection_, Name(id)) : db::Connection::Broken();
+    if (who && *who == holder_) {
+      // The claim stood: the row is gone, or already held these values.
+      const db::Value values[] = {id};
+      auto rows =
+          db::QueryBound(*connection_, "SELECT `id` FROM `t_news` WHERE `id` = ?", values);
+      if (!rows) return db::SaveError(rows.error());
+      if (!rows->empty()) return std::nullopt;
+      return LeftAlone(id);
+    }
+    // The claim went, with its connection or a failed taking again: it is
+    // taken again, and the status read again, before the row is written.
+    if (!who) {
+      if (base::MaybeError error = Recover()) return db::SaveError(*error);
+    } else {
+      held_.erase(id);
+      const int64_t ids[] = {id};
+      base::Result<Taken> taken = Take(ids);
+      if (!taken) return db::SaveError(taken.error());
+      held_.insert(taken->held.begin(), taken->held.end());
+    }
+  }
+  if (!held_.contains(id)) return LeftAlone(id);
+  const int64_t again = holder_;
+  lock.unlock();
+  db::ClaimedSave saved = db::SaveClaimed(record, Name(id), again, where);
+  lock.lock();
+  if (saved.error) return saved.error;
+  if (saved.changed > 0) return std::nullopt;
+  return LeftAlone(id);
+}
+
+void Claims::Release(std::span<const int64_t> ids) {
+  std::lock_guard lock(mutex_);
+  std::vector<int64_t> mine;
+  for (int64_t id : ids) {
+    if (held_.erase(id) > 0) mine.push_back(id);
+  }
+  if (!connection_ || mine.empty()) return;
+  const std::vector<std::string> names = Names(mine);
+  db::ReleaseLocks(*connection_, names);  // a lost connection gave them up already
+}
+
+void Claims::PingIfDue() {
+  std::unique_lock lock(mutex_, std::try_to_lock);
+  if (!lock.owns_lock() || Clock::now() - last_ping_ < kClaimsPingEvery) return;
+  last_ping_ = Clock::now();
+  if (connection_ && !connection_->Ping()) return;
+  Recover();  // a failure is met again at the next ping or save
+}
+
+base::MaybeError OpenSharedQueue(const db::ConnectionSettings& settings) {
+  base::Result<std::unique_ptr<Claims>> claims = Claims::Open(settings);
+  if (!claims) return claims.error();
+  TheClaims() = std::move(*claims);
+  return std::nullopt;
+}
+
+Claims* SharedQueue() { return TheClaims().get(); }
+
+}  // namespace queue
