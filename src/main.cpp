@@ -45,7 +45,7 @@ struct Tally {
   size_t records = 0;
   int activated = 0, deactivated = 0, pending = 0, not_saved = 0;
   int left_to_another = 0;  // in a shared queue, records another instance had
-  TokenUse tokens;  // what the chat replies reported, over every record
+  TokenUse tokens;          // what the chat replies reported, over every record
   // Why the pass ended before every record was done, if it did.
   std::optional<std::string> cut;
 
@@ -59,8 +59,8 @@ struct Tally {
   }
   // Records the pass never got to save.
   size_t NotFinished() const {
-    return records - static_cast<size_t>(activated + deactivated + pending + not_saved +
-                                         left_to_another);
+    return records -
+           static_cast<size_t>(activated + deactivated + pending + not_saved + left_to_another);
   }
 };
 

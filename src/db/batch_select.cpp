@@ -55,8 +55,7 @@ Selected Handle::SelectPending(int64_t limit, std::source_location where,
   Selected selected;
   selected.error = pool_.Run([&](Connection& connection) -> base::MaybeError {
     selected.records.clear();
-    base::Result<std::unique_ptr<Statement>> statement =
-        Statement::Prepare(connection, sql);
+    base::Result<std::unique_ptr<Statement>> statement = Statement::Prepare(connection, sql);
     if (!statement) return statement.error();
     if (base::MaybeError error = (*statement)->Execute(values)) return error;
     return ReadRecords(**statement, selected.records);

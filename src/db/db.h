@@ -87,15 +87,16 @@ MaybeSaveError Save(model::TNew& record,
                     std::source_location where = std::source_location::current());
 
 // A save for a queue that several instances share: the update alone, which
-// writes the row only while the named lock `claim` is held by the
-// connection whose id is `holder`; nothing is ever inserted. `changed` is
+// writes the row only while the named lock `claim_stem` followed by the id
+// in decimal is held by the connection whose id is `holder`; nothing is
+// ever inserted. `changed` is
 // the rows the update changed: 0 when no row has the id, the claim is not
 // held so, or the row already holds these values.
 struct ClaimedSave {
   MaybeSaveError error;
   int64_t changed = 0;
 };
-ClaimedSave SaveClaimed(model::TNew& record, std::string_view claim, int64_t holder,
+ClaimedSave SaveClaimed(model::TNew& record, std::string_view claim_stem, int64_t holder,
                         std::source_location where = std::source_location::current());
 
 }  // namespace db

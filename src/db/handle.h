@@ -33,7 +33,7 @@ class Handle {
   Selected SelectPending(int64_t limit, std::source_location where,
                          std::optional<int64_t> after = std::nullopt);
   MaybeSaveError Save(model::TNew& record, std::source_location where);
-  ClaimedSave SaveClaimed(model::TNew& record, std::string_view claim, int64_t holder,
+  ClaimedSave SaveClaimed(model::TNew& record, std::string_view claim_stem, int64_t holder,
                           std::source_location where);
 
   const std::string& server_version() const { return version_; }

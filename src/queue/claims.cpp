@@ -24,8 +24,9 @@ base::Result<std::unique_ptr<db::Connection>> ClaimsConnection(
     const db::ConnectionSettings& settings) {
   base::Result<std::unique_ptr<db::Connection>> connection = db::Connection::Open(settings);
   if (!connection) return connection.error();
-  if (base::MaybeError error = (*connection)->Execute(
-          "SET SESSION wait_timeout=" + std::to_string(kClaimsIdleBound.count()))) {
+  if (base::MaybeError error =
+          (*connection)
+              ->Execute("SET SESSION wait_timeout=" + std::to_string(kClaimsIdleBound.count()))) {
     return *error;
   }
   return connection;
@@ -136,8 +137,8 @@ db::Selected Claims::SelectAndClaim(int64_t limit, std::source_location where) {
   std::optional<int64_t> after;
   while (static_cast<int64_t>(selected.records.size()) < limit) {
     const int64_t want = limit - static_cast<int64_t>(selected.records.size());
-    db::Selected round = after ? db::SelectPendingAfter(*after, want, where)
-                               : db::SelectPending(want, where);
+    db::Selected round =
+        after ? db::SelectPendingAfter(*after, want, where) : db::SelectPending(want, where);
     if (round.error) {
       selected.error = round.error;
       break;
@@ -204,7 +205,8 @@ db::MaybeSaveError Claims::Save(model::TNew& record, std::source_location where)
   const int64_t holder = holder_;
   lock.unlock();
   // The save may wait on the row's lock; the claims stay free meanwhile.
-  db::ClaimedSave saved = db::SaveClaimed(record, Name(record.ID), holder, where);
+  db::ClaimedSave saved =
+      db::SaveClaimed(record, ClaimStem(settings_.database, kTable), holder, where);
   if (saved.error) return saved.error;
   if (saved.changed > 0) return std::nullopt;
   lock.lock();
@@ -221,8 +223,7 @@ db::MaybeSaveError Claims::AfterUnchanged(model::TNew& record, int64_t holder,
     if (who && *who == holder_) {
       // The claim stood: the row is gone, or already held these values.
       const db::Value values[] = {id};
-      auto rows =
-          db::QueryBound(*connection_, "SELECT `id` FROM `t_news` WHERE `id` = ?", values);
+      auto rows = db::QueryBound(*connection_, "SELECT `id` FROM `t_news` WHERE `id` = ?", values);
       if (!rows) return db::SaveError(rows.error());
       if (!rows->empty()) return std::nullopt;
       return LeftAlone(id);
@@ -242,7 +243,8 @@ db::MaybeSaveError Claims::AfterUnchanged(model::TNew& record, int64_t holder,
   if (!held_.contains(id)) return LeftAlone(id);
   const int64_t again = holder_;
   lock.unlock();
-  db::ClaimedSave saved = db::SaveClaimed(record, Name(id), again, where);
+  db::ClaimedSave saved =
+      db::SaveClaimed(record, ClaimStem(settings_.database, kTable), again, where);
   lock.lock();
   if (saved.error) return saved.error;
   if (saved.changed > 0) return std::nullopt;

@@ -84,12 +84,11 @@ class Claims {
   // The save of a record held on the connection `holder`, after a save that
   // changed nothing. Called with the mutex held.
   db::MaybeSaveError AfterUnchanged(model::TNew& record, int64_t holder,
-                                    std::unique_lock<std::mutex>& lock,
-                                    std::source_location where);
+                                    std::unique_lock<std::mutex>& lock, std::source_location where);
   db::MaybeSaveError LeftAlone(int64_t id);
 
   const db::ConnectionSettings settings_;
-  std::mutex mutex_;  // the pass's loop pings, the save thread saves
+  std::mutex mutex_;                            // the pass's loop pings, the save thread saves
   std::unique_ptr<db::Connection> connection_;  // null while lost
   int64_t holder_ = 0;                          // its CONNECTION_ID()
   std::set<int64_t> held_;                      // ids claimed on it
