@@ -33,10 +33,10 @@ Selected SelectPendingAfter(int64_t after, int64_t limit, std::source_location w
   return TheHandle()->SelectPending(limit, where, after);
 }
 
-ClaimedSave SaveClaimed(model::TNew& record, std::string_view claim_stem, int64_t holder,
+ClaimedSave SaveClaimed(model::TNew& record, const std::function<bool()>& claim_stands,
                         std::source_location where) {
   if (!TheHandle()) return {SaveError(NotOpen())};
-  return TheHandle()->SaveClaimed(record, claim_stem, holder, where);
+  return TheHandle()->SaveClaimed(record, claim_stands, where);
 }
 
 MaybeSaveError Save(model::TNew& record, std::source_location where) {

@@ -10,6 +10,7 @@
 #define NEWSBRIEF_DB_DB_H_
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <source_location>
 #include <string>
@@ -86,17 +87,17 @@ bool IsDataError(const SaveError& error);
 MaybeSaveError Save(model::TNew& record,
                     std::source_location where = std::source_location::current());
 
-// A save for a queue that several instances share: the update alone, which
-// writes the row only while the named lock `claim_stem` followed by the id
-// in decimal is held by the connection whose id is `holder`; nothing is
-// ever inserted. `changed` is
-// the rows the update changed: 0 when no row has the id, the claim is not
-// held so, or the row already holds these values.
+// A save for a queue that several instances share: the update alone, never
+// followed by the insert-or-update. Once the update holds the row's lock,
+// `claim_stands` is asked whether the record's claim still stands; the
+// update is committed only when it does, and rolled back when it does not
+// or when no row has the id.
 struct ClaimedSave {
   MaybeSaveError error;
-  int64_t changed = 0;
+  bool matched = false;  // a row had the id
+  bool claim_stood = false;
 };
-ClaimedSave SaveClaimed(model::TNew& record, std::string_view claim_stem, int64_t holder,
+ClaimedSave SaveClaimed(model::TNew& record, const std::function<bool()>& claim_stands,
                         std::source_location where = std::source_location::current());
 
 }  // namespace db

@@ -34,10 +34,6 @@ std::string ClaimName(std::string_view database, std::string_view table, int64_t
   return Stem(database, table) + std::to_string(id);
 }
 
-std::string ClaimStem(std::string_view database, std::string_view table) {
-  return Stem(database, table);
-}
-
 std::string ProbeName(std::string_view database, std::string_view table) {
   return Stem(database, table) + "probe";
 }

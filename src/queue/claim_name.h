@@ -14,9 +14,6 @@ namespace queue {
 // server-wide, so the digest keeps the queues of two databases apart.
 std::string ClaimName(std::string_view database, std::string_view table, int64_t id);
 
-// What every claim name of that table begins with: ClaimName() without the id.
-std::string ClaimStem(std::string_view database, std::string_view table);
-
 // The name a start-up check takes and gives back at once.
 std::string ProbeName(std::string_view database, std::string_view table);
 

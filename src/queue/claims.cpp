@@ -13,6 +13,10 @@ namespace queue {
 namespace {
 
 constexpr std::string_view kTable = "t_news";
+// ER_LOCK_WAIT_TIMEOUT, and how long the claims connection waits on a row
+// lock: a save holds one for milliseconds.
+constexpr unsigned kLockWaitTimeout = 1205;
+constexpr int kClaimsLockWaitSeconds = 1;
 
 std::unique_ptr<Claims>& TheClaims() {
   static std::unique_ptr<Claims> claims;
@@ -112,9 +116,15 @@ base::Result<Claims::Taken> Claims::Take(std::span<const int64_t> ids) {
   // Under a shared lock: a save that another instance has under way is
   // waited for, and its status seen.
   const std::string sql = "SELECT `id` FROM `t_news` WHERE status='Pending' AND `id` IN (" +
-                          Marks(claimed.size()) + ") LOCK IN SHARE MODE";
+                          Marks(claimed.size()) + ")";
   std::vector<db::Value> values(claimed.begin(), claimed.end());
-  auto rows = db::QueryBound(*connection_, sql, values);
+  connection_->ForgetCause();
+  auto rows = db::QueryBound(*connection_, sql + " LOCK IN SHARE MODE", values);
+  if (!rows && connection_->last_cause().code == kLockWaitTimeout) {
+    // A row lock held longer than a save takes (an editor's open
+    // transaction): the status as last committed, as the select saw it.
+    rows = db::QueryBound(*connection_, sql, values);
+  }
   if (!rows) {
     const std::vector<std::string> claimed_names = Names(claimed);
     db::ReleaseLocks(*connection_, claimed_names);
@@ -199,56 +209,34 @@ db::MaybeSaveError Claims::LeftAlone(int64_t id) {
   return left;
 }
 
-db::MaybeSaveError Claims::Save(model::TNew& record, std::source_location where) {
-  std::unique_lock lock(mutex_);
-  if (!held_.contains(record.ID)) return LeftAlone(record.ID);
-  const int64_t holder = holder_;
-  lock.unlock();
-  // The save may wait on the row's lock; the claims stay free meanwhile.
-  db::ClaimedSave saved =
-      db::SaveClaimed(record, ClaimStem(settings_.database, kTable), holder, where);
-  if (saved.error) return saved.error;
-  if (saved.changed > 0) return std::nullopt;
-  lock.lock();
-  return AfterUnchanged(record, holder, lock, where);
+bool Claims::Stands(int64_t id) {
+  std::lock_guard lock(mutex_);
+  // A live connection still holds every claim it took and did not give up.
+  return connection_ && held_.contains(id) && !connection_->Ping();
 }
 
-db::MaybeSaveError Claims::AfterUnchanged(model::TNew& record, int64_t holder,
-                                          std::unique_lock<std::mutex>& lock,
-                                          std::source_location where) {
+db::MaybeSaveError Claims::Save(model::TNew& record, std::source_location where) {
   const int64_t id = record.ID;
-  if (holder_ == holder) {  // not replaced since the save began
-    base::Result<std::optional<int64_t>> who =
-        connection_ ? db::LockHolder(*connection_, Name(id)) : db::Connection::Broken();
-    if (who && *who == holder_) {
-      // The claim stood: the row is gone, or already held these values.
-      const db::Value values[] = {id};
-      auto rows = db::QueryBound(*connection_, "SELECT `id` FROM `t_news` WHERE `id` = ?", values);
-      if (!rows) return db::SaveError(rows.error());
-      if (!rows->empty()) return std::nullopt;
-      return LeftAlone(id);
-    }
-    // The claim went, with its connection or a failed taking again: it is
-    // taken again, and the status read again, before the row is written.
-    if (!who) {
-      if (base::MaybeError error = Recover()) return db::SaveError(*error);
-    } else {
-      held_.erase(id);
-      const int64_t ids[] = {id};
-      base::Result<Taken> taken = Take(ids);
-      if (!taken) return db::SaveError(taken.error());
-      held_.insert(taken->held.begin(), taken->held.end());
-    }
+  {
+    std::lock_guard lock(mutex_);
+    if (!held_.contains(id)) return LeftAlone(id);
   }
-  if (!held_.contains(id)) return LeftAlone(id);
-  const int64_t again = holder_;
-  lock.unlock();
-  db::ClaimedSave saved =
-      db::SaveClaimed(record, ClaimStem(settings_.database, kTable), again, where);
-  lock.lock();
-  if (saved.error) return saved.error;
-  if (saved.changed > 0) return std::nullopt;
-  return LeftAlone(id);
+  // The save may wait on the row's lock; the claims stay free meanwhile.
+  for (int attempt = 0;; ++attempt) {
+    db::ClaimedSave saved = db::SaveClaimed(
+        record, [&] { return Stands(id); }, where);
+    if (saved.error) return saved.error;
+    std::lock_guard lock(mutex_);
+    if (!saved.matched) return LeftAlone(id);  // the row is gone: never made again
+    if (saved.claim_stood) return std::nullopt;
+    // The claim went with its connection: it is taken again, and the status
+    // read again, before the row is written.
+    if (attempt > 0) return db::SaveError(base::Error{"the claims connection was lost again"});
+    if (!connection_ || connection_->Ping()) {
+      if (base::MaybeError error = Recover()) return db::SaveError(*error);
+    }
+    if (!held_.contains(id)) return LeftAlone(id);
+  }
 }
 
 void Claims::Release(std::span<const int64_t> ids) {

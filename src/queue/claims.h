@@ -13,13 +13,15 @@
 // The select takes up to the limit of "Pending" records, lowest id first,
 // that no other instance holds: it claims what one select delivered in one
 // statement, reads their status again under the claim (under a shared row
-// lock, so a save still open elsewhere is waited for), and selects again
+// lock, so a save still open elsewhere is waited for; past a second's wait,
+// an editor's open transaction, as last committed), and selects again
 // past them while it holds fewer than the limit and more may be left. A
 // record that is not "Pending" any more is given up and left alone.
 //
-// A save writes the row only while the claim stands (tested inside the
-// update), never inserts a row, and when the claim was lost takes it again
-// and reads the status again first. A record that is another instance's gets
+// A save commits its update only when, with the row locked by it, the claims
+// connection still answers a ping (a live connection holds its claims); it
+// never inserts a row, and when the claim was lost takes it again and reads
+// the status again first. A record that is another instance's gets
 // "newsbrief: record ID: saved by another instance; left alone" on standard
 // error, and no save.
 #ifndef NEWSBRIEF_QUEUE_CLAIMS_H_
@@ -81,10 +83,8 @@ class Claims {
   // A new claims connection, with every claim held taken again on it; the
   // records whose claims are not taken again are no longer held.
   base::MaybeError Recover();
-  // The save of a record held on the connection `holder`, after a save that
-  // changed nothing. Called with the mutex held.
-  db::MaybeSaveError AfterUnchanged(model::TNew& record, int64_t holder,
-                                    std::unique_lock<std::mutex>& lock, std::source_location where);
+  // Whether the claim on `id` stands: held, and its connection alive.
+  bool Stands(int64_t id);
   db::MaybeSaveError LeftAlone(int64_t id);
 
   const db::ConnectionSettings settings_;

@@ -127,17 +127,18 @@ class SharedQueueTest : public JobTest {
 
   // Waits (up to 30 s) until `count` of the job's statements that take row
   // locks (a save's update, the reading under claims) are running, and still
-  // are 100 ms later: they wait on a lock.
+  // are 40 ms later: they wait on a lock. (The reading under claims waits 1 s
+  // at most.)
   static bool AwaitLockWaits(int count) {
     const std::string sql =
         "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE USER = 'newsbrief' AND "
         "COMMAND = 'Execute' AND (INFO LIKE 'UPDATE%' OR INFO LIKE '%LOCK IN SHARE MODE')";
     int seen = 0;
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < 1500; ++i) {
       const std::string running = db_->QueryValue(sql);
       seen = !running.empty() && std::stoi(running) >= count ? seen + 1 : 0;
-      if (seen == 2) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (seen == 3) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
   }
