@@ -23,16 +23,17 @@ std::unique_ptr<Claims>& TheClaims() {
   return claims;
 }
 
-// A connection of the claims' own, with the short idle bound.
+// A connection of the claims' own.
 base::Result<std::unique_ptr<db::Connection>> ClaimsConnection(
     const db::ConnectionSettings& settings) {
   base::Result<std::unique_ptr<db::Connection>> connection = db::Connection::Open(settings);
   if (!connection) return connection.error();
-  if (base::MaybeError error =
-          (*connection)
-              ->Execute("SET SESSION wait_timeout=" + std::to_string(kClaimsIdleBound.count()))) {
-    return *error;
-  }
+  // Short waits: a vanished host's claims are free within a minute, and a
+  // row lock held past a save's time is not waited out.
+  const std::string session =
+      "SET SESSION wait_timeout=" + std::to_string(kClaimsIdleBound.count()) +
+      ", innodb_lock_wait_timeout=" + std::to_string(kClaimsLockWaitSeconds);
+  if (base::MaybeError error = (*connection)->Execute(session)) return *error;
   return connection;
 }
 
