@@ -71,22 +71,4 @@ base::MaybeError ReleaseLocks(Connection& connection, std::span<const std::strin
   return std::nullopt;
 }
 
-base::Result<std::optional<int64_t>> LockHolder(Connection& connection, std::string_view name) {
-  const Value values[] = {name};
-  auto rows = QueryBound(connection, "SELECT IS_USED_LOCK(?)", values);
-  if (!rows) return rows.error();
-  if (rows->size() != 1 || rows->front().size() != 1) {
-    return base::Error{"IS_USED_LOCK answered no row"};
-  }
-  return Integer(rows->front().front());
-}
-
-base::Result<int64_t> ConnectionId(Connection& connection) {
-  base::Result<std::string> id = connection.QueryValue("SELECT CONNECTION_ID()");
-  if (!id) return id.error();
-  std::optional<int64_t> value = Integer(*id);
-  if (!value) return base::Error{"CONNECTION_ID() answered " + *id};
-  return *value;
-}
-
 }  // namespace db

@@ -1,8 +1,7 @@
-// MySQL/MariaDB named locks (GET_LOCK, RELEASE_LOCK, IS_USED_LOCK) on one
-// connection. A lock belongs to the connection that took it and goes with
-// it: closed, broken or killed, the connection leaves no lock behind. One
-// connection may hold many (MariaDB 10.0.2 and MySQL 5.7 on). Names are
-// bound values, never statement text; the server allows 64 characters.
+// MySQL/MariaDB named locks (GET_LOCK, RELEASE_LOCK) on one connection. A lock belongs to the
+// connection that took it and goes with it: closed, broken or killed, the connection leaves no lock
+// behind. One connection may hold many (MariaDB 10.0.2 and MySQL 5.7 on). Names are bound values,
+// never statement text; the server allows 64 characters.
 #ifndef NEWSBRIEF_DB_NAMED_LOCKS_H_
 #define NEWSBRIEF_DB_NAMED_LOCKS_H_
 
@@ -31,12 +30,6 @@ base::Result<std::vector<LockAnswer>> TryLocks(Connection& connection,
                                                std::span<const std::string> names);
 // Releases the names this connection holds, in one statement.
 base::MaybeError ReleaseLocks(Connection& connection, std::span<const std::string> names);
-// The id of the connection that holds `name`, nothing when it is free.
-base::Result<std::optional<int64_t>> LockHolder(Connection& connection, std::string_view name);
-// This connection's id on the server (CONNECTION_ID()), which IS_USED_LOCK
-// answers for the locks it holds.
-base::Result<int64_t> ConnectionId(Connection& connection);
-
 // The rows of a statement with values, each column as text (NULL as
 // nothing), run on the caller's connection, outside the pool and unlogged.
 base::Result<std::vector<std::vector<std::optional<std::string>>>> QueryBound(

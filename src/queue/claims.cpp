@@ -81,16 +81,12 @@ base::Result<std::unique_ptr<Claims>> Claims::Open(const db::ConnectionSettings&
   base::Result<std::unique_ptr<db::Connection>> connection = ClaimsConnection(settings);
   if (!connection) return connection.error();
   if (base::MaybeError why = Unfit(**connection, settings)) return *why;
-  base::Result<int64_t> holder = db::ConnectionId(**connection);
-  if (!holder) return holder.error();
-  return std::unique_ptr<Claims>(new Claims(settings, std::move(*connection), *holder));
+  return std::unique_ptr<Claims>(new Claims(settings, std::move(*connection)));
 }
 
-Claims::Claims(db::ConnectionSettings settings, std::unique_ptr<db::Connection> connection,
-               int64_t holder)
+Claims::Claims(db::ConnectionSettings settings, std::unique_ptr<db::Connection> connection)
     : settings_(std::move(settings)),
       connection_(std::move(connection)),
-      holder_(holder),
       last_ping_(Clock::now()) {}
 
 std::string Claims::Name(int64_t id) const { return ClaimName(settings_.database, kTable, id); }
@@ -188,10 +184,7 @@ base::MaybeError Claims::Recover() {
   connection_.reset();
   base::Result<std::unique_ptr<db::Connection>> connection = ClaimsConnection(settings_);
   if (!connection) return connection.error();
-  base::Result<int64_t> holder = db::ConnectionId(**connection);
-  if (!holder) return holder.error();
   connection_ = std::move(*connection);
-  holder_ = *holder;
   last_ping_ = Clock::now();
   const std::vector<int64_t> ids(held_.begin(), held_.end());
   // Kept on a failure: each save then tries its own claim again.

@@ -73,8 +73,7 @@ class Claims {
     std::vector<int64_t> held;   // claimed and still "Pending"
     std::vector<int64_t> stale;  // claimed, but saved meanwhile: given up
   };
-  Claims(db::ConnectionSettings settings, std::unique_ptr<db::Connection> connection,
-         int64_t holder);
+  Claims(db::ConnectionSettings settings, std::unique_ptr<db::Connection> connection);
 
   std::string Name(int64_t id) const;
   std::vector<std::string> Names(std::span<const int64_t> ids) const;
@@ -90,7 +89,6 @@ class Claims {
   const db::ConnectionSettings settings_;
   std::mutex mutex_;                            // the pass's loop pings, the save thread saves
   std::unique_ptr<db::Connection> connection_;  // null while lost
-  int64_t holder_ = 0;                          // its CONNECTION_ID()
   std::set<int64_t> held_;                      // ids claimed on it
   Clock::time_point last_ping_;
 };
