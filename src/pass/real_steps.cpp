@@ -70,7 +70,6 @@ void RealSteps::StartSaves(std::function<std::optional<std::string>()> saves,
 }
 
 void RealSteps::Drive(std::chrono::milliseconds wait) {
-  if (queue::Claims* claims = queue::SharedQueue()) claims->PingIfDue();
   if (StopSignal() != 0) {
     WaitForSave(wait);
     return;

@@ -1,7 +1,12 @@
 #include "queue/claims.h"
 
+#include <pthread.h>
+#include <signal.h>
 #include <algorithm>
+
 #include <charconv>
+#include <system_error>
+#include <thread>
 
 #include "base/ascii.h"
 #include "base/output.h"
@@ -18,8 +23,10 @@ constexpr std::string_view kTable = "t_news";
 constexpr unsigned kLockWaitTimeout = 1205;
 constexpr int kClaimsLockWaitSeconds = 1;
 
-std::unique_ptr<Claims>& TheClaims() {
-  static std::unique_ptr<Claims> claims;
+// Never destroyed: the pinging thread uses it until the process ends, which
+// closes the connection and with it the claims.
+Claims*& TheClaims() {
+  static Claims* claims = nullptr;
   return claims;
 }
 
@@ -85,9 +92,7 @@ base::Result<std::unique_ptr<Claims>> Claims::Open(const db::ConnectionSettings&
 }
 
 Claims::Claims(db::ConnectionSettings settings, std::unique_ptr<db::Connection> connection)
-    : settings_(std::move(settings)),
-      connection_(std::move(connection)),
-      last_ping_(Clock::now()) {}
+    : settings_(std::move(settings)), connection_(std::move(connection)) {}
 
 std::string Claims::Name(int64_t id) const { return ClaimName(settings_.database, kTable, id); }
 
@@ -155,7 +160,7 @@ db::Selected Claims::SelectAndClaim(int64_t limit, std::source_location where) {
     std::vector<int64_t> ids;
     for (const model::TNew& record : round.records) ids.push_back(record.ID);
 
-    std::unique_lock lock(mutex_);
+    std::unique_lock<std::timed_mutex> lock(mutex_);
     base::Result<Taken> taken = connection_ ? Take(ids) : base::Error{"no claims connection"};
     if (!taken && (!connection_ || connection_->broken())) {
       if (!Recover()) taken = Take(ids);
@@ -185,7 +190,6 @@ base::MaybeError Claims::Recover() {
   base::Result<std::unique_ptr<db::Connection>> connection = ClaimsConnection(settings_);
   if (!connection) return connection.error();
   connection_ = std::move(*connection);
-  last_ping_ = Clock::now();
   const std::vector<int64_t> ids(held_.begin(), held_.end());
   // Kept on a failure: each save then tries its own claim again.
   base::Result<Taken> taken = Take(ids);
@@ -204,7 +208,7 @@ db::MaybeSaveError Claims::LeftAlone(int64_t id) {
 }
 
 bool Claims::Stands(int64_t id) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard<std::timed_mutex> lock(mutex_);
   // A live connection still holds every claim it took and did not give up.
   return connection_ && held_.contains(id) && !connection_->Ping();
 }
@@ -212,7 +216,7 @@ bool Claims::Stands(int64_t id) {
 db::MaybeSaveError Claims::Save(model::TNew& record, std::source_location where) {
   const int64_t id = record.ID;
   {
-    std::lock_guard lock(mutex_);
+    std::lock_guard<std::timed_mutex> lock(mutex_);
     if (!held_.contains(id)) return LeftAlone(id);
   }
   // The save may wait on the row's lock; the claims stay free meanwhile.
@@ -220,7 +224,7 @@ db::MaybeSaveError Claims::Save(model::TNew& record, std::source_location where)
     db::ClaimedSave saved = db::SaveClaimed(
         record, [&] { return Stands(id); }, where);
     if (saved.error) return saved.error;
-    std::lock_guard lock(mutex_);
+    std::lock_guard<std::timed_mutex> lock(mutex_);
     if (!saved.matched) return LeftAlone(id);  // the row is gone: never made again
     if (saved.claim_stood) return std::nullopt;
     // The claim went with its connection: it is taken again, and the status
@@ -234,7 +238,11 @@ db::MaybeSaveError Claims::Save(model::TNew& record, std::source_location where)
 }
 
 void Claims::Release(std::span<const int64_t> ids) {
-  std::lock_guard lock(mutex_);
+  // Not held up by a ping that waits on a silent server: the server then
+  // gives the claims up itself once the connection has idled its
+  // wait_timeout.
+  std::unique_lock lock(mutex_, std::defer_lock);
+  if (!lock.try_lock_for(std::chrono::seconds(1))) return;
   std::vector<int64_t> mine;
   for (int64_t id : ids) {
     if (held_.erase(id) > 0) mine.push_back(id);
@@ -244,21 +252,39 @@ void Claims::Release(std::span<const int64_t> ids) {
   db::ReleaseLocks(*connection_, names);  // a lost connection gave them up already
 }
 
-void Claims::PingIfDue() {
-  std::unique_lock lock(mutex_, std::try_to_lock);
-  if (!lock.owns_lock() || Clock::now() - last_ping_ < kClaimsPingEvery) return;
-  last_ping_ = Clock::now();
+void Claims::PingNow() {
+  std::lock_guard<std::timed_mutex> lock(mutex_);
   if (connection_ && !connection_->Ping()) return;
   Recover();  // a failure is met again at the next ping or save
+}
+
+void Claims::StartPinging() {
+  try {
+    std::thread([this] {
+      // The stop signals go to the pass's thread, whose poll they end.
+      sigset_t stops;
+      sigemptyset(&stops);
+      sigaddset(&stops, SIGTERM);
+      sigaddset(&stops, SIGINT);
+      pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+      for (;;) {
+        std::this_thread::sleep_for(kClaimsPingEvery);
+        PingNow();
+      }
+    }).detach();
+  } catch (const std::system_error& error) {
+    base::WriteStderr(std::string("newsbrief: claims are not pinged: ") + error.what() + "\n");
+  }
 }
 
 base::MaybeError OpenSharedQueue(const db::ConnectionSettings& settings) {
   base::Result<std::unique_ptr<Claims>> claims = Claims::Open(settings);
   if (!claims) return claims.error();
-  TheClaims() = std::move(*claims);
+  TheClaims() = claims->release();
+  TheClaims()->StartPinging();
   return std::nullopt;
 }
 
-Claims* SharedQueue() { return TheClaims().get(); }
+Claims* SharedQueue() { return TheClaims(); }
 
 }  // namespace queue

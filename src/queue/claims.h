@@ -62,13 +62,12 @@ class Claims {
   db::MaybeSaveError Save(model::TNew& record, std::source_location where);
   // Gives up the claims on `ids` at once (records the pass leaves untouched).
   void Release(std::span<const int64_t> ids);
-  // Pings the claims connection when kClaimsPingEvery has passed; a lost
-  // connection is replaced and its claims taken again. Does nothing while a
-  // save is using the connection.
-  void PingIfDue();
+  // Pings the claims connection every kClaimsPingEvery, on a thread of its
+  // own (a ping to a server gone silent must hold neither the pass's loop
+  // nor its stop); a lost connection is replaced and its claims taken again.
+  void StartPinging();
 
  private:
-  using Clock = std::chrono::steady_clock;
   struct Taken {
     std::vector<int64_t> held;   // claimed and still "Pending"
     std::vector<int64_t> stale;  // claimed, but saved meanwhile: given up
@@ -82,15 +81,15 @@ class Claims {
   // A new claims connection, with every claim held taken again on it; the
   // records whose claims are not taken again are no longer held.
   base::MaybeError Recover();
+  void PingNow();
   // Whether the claim on `id` stands: held, and its connection alive.
   bool Stands(int64_t id);
   db::MaybeSaveError LeftAlone(int64_t id);
 
   const db::ConnectionSettings settings_;
-  std::mutex mutex_;                            // the pass's loop pings, the save thread saves
+  std::timed_mutex mutex_;  // the pinging thread, the save thread, the pass's loop
   std::unique_ptr<db::Connection> connection_;  // null while lost
   std::set<int64_t> held_;                      // ids claimed on it
-  Clock::time_point last_ping_;
 };
 
 // The process-wide claims, made at start-up when NEWSBRIEF_SHARED_QUEUE=1.
