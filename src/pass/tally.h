@@ -17,7 +17,7 @@ struct Tally {
   size_t records = 0;
   int activated = 0, deactivated = 0, pending = 0, not_saved = 0;
   int left_to_another = 0;  // in a shared queue, records another instance had
-  TokenUse tokens;  // what the chat replies reported, over every record
+  TokenUse tokens;          // what the chat replies reported, over every record
   // A dry run's records: those that would be asked and the bytes they would
   // send, those skipped, those whose page was not fetched.
   int would_ask = 0, skipped = 0, not_fetched = 0;
