@@ -158,6 +158,7 @@ db::Selected Claims::SelectAndClaim(int64_t limit, std::source_location where) {
     if (round.records.empty()) break;
     after = round.records.back().ID;
     std::vector<int64_t> ids;
+    ids.reserve(round.records.size());
     for (const model::TNew& record : round.records) ids.push_back(record.ID);
 
     std::unique_lock<std::timed_mutex> lock(mutex_);
