@@ -54,10 +54,11 @@ inline constexpr uint64_t kMaxChatInputBytes = uint64_t{1} << 30;
 // NEWSBRIEF_PAGE_TEXT_MEMORY_MIB, NEWSBRIEF_PAGE_TEXT_CPU_SECONDS,
 // NEWSBRIEF_PAGE_TEXT_WALL_SECONDS, NEWSBRIEF_PAGE_TEXT_MODE, NEWSBRIEF_CONCURRENCY,
 // NEWSBRIEF_SHARED_QUEUE (0 or 1), NEWSBRIEF_FETCH_RETRIES (0 to
-// kMaxFetchRetries) and the proxy variables (net::CheckProxyEnvironment). OPENAI_BASE_URL is
-// refused with an "@" after its host (a password to percent-encode), a query or a fragment. A
-// variable that is unset or empty takes its default; a value that cannot be used is an error naming
-// the variable (never quoting a secret).
+// kMaxFetchRetries) and the proxy variables (net::CheckProxyEnvironment).
+// OPENAI_BASE_URL is refused with an "@" after its host (a password to
+// percent-encode), a query or a fragment. A variable that is unset or empty
+// takes its default; a value that cannot be used is an error naming the
+// variable (never quoting a secret).
 base::Result<Settings> ReadSettings(const EnvironmentLookup& lookup);
 
 // Reads NEWSBRIEF_PAGE_TEXT_MODE alone ("body" when unset or empty), for
