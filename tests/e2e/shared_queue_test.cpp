@@ -278,6 +278,62 @@ TEST_F(SharedQueueTest, AnInstanceAloneTakesItsLostClaimsAgain) {
   ExpectAllActivated(60);
 }
 
+// A stop gives up the claims of the records it leaves untouched at once,
+// while the finished records' saves still wait on a row lock (an editor's):
+// another instance takes those records meanwhile, and none of the finished
+// ones.
+TEST_F(SharedQueueTest, AStopGivesUpUntouchedRecordsBeforeTheSavesEnd) {
+  InsertPending(30);
+  testsupport::MariaDbSession editor(*db_);
+  ASSERT_TRUE(editor.ok()) << editor.error();
+  bool editing = false;
+  std::atomic<bool> stopped = false;
+  testsupport::ProcessResult first, second;
+  std::thread first_one([&] {
+    first = RunWatching(
+        Instance("first", 2), [&](pid_t pid, const std::string& out, const std::string&) {
+          if (!editing && out.find("finish 1 ") != std::string::npos) {
+            EXPECT_EQ(editor.Execute("START TRANSACTION; SELECT id FROM rental.t_news WHERE id = 3 "
+                                     "FOR UPDATE"),
+                      "");
+            editing = true;
+          }
+          if (!stopped && out.find("finish 3 ") != std::string::npos) {
+            kill(pid, SIGTERM);
+            stopped = true;
+          }
+        });
+  });
+  while (!stopped) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // The first instance waits on the editor to save 3 and what it finished,
+  // and has given up the claim of an untouched record meanwhile.
+  EXPECT_TRUE(AwaitLockWaits(1));
+  bool given_up = false;
+  for (int i = 0; i < 500 && !given_up; ++i) {
+    given_up = ClaimHolder(30).empty();
+    if (!given_up) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(given_up);
+  EXPECT_TRUE(AwaitLockWaits(1));
+  second = Run(Instance("second"));
+  EXPECT_EQ(second.exit_status, 0) << second.err;
+  EXPECT_EQ(editor.Execute("ROLLBACK"), "");
+  first_one.join();
+  EXPECT_EQ(first.exit_status, 128 + SIGTERM) << first.err;
+
+  const std::set<int64_t> by_first = Saved(first), by_second = Saved(second);
+  EXPECT_TRUE(by_first.contains(3)) << first.out;
+  EXPECT_FALSE(by_second.empty()) << second.err;
+  for (int64_t id : by_second) EXPECT_FALSE(by_first.contains(id)) << "saved twice: " << id;
+  EXPECT_TRUE(LeftAlone(second).empty()) << second.err;
+  for (const Row& row : Rows()) {
+    EXPECT_EQ(row.status,
+              by_first.contains(row.id) || by_second.contains(row.id) ? "Activated" : "Pending")
+        << row.id;
+  }
+  EXPECT_EQ(by_first.size() + by_second.size(), 30u);
+}
+
 // Another instance saves record 2 after this one's select saw it "Pending":
 // its status, read again under the claim, says so, and it is left alone.
 TEST_F(SharedQueueTest, ARecordSavedBetweenSelectAndClaimIsLeftAlone) {
