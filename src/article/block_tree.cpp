@@ -78,13 +78,16 @@ bool IsHeading(const html::Node* node) {
   }
 }
 
-std::vector<Entry> BuildBlockTree(const html::Node* root) {
+std::vector<Entry> BuildBlockTree(const html::Node* root, GiveUpPoll& poll) {
   std::vector<Entry> entries;
   if (root == nullptr) return entries;
   // Counted first, the entries fit at once: no copies as they grow, and
   // never more room than the tree's nodes need.
   size_t nodes = 0;
-  for (const html::Node* n = root; n != nullptr; n = html::NextInTree(n, root)) ++nodes;
+  for (const html::Node* n = root; n != nullptr; n = html::NextInTree(n, root)) {
+    ++nodes;
+    poll.Step();
+  }
   entries.reserve(nodes);
   // The open entries from `root` down to the last one entered, and for each
   // its nearest block (itself, or the block it stands in).
@@ -96,6 +99,7 @@ std::vector<Entry> BuildBlockTree(const html::Node* root) {
   std::vector<Open> open;
   const html::Node* node = root;
   while (node != nullptr) {
+    poll.Step();
     while (!open.empty() && entries[open.back().entry].node != node->parent()) {
       entries[open.back().entry].end = static_cast<std::uint32_t>(entries.size());
       open.pop_back();

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "article/give_up.h"
 #include "html/document.h"
 
 namespace article {
@@ -41,7 +42,8 @@ bool IsBlock(const html::Node* node);
 bool IsHeading(const html::Node* node);
 
 // The entries of `root`'s subtree, `root` first; empty when `root` is null.
-std::vector<Entry> BuildBlockTree(const html::Node* root);
+// `poll` is stepped once a node.
+std::vector<Entry> BuildBlockTree(const html::Node* root, GiveUpPoll& poll);
 
 // How much of an entry's text is link text, from 0 to 1.
 inline double LinkDensity(const Entry& e) {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/ascii.h"
 #include "html/tag.h"
 
 namespace article {
@@ -41,7 +42,7 @@ std::string Squeezed(std::string_view text) {
   out.reserve(text.size());
   for (char c : text) {
     if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') continue;
-    out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    out += base::AsciiLower(c);
   }
   return out;
 }
@@ -77,19 +78,22 @@ bool IsStreamedContent(const html::Node* node) {
 
 }  // namespace
 
+bool MarkupHides(const html::Node* element) {
+  if (element->attributes().empty()) return false;
+  if (element->attribute("hidden") != nullptr && !IsStreamedContent(element)) return true;
+  const std::string_view* style = element->attribute("style");
+  return style != nullptr && StyleHides(*style);
+}
+
 bool IsUnseen(const html::Node* node) {
   if (node->kind() == html::NodeKind::kText) return false;
   if (!node->IsElement()) return true;
   if (HoldsNoReadingText(node)) return true;
   if (node->attributes().empty()) return false;
-  if (node->attribute("hidden") != nullptr && !IsStreamedContent(node)) return true;
   if (const std::string_view* aria = node->attribute("aria-hidden")) {
     if (*aria == "true") return true;
   }
-  if (const std::string_view* style = node->attribute("style")) {
-    if (StyleHides(*style)) return true;
-  }
-  return false;
+  return MarkupHides(node);
 }
 
 }  // namespace article

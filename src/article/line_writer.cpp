@@ -1,0 +1,86 @@
+#include "article/line_writer.h"
+
+#include <array>
+
+#include "article/block_tree.h"
+#include "html/tag.h"
+
+namespace article {
+
+namespace {
+
+// Bytes that may start white space: ASCII white space, and the lead bytes
+// of the no-break space (C2 A0) and the ideographic space (E3 80 80).
+constexpr std::array<bool, 256> kMayStartWhite = [] {
+  std::array<bool, 256> may{};
+  for (unsigned char c : {' ', '\t', '\n', '\r', '\f', '\xC2', '\xE3'}) may[c] = true;
+  return may;
+}();
+
+// The length of the white space that starts text[i]; 0 for anything else.
+size_t WhiteAt(std::string_view text, size_t i) {
+  const auto c = static_cast<unsigned char>(text[i]);
+  if (!kMayStartWhite[c]) return 0;
+  if (c == 0xC2) return i + 1 < text.size() && text[i + 1] == '\xA0' ? 2 : 0;
+  if (c == 0xE3) {
+    return i + 2 < text.size() && text[i + 1] == '\x80' && text[i + 2] == '\x80' ? 3 : 0;
+  }
+  return 1;
+}
+
+bool IsCell(const html::Node* node) { return node->Is(html::Tag::kTd) || node->Is(html::Tag::kTh); }
+
+}  // namespace
+
+void LineWriter::Text(std::string_view text) {
+  const size_t n = text.size();
+  size_t i = 0;
+  while (i < n) {
+    const size_t white = WhiteAt(text, i);
+    if (white > 0) {
+      space_ = in_line_;
+      i += white;
+      continue;
+    }
+    // A run up to the next white space goes in at once; only the bytes that
+    // may start white space are looked at closely.
+    size_t end = i + 1;
+    while (end < n) {
+      if (!kMayStartWhite[static_cast<unsigned char>(text[end])]) {
+        ++end;
+      } else if (WhiteAt(text, end) == 0) {
+        ++end;
+      } else {
+        break;
+      }
+    }
+    if (space_) out_ += ' ';
+    space_ = false;
+    in_line_ = true;
+    out_.append(text.data() + i, end - i);
+    i = end;
+  }
+}
+
+bool LineWriter::Enter(const html::Node* element) {
+  if (element->Is(html::Tag::kBr)) {
+    Break();
+    return false;
+  }
+  if (!IsBlock(element)) return false;
+  // Table cells of one row share its line.
+  if (IsCell(element)) {
+    space_ = in_line_;
+    return false;
+  }
+  Break();
+  return true;
+}
+
+std::string LineWriter::Take() {
+  Break();
+  if (!out_.empty() && out_.back() == '\n') out_.pop_back();
+  return std::move(out_);
+}
+
+}  // namespace article
