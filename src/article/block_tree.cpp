@@ -64,6 +64,24 @@ bool IsBlock(const html::Node* node) {
   }
 }
 
+namespace {
+
+// Elements whose text is code or a value, never read as prose.
+bool IsRawText(const html::Node* element) {
+  switch (element->tag()) {
+    case html::Tag::kScript:
+    case html::Tag::kStyle:
+    case html::Tag::kNoscript:
+    case html::Tag::kTextarea:
+    case html::Tag::kTitle:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 bool IsHeading(const html::Node* node) {
   switch (node->tag()) {
     case html::Tag::kH1:
@@ -84,10 +102,15 @@ std::vector<Entry> BuildBlockTree(const html::Node* root, GiveUpPoll& poll) {
   // Counted first, the entries fit at once: no copies as they grow, and
   // never more room than the tree's nodes need.
   size_t nodes = 0;
+  bool marks = false;
   for (const html::Node* n = root; n != nullptr; n = html::NextInTree(n, root)) {
     ++nodes;
     poll.Step();
+    if (!marks && n->kind() == html::NodeKind::kText && !IsRawText(n->parent())) {
+      marks = HasSentenceMark(n->data());
+    }
   }
+  if (!marks) return entries;
   entries.reserve(nodes);
   // The open entries from `root` down to the last one entered, and for each
   // its nearest block (itself, or the block it stands in).

@@ -41,7 +41,9 @@ bool IsBlock(const html::Node* node);
 // h1 to h6.
 bool IsHeading(const html::Node* node);
 
-// The entries of `root`'s subtree, `root` first; empty when `root` is null.
+// The entries of `root`'s subtree, `root` first; empty when `root` is null,
+// and when no text of it holds a sentence mark: then no block of it can read
+// as prose (scoring.h), and the rest of the walk is saved.
 // `poll` is stepped once a node.
 std::vector<Entry> BuildBlockTree(const html::Node* root, GiveUpPoll& poll);
 

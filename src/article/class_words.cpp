@@ -5,18 +5,21 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <vector>
+
+#include "base/ascii.h"
 
 namespace article {
 
 namespace {
 
 // Whole words, lower case.
-constexpr std::array<std::string_view, 12> kArticleWords = {
+constexpr std::string_view kArticleWords[] = {
     "article", "articlebody", "blog", "body",     "content", "entry",
     "hentry",  "main",        "post", "postbody", "story",   "text",
 };
 
-constexpr std::array<std::string_view, 76> kOtherWords = {
+constexpr std::string_view kOtherWords[] = {
     "ad",        "ads",          "advert",      "advertisement", "adverts",    "aside",
     "author",    "authors",      "banner",      "bio",           "breadcrumb", "breadcrumbs",
     "byline",    "comment",      "comments",    "community",     "consent",    "contact",
@@ -33,27 +36,88 @@ constexpr std::array<std::string_view, 76> kOtherWords = {
 };
 
 // Words that mark a block wherever they stand in a name.
-constexpr std::array<std::string_view, 15> kOtherParts = {
+constexpr std::string_view kOtherParts[] = {
     "advert", "breadcrumb", "comment", "cookie",  "footer",  "newsletter", "promo",  "related",
     "share",  "sidebar",    "social",  "sponsor", "subscri", "popup",      "navbar",
 };
 
 // Parts of names for prose that is not the article.
-constexpr std::array<std::string_view, 10> kOtherProseParts = {
+constexpr std::string_view kOtherProseParts[] = {
     "comment",  "consent", "cookie", "disqus",  "newsletter",
     "outbrain", "related", "reply",  "subscri", "taboola",
 };
 
-constexpr size_t kLongestWord = 13;  // "advertisement"
+// A word of a name is lower-case ASCII letters and digits.
+constexpr bool IsLowerWord(std::string_view word) {
+  if (word.empty()) return false;
+  for (const char c : word) {
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
+}
 
-// Both word lists in one table: a lookup per word of a name.
-const std::unordered_map<std::string_view, int>& WordTable() {
-  static const std::unordered_map<std::string_view, int> kTable = [] {
-    std::unordered_map<std::string_view, int> words;
-    for (std::string_view word : kArticleWords) words.emplace(word, 1);
-    for (std::string_view word : kOtherWords) words.emplace(word, -1);
-    return words;
-  }();
+template <size_t N>
+constexpr bool AllLowerWords(const std::string_view (&words)[N]) {
+  for (const std::string_view word : words) {
+    if (!IsLowerWord(word)) return false;
+  }
+  return true;
+}
+
+// Each table must hold only words that a name can match.
+static_assert(AllLowerWords(kArticleWords) && AllLowerWords(kOtherWords) &&
+              AllLowerWords(kOtherParts) && AllLowerWords(kOtherProseParts));
+
+template <size_t N>
+constexpr size_t Longest(const std::string_view (&words)[N]) {
+  size_t longest = 0;
+  for (const std::string_view word : words) longest = std::max(longest, word.size());
+  return longest;
+}
+
+template <size_t N>
+constexpr size_t Shortest(const std::string_view (&words)[N]) {
+  size_t shortest = words[0].size();
+  for (const std::string_view word : words) shortest = std::min(shortest, word.size());
+  return shortest;
+}
+
+constexpr size_t kLongestWord = std::max(Longest(kArticleWords), Longest(kOtherWords));
+constexpr size_t kShortestPart = Shortest(kOtherParts);
+
+// The whole words by length and first letter, each with its weight: a
+// lookup compares a word with the one or two of its length and letter.
+class WordTable {
+ public:
+  WordTable() {
+    for (std::string_view word : kArticleWords) Add(word, 1);
+    for (std::string_view word : kOtherWords) Add(word, -1);
+  }
+  // `word` is lower case.
+  int Weight(std::string_view word) const {
+    if (word.size() > kLongestWord) return 0;
+    for (const Word& w : slots_[word.size()][Slot(word[0])]) {
+      if (w.text == word) return w.weight;
+    }
+    return 0;
+  }
+
+ private:
+  struct Word {
+    std::string_view text;
+    int weight;
+  };
+  static size_t Slot(char first) {
+    return first >= 'a' && first <= 'z' ? static_cast<size_t>(first - 'a') : 26;
+  }
+  void Add(std::string_view word, int weight) {
+    slots_[word.size()][Slot(word[0])].push_back(Word{word, weight});
+  }
+  std::array<std::array<std::vector<Word>, 27>, kLongestWord + 1> slots_;
+};
+
+const WordTable& Words() {
+  static const WordTable kTable;
   return kTable;
 }
 
@@ -65,7 +129,7 @@ bool HasOtherPart(std::string_view word) {
     for (std::string_view part : kOtherParts) letters[static_cast<unsigned char>(part[0])] = true;
     return letters;
   }();
-  for (size_t at = 0; at + 5 <= word.size(); ++at) {
+  for (size_t at = 0; at + kShortestPart <= word.size(); ++at) {
     const char first = word[at];
     if (!kStarts[static_cast<unsigned char>(first)]) continue;
     for (std::string_view part : kOtherParts) {
@@ -84,11 +148,8 @@ bool IsWordChar(char c) {
 
 // `word` is lower case.
 int WordWeight(std::string_view word) {
-  if (word.size() >= 2 && word.size() <= kLongestWord) {
-    const auto& table = WordTable();
-    if (auto it = table.find(word); it != table.end()) return it->second;
-  }
-  return word.size() > 5 && HasOtherPart(word) ? -1 : 0;
+  if (const int weight = Words().Weight(word); weight != 0) return weight;
+  return word.size() > kShortestPart && HasOtherPart(word) ? -1 : 0;
 }
 
 }  // namespace
@@ -103,21 +164,12 @@ int NameWeight(std::string_view names) {
   for (size_t i = 0; i <= names.size(); ++i) {
     if (i < names.size() && IsWordChar(names[i])) {
       const char c = names[i];
-      if (size < sizeof word)
-        word[size++] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+      if (size < sizeof word) word[size++] = base::AsciiLower(c);
       continue;
     }
     if (size > 0) weight += WordWeight(std::string_view(word, size));
     size = 0;
   }
-  return weight;
-}
-
-int ClassWeight(const html::Node* node) {
-  if (!node->IsElement() || node->attributes().empty()) return 0;
-  int weight = 0;
-  if (const std::string_view* names = node->attribute("class")) weight += NameWeight(*names);
-  if (const std::string_view* id = node->attribute("id")) weight += NameWeight(*id);
   return weight;
 }
 
@@ -141,8 +193,7 @@ bool NamesOtherProse(const html::Node* node) {
   for (const char* attribute : {"class", "id"}) {
     const std::string_view* names = node->attribute(attribute);
     if (names == nullptr) continue;
-    std::string lower(*names);
-    for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    const std::string lower = base::AsciiLower(*names);
     for (std::string_view part : kOtherProseParts) {
       if (lower.find(part) != std::string::npos) return true;
     }

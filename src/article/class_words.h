@@ -17,10 +17,8 @@ namespace article {
 // inside longer ones too ("commentlist", "socialshare").
 int NameWeight(std::string_view names);
 
-// NameWeight of the element's class and id together; 0 for other nodes.
-int ClassWeight(const html::Node* node);
-
-// ClassWeight with each distinct class value weighed once: a page repeats
+// NameWeight of the element's class and id together (0 for other nodes),
+// with each distinct class value weighed once: a page repeats
 // a few class names on thousands of elements. Holds views of the values,
 // so it lives no longer than their document.
 class ClassWeights {
