@@ -3,6 +3,7 @@
 #include "article/hidden.h"
 #include "article/text_measure.h"
 #include "html/tag.h"
+#include "html/tag_sets.h"
 
 namespace article {
 
@@ -83,17 +84,7 @@ bool IsRawText(const html::Node* element) {
 }  // namespace
 
 bool IsHeading(const html::Node* node) {
-  switch (node->tag()) {
-    case html::Tag::kH1:
-    case html::Tag::kH2:
-    case html::Tag::kH3:
-    case html::Tag::kH4:
-    case html::Tag::kH5:
-    case html::Tag::kH6:
-      return node->ns() == html::Namespace::kHtml;
-    default:
-      return false;
-  }
+  return node->ns() == html::Namespace::kHtml && html::IsHeadingTag(node->tag());
 }
 
 std::vector<Entry> BuildBlockTree(const html::Node* root, GiveUpPoll& poll) {

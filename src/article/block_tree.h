@@ -52,6 +52,35 @@ inline double LinkDensity(const Entry& e) {
   return e.chars == 0 ? 0.0 : static_cast<double>(e.link_chars) / e.chars;
 }
 
+// Whether more than half of the entry's text is link text: a menu, a list
+// of links, a linked heading.
+inline bool MostlyLinks(const Entry& e) { return std::uint64_t{e.link_chars} * 2 > e.chars; }
+
+// The same of the text whose nearest block the entry is.
+inline bool OwnTextMostlyLinks(const Entry& e) {
+  return std::uint64_t{e.own_link_chars} * 2 > e.own_chars;
+}
+
+// The fewest characters of a paragraph of prose.
+inline constexpr std::uint32_t kMinParagraphChars = 25;
+
+// Whether the block's own text reads as a paragraph of prose: long enough,
+// with a sentence mark, not mostly links.
+inline bool IsProse(const Entry& e) {
+  return e.own_chars >= kMinParagraphChars && e.own_punctuation > 0 && !OwnTextMostlyLinks(e);
+}
+
+// The sentence marks that make a whole subtree read as prose whatever its
+// name says, with under kProseLinkDensity of it link text; a group of links
+// has fewer.
+inline constexpr std::uint32_t kProseMarks = 10;
+inline constexpr double kProseLinkDensity = 0.2;
+
+// Whether the entry's whole subtree reads as prose.
+inline bool ReadsAsProse(const Entry& e) {
+  return e.punctuation >= kProseMarks && LinkDensity(e) < kProseLinkDensity;
+}
+
 }  // namespace article
 
 #endif  // NEWSBRIEF_ARTICLE_BLOCK_TREE_H_

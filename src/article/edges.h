@@ -28,9 +28,6 @@ ProseSpan FindProse(const std::vector<Entry>& entries, const BlockScores& scores
 // and not a heading before it.
 bool OutsideProse(const std::vector<Entry>& entries, const ProseSpan& span, std::uint32_t i);
 
-// Whether the block's own text reads as a paragraph of prose.
-bool IsProse(const Entry& e);
-
 }  // namespace article
 
 #endif  // NEWSBRIEF_ARTICLE_EDGES_H_

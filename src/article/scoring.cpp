@@ -19,17 +19,29 @@ constexpr double kMarkedShare = 0.6;
 // when the best block holds under kMarkedShare of the marked one's.
 constexpr double kMarkedProseShare = 0.75;
 
-// What a block's own text says for (+) or against (-) the article. Text in
-// a boilerplate region weighs little: it is never printed, wherever the
-// article is found, but a block around much of it is seldom the article.
+// What a block's own text says for (+) or against (-) the article, per
+// character. Text in a boilerplate region weighs little: it is never
+// printed, wherever the article is found, but a block around much of it is
+// seldom the article. Short text without a sentence mark (a label, a date)
+// weighs less still; link text counts fully against.
+constexpr double kBoilerplateWeight = -0.2;
+constexpr double kShortTextWeight = -0.1;
+constexpr double kLinkWeight = -1;
+// Link text inside prose counts against it twice over: once as text that
+// is not the article's, once for the prose it stands in place of.
+constexpr double kLinkInProseWeight = -2;
+
+// A block the markup marks or names as the article gains this factor, to
+// win near ties.
+constexpr double kMarkedGain = 1.1;
+
 double OwnTextWeight(const Entry& e, bool boilerplate) {
   if (e.own_chars == 0) return 0;
   const double chars = e.own_chars;
-  if (boilerplate) return -0.2 * chars;
-  const double links = e.own_link_chars;
-  if (links * 2 > chars) return -chars;
-  if (e.own_chars >= kMinParagraphChars && e.own_punctuation > 0) return chars - 2 * links;
-  return -0.1 * chars;
+  if (boilerplate) return kBoilerplateWeight * chars;
+  if (OwnTextMostlyLinks(e)) return kLinkWeight * chars;
+  if (IsProse(e)) return chars + kLinkInProseWeight * e.own_link_chars;
+  return kShortTextWeight * chars;
 }
 
 // Elements that stand for the page's main content wherever they are: a
@@ -99,7 +111,7 @@ std::uint32_t ChooseArticle(const std::vector<Entry>& entries, const BlockScores
     if (!entries[i].node->IsElement()) continue;
     double s = scores.score[i];
     if (s > 0 && (scores.marks[i] & (kMarked | kNamedArticle)) != 0) {
-      s *= 1.1;
+      s *= kMarkedGain;
     }
     // Among equals the deeper block wins: it holds the same text, less else.
     if (s >= best_score) {

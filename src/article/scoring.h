@@ -24,13 +24,11 @@
 
 namespace article {
 
-inline constexpr std::uint32_t kMinParagraphChars = 25;
-
 // What an element's markup says of it, as bits of BlockScores::marks.
 enum Mark : std::uint8_t {
   kMarked = 1,        // MarkedAsArticle
-  kNamedArticle = 2,  // ClassWeight above 0
-  kNamedOther = 4,    // ClassWeight below 0
+  kNamedArticle = 2,  // ClassWeights::Of above 0
+  kNamedOther = 4,    // ClassWeights::Of below 0
 };
 
 // What the scoring found, entry by entry: 9 bytes and 2 bits an entry.
