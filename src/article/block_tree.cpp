@@ -89,20 +89,21 @@ bool IsHeading(const html::Node* node) {
 
 std::vector<Entry> BuildBlockTree(const html::Node* root, GiveUpPoll& poll) {
   std::vector<Entry> entries;
-  if (root == nullptr) return entries;
+  if (root == nullptr || !root->IsElement()) return entries;
   // Counted first, the entries fit at once: no copies as they grow, and
-  // never more room than the tree's nodes need.
-  size_t nodes = 0;
+  // never more room than the tree's elements need.
+  size_t elements = 0;
   bool marks = false;
   for (const html::Node* n = root; n != nullptr; n = html::NextInTree(n, root)) {
-    ++nodes;
     poll.Step();
-    if (!marks && n->kind() == html::NodeKind::kText && !IsRawText(n->parent())) {
+    if (n->IsElement()) {
+      ++elements;
+    } else if (!marks && n->kind() == html::NodeKind::kText && !IsRawText(n->parent())) {
       marks = HasSentenceMark(n->data());
     }
   }
   if (!marks) return entries;
-  entries.reserve(nodes);
+  entries.reserve(elements);
   // The open entries from `root` down to the last one entered, and for each
   // its nearest block (itself, or the block it stands in).
   struct Open {
@@ -118,6 +119,19 @@ std::vector<Entry> BuildBlockTree(const html::Node* root, GiveUpPoll& poll) {
       entries[open.back().entry].end = static_cast<std::uint32_t>(entries.size());
       open.pop_back();
     }
+    if (node->kind() == html::NodeKind::kText) {
+      // Inside an entry: the walk enters no other node.
+      const TextMeasure m = Measure(node->data());
+      Entry& parent = entries[open.back().entry];
+      parent.chars += m.chars;
+      parent.punctuation += m.punctuation;
+      Entry& block = entries[open.back().block];
+      block.own_chars += m.chars;
+      block.own_punctuation += m.punctuation;
+      if (open.back().in_link) block.own_link_chars += m.chars;
+      node = html::NextInTreeSkippingChildren(node, root);
+      continue;
+    }
     if (node != root && IsUnseen(node)) {
       node = html::NextInTreeSkippingChildren(node, root);
       continue;
@@ -125,19 +139,6 @@ std::vector<Entry> BuildBlockTree(const html::Node* root, GiveUpPoll& poll) {
     const auto index = static_cast<std::uint32_t>(entries.size());
     const std::uint32_t parent = open.empty() ? kNoEntry : open.back().entry;
     entries.push_back(Entry{node, parent, index + 1});
-    if (node->kind() == html::NodeKind::kText) {
-      const TextMeasure m = Measure(node->data());
-      entries.back().chars = m.chars;
-      entries.back().punctuation = m.punctuation;
-      if (!open.empty()) {
-        Entry& block = entries[open.back().block];
-        block.own_chars += m.chars;
-        block.own_punctuation += m.punctuation;
-        if (open.back().in_link) block.own_link_chars += m.chars;
-      }
-      node = html::NextInTreeSkippingChildren(node, root);
-      continue;
-    }
     const std::uint32_t block = IsBlock(node) || open.empty() ? index : open.back().block;
     const bool in_link = node->Is(html::Tag::kA) || (!open.empty() && open.back().in_link);
     open.push_back(Open{index, block, in_link});

@@ -1,10 +1,11 @@
-// The page's visible nodes in document order, each with the amount of text
-// beneath it: what the scoring and the text output both read.
+// The page's visible elements in document order, each with the amount of
+// text beneath it: what the scoring and the text output both read.
 //
 // One walk of the tree builds it, one backward pass over the entries sums
 // each subtree into its parent: linear in the number of nodes, whatever the
-// depth, with no recursion. Entries are 40 bytes, fewer than the tree's
-// nodes (what IsUnseen() leaves out is not entered).
+// depth, with no recursion. Entries are 40 bytes, one an element: text
+// nodes are counted into their parent's entry, and what IsUnseen() leaves
+// out is not entered.
 #ifndef NEWSBRIEF_ARTICLE_BLOCK_TREE_H_
 #define NEWSBRIEF_ARTICLE_BLOCK_TREE_H_
 
@@ -19,10 +20,10 @@ namespace article {
 inline constexpr std::uint32_t kNoEntry = 0xFFFFFFFF;
 
 struct Entry {
-  const html::Node* node;  // an element or a text node
+  const html::Node* node;  // an element
   std::uint32_t parent;    // the parent's entry; kNoEntry for the first
   std::uint32_t end;       // the entry after this one's subtree
-  // Of the whole subtree:
+  // Of the whole subtree's text:
   std::uint32_t chars = 0;        // characters other than white space
   std::uint32_t link_chars = 0;   // of them, inside links
   std::uint32_t punctuation = 0;  // sentence punctuation

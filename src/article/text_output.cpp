@@ -7,26 +7,43 @@ namespace article {
 std::string Lines(const std::vector<Entry>& entries, const std::vector<std::uint32_t>& roots,
                   const std::function<bool(std::uint32_t)>& leave_out) {
   LineWriter writer;
-  std::vector<std::uint32_t> open_blocks;  // the ends of the blocks entered
+  // The elements entered, each with whether it is a block whose end breaks
+  // the line.
+  struct Open {
+    const html::Node* element;
+    bool block;
+  };
+  std::vector<Open> open;
   for (const std::uint32_t root : roots) {
-    for (std::uint32_t i = root; i < entries[root].end;) {
-      while (!open_blocks.empty() && open_blocks.back() <= i) {
-        open_blocks.pop_back();
-        writer.Break();
+    const html::Node* top = entries[root].node;
+    // The tree is walked again; its elements that have entries come in the
+    // entries' order, and those that have none were left unseen.
+    std::uint32_t next = root;
+    const html::Node* node = top;
+    while (node != nullptr) {
+      while (!open.empty() && open.back().element != node->parent()) {
+        if (open.back().block) writer.Break();
+        open.pop_back();
       }
-      const Entry& e = entries[i];
-      if (i != root && leave_out(i)) {
-        i = e.end;
+      if (node->kind() == html::NodeKind::kText) {
+        writer.Text(node->data());
+        node = html::NextInTreeSkippingChildren(node, top);
         continue;
       }
-      if (e.node->kind() == html::NodeKind::kText) {
-        writer.Text(e.node->data());
-      } else if (writer.Enter(e.node)) {
-        open_blocks.push_back(e.end);
+      if (next >= entries.size() || entries[next].node != node) {
+        node = html::NextInTreeSkippingChildren(node, top);
+        continue;
       }
-      ++i;
+      if (next != root && leave_out(next)) {
+        next = entries[next].end;
+        node = html::NextInTreeSkippingChildren(node, top);
+        continue;
+      }
+      ++next;
+      open.push_back(Open{node, writer.Enter(node)});
+      node = html::NextInTree(node, top);
     }
-    open_blocks.clear();
+    open.clear();
     writer.Break();
   }
   return writer.Take();
