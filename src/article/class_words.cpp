@@ -123,17 +123,18 @@ const WordTable& Words() {
 
 // Whether one of kOtherParts stands in `word`, shorter than it.
 bool HasOtherPart(std::string_view word) {
-  // Only the first letters of the parts can start one.
-  static const std::array<bool, 256> kStarts = [] {
-    std::array<bool, 256> letters{};
-    for (std::string_view part : kOtherParts) letters[static_cast<unsigned char>(part[0])] = true;
-    return letters;
+  // The parts by their first letter: a place in the word is compared only
+  // with those that start with its letter.
+  static const std::array<std::vector<std::string_view>, 26> kByFirst = [] {
+    std::array<std::vector<std::string_view>, 26> parts;
+    for (std::string_view part : kOtherParts) parts[part[0] - 'a'].push_back(part);
+    return parts;
   }();
   for (size_t at = 0; at + kShortestPart <= word.size(); ++at) {
     const char first = word[at];
-    if (!kStarts[static_cast<unsigned char>(first)]) continue;
-    for (std::string_view part : kOtherParts) {
-      if (part[0] == first && part.size() < word.size() && word.size() - at >= part.size() &&
+    if (first < 'a' || first > 'z') continue;
+    for (std::string_view part : kByFirst[first - 'a']) {
+      if (part.size() < word.size() && word.size() - at >= part.size() &&
           std::memcmp(word.data() + at, part.data(), part.size()) == 0) {
         return true;
       }
@@ -142,9 +143,15 @@ bool HasOtherPart(std::string_view word) {
   return false;
 }
 
-bool IsWordChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
+// Per byte: itself lower-cased when it is an ASCII letter or digit, the
+// characters of words; 0 for the rest, which part them.
+constexpr std::array<char, 256> kWordChars = [] {
+  std::array<char, 256> chars{};
+  for (int c = '0'; c <= '9'; ++c) chars[c] = static_cast<char>(c);
+  for (int c = 'a'; c <= 'z'; ++c) chars[c] = static_cast<char>(c);
+  for (int c = 'A'; c <= 'Z'; ++c) chars[c] = base::AsciiLower(static_cast<char>(c));
+  return chars;
+}();
 
 // `word` is lower case.
 int WordWeight(std::string_view word) {
@@ -161,31 +168,22 @@ int NameWeight(std::string_view names) {
   // is not looked at.
   char word[64];
   size_t size = 0;
-  for (size_t i = 0; i <= names.size(); ++i) {
-    if (i < names.size() && IsWordChar(names[i])) {
-      const char c = names[i];
-      if (size < sizeof word) word[size++] = base::AsciiLower(c);
+  for (const char c : names) {
+    if (const char lower = kWordChars[static_cast<unsigned char>(c)]; lower != 0) {
+      if (size < sizeof word) word[size++] = lower;
       continue;
     }
     if (size > 0) weight += WordWeight(std::string_view(word, size));
     size = 0;
   }
+  if (size > 0) weight += WordWeight(std::string_view(word, size));
   return weight;
 }
 
-int ClassWeights::Of(std::string_view names) {
+int ClassWeights::OfClass(std::string_view names) {
   auto [it, added] = known_.try_emplace(names, 0);
   if (added) it->second = NameWeight(names);
   return it->second;
-}
-
-int ClassWeights::Of(const html::Node* node) {
-  if (!node->IsElement() || node->attributes().empty()) return 0;
-  int weight = 0;
-  if (const std::string_view* names = node->attribute("class")) weight += Of(*names);
-  // Ids are seldom repeated: remembering them would cost more than it saves.
-  if (const std::string_view* id = node->attribute("id")) weight += NameWeight(*id);
-  return weight;
 }
 
 bool NamesOtherProse(const html::Node* node) {

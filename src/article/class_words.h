@@ -17,16 +17,14 @@ namespace article {
 // inside longer ones too ("commentlist", "socialshare").
 int NameWeight(std::string_view names);
 
-// NameWeight of the element's class and id together (0 for other nodes),
-// with each distinct class value weighed once: a page repeats
-// a few class names on thousands of elements. Holds views of the values,
-// so it lives no longer than their document.
+// NameWeight of class values, each distinct value weighed once: a page
+// repeats a few class names on thousands of elements. Holds views of the
+// values, so it lives no longer than their document.
 class ClassWeights {
  public:
-  int Of(const html::Node* node);
+  int OfClass(std::string_view names);
 
  private:
-  int Of(std::string_view names);
   std::unordered_map<std::string_view, int> known_;
 };
 

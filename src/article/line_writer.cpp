@@ -33,33 +33,31 @@ bool IsCell(const html::Node* node) { return node->Is(html::Tag::kTd) || node->I
 }  // namespace
 
 void LineWriter::Text(std::string_view text) {
+  // Written byte by byte into room made at once: a text is mostly short
+  // words, and appending each on its own would cost more than copying it.
+  const size_t start = out_.size();
+  out_.resize(start + text.size() + 1);  // at most one space more than the text
+  char* const begin = out_.data();
+  char* w = begin + start;
   const size_t n = text.size();
-  size_t i = 0;
-  while (i < n) {
-    const size_t white = WhiteAt(text, i);
-    if (white > 0) {
-      space_ = in_line_;
-      i += white;
-      continue;
-    }
-    // A run up to the next white space goes in at once; only the bytes that
-    // may start white space are looked at closely.
-    size_t end = i + 1;
-    while (end < n) {
-      if (!kMayStartWhite[static_cast<unsigned char>(text[end])]) {
-        ++end;
-      } else if (WhiteAt(text, end) == 0) {
-        ++end;
-      } else {
-        break;
+  for (size_t i = 0; i < n;) {
+    const char c = text[i];
+    if (kMayStartWhite[static_cast<unsigned char>(c)]) [[unlikely]] {
+      if (const size_t white = WhiteAt(text, i); white > 0) {
+        space_ = in_line_;
+        i += white;
+        continue;
       }
     }
-    if (space_) out_ += ' ';
-    space_ = false;
+    if (space_) {
+      *w++ = ' ';
+      space_ = false;
+    }
     in_line_ = true;
-    out_.append(text.data() + i, end - i);
-    i = end;
+    *w++ = c;
+    ++i;
   }
+  out_.resize(static_cast<size_t>(w - begin));
 }
 
 bool LineWriter::Enter(const html::Node* element) {

@@ -54,16 +54,26 @@ bool MarksMainContent(const html::Node* node, bool marked) {
 }  // namespace
 
 bool MarkedAsArticle(const html::Node* node) {
-  if (!node->IsElement()) return false;
-  if (node->Is(html::Tag::kArticle) || node->Is(html::Tag::kMain)) return true;
-  if (node->attributes().empty()) return false;
-  if (const std::string_view* prop = node->attribute("itemprop")) {
-    if (prop->find("articleBody") != std::string_view::npos) return true;
+  return node->IsElement() && (MarksOf(node, nullptr) & kMarked) != 0;
+}
+
+std::uint8_t MarksOf(const html::Node* element, ClassWeights* weights) {
+  bool marked = element->Is(html::Tag::kArticle) || element->Is(html::Tag::kMain);
+  int words = 0;
+  // One pass over the attributes for all they say.
+  for (const html::Attr& a : element->attributes()) {
+    if (a.ns != html::AttrNamespace::kNone) continue;
+    if (a.name == "class") {
+      if (weights != nullptr) words += weights->OfClass(a.value);
+    } else if (a.name == "id") {
+      if (weights != nullptr) words += NameWeight(a.value);
+    } else if (a.name == "itemprop") {
+      marked = marked || a.value.find("articleBody") != std::string_view::npos;
+    } else if (a.name == "role") {
+      marked = marked || a.value == "main";
+    }
   }
-  if (const std::string_view* role = node->attribute("role")) {
-    if (*role == "main") return true;
-  }
-  return false;
+  return (marked ? kMarked : 0) | (words > 0 ? kNamedArticle : 0) | (words < 0 ? kNamedOther : 0);
 }
 
 BlockScores ScoreBlocks(const std::vector<Entry>& entries) {
@@ -78,10 +88,8 @@ BlockScores ScoreBlocks(const std::vector<Entry>& entries) {
     const html::Node* node = entries[i].node;
     // An element without text changes nothing, whatever its markup says.
     if (!node->IsElement() || entries[i].chars == 0) continue;
-    const int words = weights.Of(node);
-    const bool marked = MarkedAsArticle(node);
-    s.marks[i] =
-        (marked ? kMarked : 0) | (words > 0 ? kNamedArticle : 0) | (words < 0 ? kNamedOther : 0);
+    s.marks[i] = MarksOf(node, &weights);
+    const bool marked = (s.marks[i] & kMarked) != 0;
     if (MarksMainContent(node, marked)) holds_main[i] = true;
     if (i > 0 && holds_main[i]) holds_main[entries[i].parent] = true;
   }

@@ -27,8 +27,8 @@ namespace article {
 // What an element's markup says of it, as bits of BlockScores::marks.
 enum Mark : std::uint8_t {
   kMarked = 1,        // MarkedAsArticle
-  kNamedArticle = 2,  // ClassWeights::Of above 0
-  kNamedOther = 4,    // ClassWeights::Of below 0
+  kNamedArticle = 2,  // the class and id words weigh above 0 (class_words.h)
+  kNamedOther = 4,    // they weigh below 0
 };
 
 // What the scoring found, entry by entry: 9 bytes and 2 bits an entry.
@@ -49,6 +49,11 @@ std::uint32_t ChooseArticle(const std::vector<Entry>& entries, const BlockScores
 // Whether the markup itself says that `node` holds the article body or the
 // page's main content.
 bool MarkedAsArticle(const html::Node* node);
+
+class ClassWeights;
+
+// The Mark bits of an element; without `weights`, kMarked alone.
+std::uint8_t MarksOf(const html::Node* element, ClassWeights* weights);
 
 }  // namespace article
 
