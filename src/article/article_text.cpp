@@ -4,6 +4,7 @@
 
 #include "article/block_tree.h"
 #include "article/boilerplate.h"
+#include "article/date_lines.h"
 #include "article/edges.h"
 #include "article/give_up.h"
 #include "article/scoring.h"
@@ -26,7 +27,7 @@ std::string Search(const html::Document& doc, GiveUpPoll& poll) {
   poll.Now();
   return Lines(entries, {root}, [&](std::uint32_t i) {
     return scores.region[i] || IsLinkGroup(entries[i], scores.marks[i]) ||
-           OutsideProse(entries, prose, i) || teasers[i - root];
+           OutsideProse(entries, prose, i) || teasers[i - root] || IsDateLine(entries, i);
   });
 }
 

@@ -35,28 +35,32 @@ bool IsCell(const html::Node* node) { return node->Is(html::Tag::kTd) || node->I
 void LineWriter::Text(std::string_view text) {
   // Written byte by byte into room made at once: a text is mostly short
   // words, and appending each on its own would cost more than copying it.
+  // The state is kept in locals, which the writes cannot alias.
   const size_t start = out_.size();
   out_.resize(start + text.size() + 1);  // at most one space more than the text
   char* const begin = out_.data();
   char* w = begin + start;
+  bool space = space_;
+  bool in_line = in_line_;
   const size_t n = text.size();
   for (size_t i = 0; i < n;) {
     const char c = text[i];
-    if (kMayStartWhite[static_cast<unsigned char>(c)]) [[unlikely]] {
+    if (kMayStartWhite[static_cast<unsigned char>(c)]) {
       if (const size_t white = WhiteAt(text, i); white > 0) {
-        space_ = in_line_;
+        space = in_line;
         i += white;
         continue;
       }
     }
-    if (space_) {
-      *w++ = ' ';
-      space_ = false;
-    }
-    in_line_ = true;
+    *w = ' ';
+    w += space;
+    space = false;
+    in_line = true;
     *w++ = c;
     ++i;
   }
+  space_ = space;
+  in_line_ = in_line;
   out_.resize(static_cast<size_t>(w - begin));
 }
 

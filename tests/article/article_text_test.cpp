@@ -147,6 +147,18 @@ TEST(ArticleText, EachSignalKeepsTheArticleAndDropsTheRest) {
        "<div><a href=/>Home</a></div><article><h1>The headline</h1>" + three + "</article>",
        {"The headline\nOne opens"},
        {"Home"}},
+      {"lines that only date the article or name its author",
+       "<article><div>By Jane Roe \xE2\x80\xA2 March 12, 2025</div><p><time>Tuesday</time></p>"
+       "<div>2022-02-13 04:22:18 \xE6\x9D\xA5\xE6\xBA\x90</div>" +
+           three +
+           "<p>2017\xE5\xB9\xB4\xE6\xB3\x95\xE9\x99\xA2\xE5\x88\xA4\xE5\x86\xB3\xE3\x80"
+           "\x82\xE5\x88\xA4\xE5\x86\xB3</p><h2>The best phones of 2025</h2>" +
+           P("Four") +
+           "<ul><li>June 4, 2026: the next meeting, in the town hall, as before</li></ul>"
+           "</article>",
+       {"One opens", "The best phones of 2025", "June 4, 2026: the next",
+        "2017\xE5\xB9\xB4\xE6\xB3\x95\xE9\x99\xA2"},
+       {"Jane Roe", "Tuesday", "04:22:18"}},
       {"prose siblings of the best block are kept",
        "<div><div class=content>" + three + "</div>" + P("Sibling") + "</div>",
        {"One opens", "Sibling opens"},

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "article/class_words.h"
+#include "article/date_lines.h"
 #include "article/hidden.h"
 #include "article/text_measure.h"
 
@@ -63,6 +64,29 @@ TEST(ClassWords, BothWays) {
     const int weight = article::NameWeight(c.names);
     EXPECT_EQ((weight > 0) - (weight < 0), c.sign) << c.names << " weighs " << weight;
   }
+}
+
+TEST(DateLines, DatesOfEachForm) {
+  struct Case {
+    const char* text;
+    bool date;
+  };
+  const Case cases[] = {
+      {"2022-02-13 04:22", true},
+      {"19/12/2025", true},
+      {"2025.1.5", true},
+      {"2024\xE5\xB9\xB4", true},  // 2024年
+      {"Dec 19, 2025", true},
+      {"Updated: Sept 3 2024", true},
+      {"March 2025", true},
+      {"Route 2025", false},
+      {"12-34-56", false},
+      {"1-2-3", false},
+      {"Mayor 2025", false},
+      {"3/4 of 2025", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(article::HoldsDate(c.text), c.date) << c.text;
 }
 
 TEST(HiddenContent, InlineStylesThatHide) {
