@@ -12,9 +12,9 @@
 
 #include "article/article_text.h"
 #include "base/utf8.h"
-#include "content_threshold.h"
-#include "get_content.h"
 #include "html/parser.h"
+#include "model/content_threshold.h"
+#include "page_text/get_content.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
