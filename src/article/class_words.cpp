@@ -4,7 +4,6 @@
 #include <array>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "base/ascii.h"
@@ -180,10 +179,51 @@ int NameWeight(std::string_view names) {
   return weight;
 }
 
+namespace {
+
+std::uint64_t HashOf(std::string_view text) {
+  constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+  std::uint64_t hash = text.size() * kMultiplier;
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    hash = (hash ^ word) * kMultiplier;
+    hash ^= hash >> 29;
+  }
+  std::uint64_t tail = 0;
+  std::memcpy(&tail, text.data() + i, text.size() - i);
+  hash = (hash ^ tail) * kMultiplier;
+  return hash ^ (hash >> 32);
+}
+
+}  // namespace
+
 int ClassWeights::OfClass(std::string_view names) {
-  auto [it, added] = known_.try_emplace(names, 0);
-  if (added) it->second = NameWeight(names);
-  return it->second;
+  const std::uint64_t hash = HashOf(names);
+  const size_t mask = slots_.size() - 1;
+  for (size_t at = hash & mask;; at = (at + 1) & mask) {
+    Slot& slot = slots_[at];
+    if (!slot.used) {
+      slot = Slot{hash, names, NameWeight(names), true};
+      const int weight = slot.weight;
+      if (++used_ * 2 > slots_.size()) Grow();
+      return weight;
+    }
+    if (slot.hash == hash && slot.names == names) return slot.weight;
+  }
+}
+
+void ClassWeights::Grow() {
+  std::vector<Slot> old(slots_.size() * 2);
+  old.swap(slots_);
+  const size_t mask = slots_.size() - 1;
+  for (const Slot& slot : old) {
+    if (!slot.used) continue;
+    size_t at = slot.hash & mask;
+    while (slots_[at].used) at = (at + 1) & mask;
+    slots_[at] = slot;
+  }
 }
 
 bool NamesOtherProse(const html::Node* node) {

@@ -5,7 +5,8 @@
 #define NEWSBRIEF_ARTICLE_CLASS_WORDS_H_
 
 #include <string_view>
-#include <unordered_map>
+#include <cstdint>
+#include <vector>
 
 #include "html/document.h"
 
@@ -25,7 +26,18 @@ class ClassWeights {
   int OfClass(std::string_view names);
 
  private:
-  std::unordered_map<std::string_view, int> known_;
+  // An open-addressed table: a lookup is a hash of the value's bytes, eight
+  // at a time, and one comparison, where a general map's would cost more
+  // than weighing the value again.
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::string_view names;
+    int weight = 0;
+    bool used = false;
+  };
+  void Grow();
+  std::vector<Slot> slots_ = std::vector<Slot>(256);
+  size_t used_ = 0;
 };
 
 // Whether the element's class or id names prose that is not the article's
