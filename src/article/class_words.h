@@ -4,8 +4,8 @@
 #ifndef NEWSBRIEF_ARTICLE_CLASS_WORDS_H_
 #define NEWSBRIEF_ARTICLE_CLASS_WORDS_H_
 
-#include <string_view>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "html/document.h"

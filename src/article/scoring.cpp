@@ -11,6 +11,15 @@ namespace {
 // The least prose, in characters, that makes a page an article.
 constexpr double kMinArticleScore = 50;
 
+// Where the best block holds under kProseHolderShare of the prose of the
+// deepest block that holds kPageProseShare of the page's, marked or not,
+// that block is the article: its score was pulled down by link lists inside
+// it (a table layout's column of the story and its related links), which
+// the output leaves out anyway, and what won is a smaller block beside it (a
+// notice, a disclaimer).
+constexpr double kPageProseShare = 2.0 / 3;
+constexpr double kProseHolderShare = 0.5;
+
 // A block the markup marks as the article is taken instead of the best one
 // around it when it holds this much of its score.
 constexpr double kMarkedShare = 0.6;
@@ -139,6 +148,14 @@ std::uint32_t ChooseArticle(const std::vector<Entry>& entries, const BlockScores
   }
   if (holder != kNoEntry && scores.prose[best] < kMarkedShare * scores.prose[holder]) {
     return holder;
+  }
+  std::uint32_t prose_holder = kNoEntry;
+  for (std::uint32_t i = 0; i < entries.size(); ++i) {
+    if (scores.prose[i] >= kPageProseShare * scores.prose[0]) prose_holder = i;
+  }
+  if (prose_holder != kNoEntry &&
+      scores.prose[best] < kProseHolderShare * scores.prose[prose_holder]) {
+    return prose_holder;
   }
   // The deepest marked block inside it that keeps most of its score.
   std::uint32_t marked = kNoEntry;

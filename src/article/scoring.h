@@ -13,7 +13,9 @@
 // inside the best one that holds most of its score is taken instead, and so
 // is the marked block that holds most of the page's prose when the best one
 // holds little of it (an article of many links: lists of courses, products,
-// sources).
+// sources); and so is any block that holds most of the page's prose when the
+// best one holds under half of that (the column of a table layout whose
+// related links pulled its score down).
 #ifndef NEWSBRIEF_ARTICLE_SCORING_H_
 #define NEWSBRIEF_ARTICLE_SCORING_H_
 

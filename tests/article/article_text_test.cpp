@@ -159,6 +159,20 @@ TEST(ArticleText, EachSignalKeepsTheArticleAndDropsTheRest) {
        {"One opens", "The best phones of 2025", "June 4, 2026: the next",
         "2017\xE5\xB9\xB4\xE6\xB3\x95\xE9\x99\xA2"},
        {"Jane Roe", "Tuesday", "04:22:18"}},
+      {"the block with most of the page's prose, its score pulled down by its link lists",
+       "<table><tr><td>" + P("One") + P("Two") + P("Three") + "<table>" +
+           [] {
+             std::string links;
+             for (int i = 0; i < 12; ++i) {
+               links += "<tr><td><a href=/" + std::to_string(i) +
+                        ">A related story with a long title, number " + std::to_string(i) +
+                        "</a></td></tr>";
+             }
+             return links;
+           }() +
+           "</table></td></tr></table><div>" + P("Disclaimer") + "</div>",
+       {"One opens", "Three opens"},
+       {"Disclaimer opens", "A related story"}},
       {"prose siblings of the best block are kept",
        "<div><div class=content>" + three + "</div>" + P("Sibling") + "</div>",
        {"One opens", "Sibling opens"},
