@@ -109,15 +109,25 @@ bool HoldsDate(std::string_view text) {
 
 bool IsDateLine(const std::vector<Entry>& entries, std::uint32_t i) {
   const Entry& e = entries[i];
-  // A line of its own: a block whose text no inner block holds.
-  if (e.chars == 0 || e.chars > kMaxDateLineChars || e.own_chars != e.chars || !IsBlock(e.node) ||
-      IsHeading(e.node)) {
+  if (e.chars == 0 || e.chars > kMaxDateLineChars || !IsBlock(e.node) || IsHeading(e.node)) {
     return false;
   }
-  // Cells and list items hold data, dated or not: events, releases.
-  if (e.node->Is(html::Tag::kTd) || e.node->Is(html::Tag::kTh) || e.node->Is(html::Tag::kTr) ||
-      e.node->Is(html::Tag::kLi)) {
-    return false;
+  // Lists and tables hold data, dated or not: events, releases.
+  switch (e.node->tag()) {
+    case html::Tag::kUl:
+    case html::Tag::kOl:
+    case html::Tag::kDl:
+    case html::Tag::kLi:
+    case html::Tag::kTable:
+    case html::Tag::kTbody:
+    case html::Tag::kThead:
+    case html::Tag::kTfoot:
+    case html::Tag::kTr:
+    case html::Tag::kTd:
+    case html::Tag::kTh:
+      return false;
+    default:
+      break;
   }
   std::string text;
   for (const html::Node* n = e.node; n != nullptr; n = html::NextInTree(n, e.node)) {
