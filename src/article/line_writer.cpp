@@ -1,6 +1,7 @@
 #include "article/line_writer.h"
 
 #include <array>
+#include <functional>
 
 #include "article/block_tree.h"
 #include "html/tag.h"
@@ -77,6 +78,18 @@ bool LineWriter::Enter(const html::Node* element) {
   }
   Break();
   return true;
+}
+
+void LineWriter::EndLine() {
+  if (drop_repeated_lines_ && out_.size() - line_start_ >= kMinRepeatedLine) {
+    const std::string_view line(out_.data() + line_start_, out_.size() - line_start_);
+    if (!lines_.insert(std::hash<std::string_view>{}(line)).second) {
+      out_.resize(line_start_);
+      return;
+    }
+  }
+  out_ += '\n';
+  line_start_ = out_.size();
 }
 
 std::string LineWriter::Take() {

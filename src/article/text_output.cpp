@@ -6,7 +6,7 @@ namespace article {
 
 std::string Lines(const std::vector<Entry>& entries, const std::vector<std::uint32_t>& roots,
                   const std::function<bool(std::uint32_t)>& leave_out) {
-  LineWriter writer;
+  LineWriter writer(/*drop_repeated_lines=*/true);
   // The elements entered, each with whether it is a block whose end breaks
   // the line.
   struct Open {

@@ -216,6 +216,16 @@ TEST(ArticleText, LinesAtBlocksAndBreaksWithWhiteSpaceCollapsed) {
                                Prose("Last"));
 }
 
+TEST(ArticleText, ARepeatedParagraphOnceAndShortRepeatedLinesEachTime) {
+  const std::string cta = "<p>Sign up and try it for fourteen days, free!</p>";
+  const std::string copy = "<h2>Pros</h2>" + P("One") + cta + "<h2>Pros</h2>" + P("Two") + cta;
+  const std::string text = Article("<article><div class=desktop>" + copy +
+                                   "</div><div class=mobile>" + copy + "</div></article>");
+  EXPECT_EQ(text, "Pros\n" + Prose("One") +
+                      "\nSign up and try it for fourteen days, free!\nPros\n" + Prose("Two") +
+                      "\nPros\nPros");
+}
+
 // A deep tree is walked without recursion.
 TEST(ArticleText, DeepTreesAreWalkedWithoutRecursion) {
   std::string page = "<body>";
