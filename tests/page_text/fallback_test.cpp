@@ -82,8 +82,15 @@ TEST(ArticleFallback, TheBodyTextWhenTooLittleIsSeen) {
 TEST(ArticleFallback, TheVisibleTextWhenTheSearchRunsOutOfTime) {
   // A page whose parse alone takes longer than the time given: the search
   // gives way at once, and the page is what a reader sees of it.
-  const std::string page = "<div><a href=/>Home</a> <a href=/b>Business</a></div><article>" +
-                           Repeat(kParagraph, 20000) + "</article>";
+  std::string paragraphs;
+  for (int i = 0; i < 20000; ++i) {
+    paragraphs +=
+        "<p>The council met on Monday, and the bridge, closed since May, opens again. "
+        "This is paragraph " +
+        std::to_string(i) + ".</p>";
+  }
+  const std::string page =
+      "<div><a href=/>Home</a> <a href=/b>Business</a></div><article>" + paragraphs + "</article>";
   const std::string article = Text(page, PageTextMode::kArticle);
   ASSERT_EQ(article.find("Home"), std::string::npos);
   const std::string in_time =
