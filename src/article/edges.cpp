@@ -34,6 +34,19 @@ ProseSpan FindProse(const std::vector<Entry>& entries, const BlockScores& scores
   return span;
 }
 
+std::uint32_t CoreEnd(const std::vector<Entry>& entries, const BlockScores& scores,
+                      std::uint32_t root) {
+  std::uint32_t core = root;
+  for (std::uint32_t i = root; i < entries[root].end; ++i) {
+    if (scores.prose[i] >= kCoreProseShare * scores.prose[root]) core = i;
+  }
+  return entries[core].end;
+}
+
+bool AfterCore(const std::vector<Entry>& entries, std::uint32_t core_end, std::uint32_t i) {
+  return i >= core_end && !entries[i].node->Is(html::Tag::kP);
+}
+
 bool OutsideProse(const std::vector<Entry>& entries, const ProseSpan& span, std::uint32_t i) {
   if (span.first == kNoEntry) return false;
   const Entry& e = entries[i];

@@ -173,6 +173,13 @@ TEST(ArticleText, EachSignalKeepsTheArticleAndDropsTheRest) {
            "</table></td></tr></table><div>" + P("Disclaimer") + "</div>",
        {"One opens", "Three opens"},
        {"Disclaimer opens", "A related story"}},
+      {"blocks after the story's core: a bio, a call to action; a paragraph of its own stays",
+       "<article><div>" + P("One") + P("Two") + P("Three") + P("Four") + P("Five") + P("Six") +
+           P("Seven") + P("Eight") + "</div>" + P("Last") + "<div>" + P("Bio") +
+           "</div><section><p>Subscribe, and read more stories like this one, every week.</p>"
+           "</section></article>",
+       {"One opens", "Eight opens", "Last opens"},
+       {"Bio opens", "Subscribe"}},
       {"prose siblings of the best block are kept",
        "<div><div class=content>" + three + "</div>" + P("Sibling") + "</div>",
        {"One opens", "Sibling opens"},
