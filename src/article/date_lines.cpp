@@ -133,7 +133,7 @@ bool IsDateLine(const std::vector<Entry>& entries, std::uint32_t i) {
   for (const html::Node* n = e.node; n != nullptr; n = html::NextInTree(n, e.node)) {
     if (n->IsElement() && n->name() == "time") return true;
     if (n->kind() == html::NodeKind::kText) text.append(n->data());
-    if (text.size() > 16 * kMaxDateLineChars) return false;
+    if (text.size() > size_t{16} * kMaxDateLineChars) return false;
   }
   return !EndsSentence(text) && HoldsDate(text);
 }
