@@ -35,6 +35,8 @@ class LineWriter {
     in_line_ = false;
     space_ = false;
   }
+  // Makes room for `bytes` of text at once.
+  void Reserve(size_t bytes) { out_.reserve(bytes); }
   std::string Take();
 
  private:

@@ -7,6 +7,11 @@ namespace article {
 std::string Lines(const std::vector<Entry>& entries, const std::vector<std::uint32_t>& roots,
                   const std::function<bool(std::uint32_t)>& leave_out) {
   LineWriter writer(/*drop_repeated_lines=*/true);
+  // Room for the text at once: characters are seldom more than three
+  // bytes, and the spaces between words are fewer than the words.
+  size_t chars = 0;
+  for (const std::uint32_t root : roots) chars += entries[root].chars;
+  writer.Reserve(chars * 2);
   // The elements entered, each with whether it is a block whose end breaks
   // the line.
   struct Open {
