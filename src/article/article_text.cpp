@@ -9,6 +9,7 @@
 #include "article/give_up.h"
 #include "article/scoring.h"
 #include "article/teasers.h"
+#include "article/text_measure.h"
 #include "article/text_output.h"
 
 namespace article {
@@ -34,6 +35,8 @@ std::string Search(const html::Document& doc, GiveUpPoll& poll) {
 }
 
 }  // namespace
+
+bool MayHoldArticle(std::string_view page) { return HasSentenceMark(page); }
 
 std::string ArticleText(const html::Document& doc) {
   const std::function<bool()> never;

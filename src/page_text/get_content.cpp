@@ -206,7 +206,9 @@ std::string getContent(std::string_view body, std::string_view dom, std::string_
     options.scripting = true;
     const html::Document doc = html::Parse(body, options);
     if (mode == PageTextMode::kArticle) {
-      article = article::SeekArticle(doc, GiveUpAt(time, clocks)).text;
+      if (article::MayHoldArticle(body)) {
+        article = article::SeekArticle(doc, GiveUpAt(time, clocks)).text;
+      }
       // Without an article long enough to brief, the page is what a reader
       // sees of it.
       if (article.size() < kContentThreshold) visible = article::VisibleText(doc.body());

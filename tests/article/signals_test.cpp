@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "article/article_text.h"
 #include "article/class_words.h"
 #include "article/date_lines.h"
 #include "article/hidden.h"
@@ -87,6 +88,14 @@ TEST(DateLines, DatesOfEachForm) {
       {"", false},
   };
   for (const Case& c : cases) EXPECT_EQ(article::HoldsDate(c.text), c.date) << c.text;
+}
+
+TEST(TextMeasure, APageWithoutSentenceMarksHoldsNoArticle) {
+  EXPECT_FALSE(article::MayHoldArticle(""));
+  EXPECT_FALSE(article::MayHoldArticle("<div><div><a href=#>x</a><i>y<p>z"));
+  EXPECT_TRUE(article::MayHoldArticle("<a href=a.html>x</a>"));  // in markup is enough
+  EXPECT_TRUE(article::MayHoldArticle("<p>\xE6\x96\xB0\xE9\x97\xBB\xE3\x80\x82"));  // 新闻。
+  EXPECT_TRUE(article::MayHoldArticle("<p>a\xEF\xBC\x8C"));                         // a，
 }
 
 TEST(HiddenContent, InlineStylesThatHide) {
