@@ -15,6 +15,7 @@
 #include "html/parser.h"
 #include "html/tag.h"
 #include "model/content_threshold.h"
+#include "page_text/plain_text.h"
 #include "util/trim_html.h"
 
 namespace {
@@ -195,6 +196,7 @@ std::function<bool()> GiveUpAt(const PageTextTime& time, const Clocks& clocks) {
 
 std::string getContent(std::string_view body, std::string_view dom, std::string_view content_type,
                        PageTextMode mode, const PageTextTime& time) {
+  if (IsPlainText(content_type)) return PlainText(body, content_type);
   const Clocks clocks;
   const std::optional<std::string> decoded = html::PageToUtf8(body, content_type);
   if (decoded) body = *decoded;
