@@ -192,7 +192,8 @@ std::uint64_t HashOf(std::string_view text) {
     hash ^= hash >> 29;
   }
   std::uint64_t tail = 0;
-  std::memcpy(&tail, text.data() + i, text.size() - i);
+  // An empty value may have no bytes at all to point at.
+  if (i < text.size()) std::memcpy(&tail, text.data() + i, text.size() - i);
   hash = (hash ^ tail) * kMultiplier;
   return hash ^ (hash >> 32);
 }
