@@ -33,6 +33,9 @@ void ConfigureQuorbel(const ChatSettings& settings);
 struct TokenUse {
   uint64_t prompt = 0, completion = 0;
   bool reported = false;  // a reply reported at least one of the counts
+  // Which kinds of count some reply reported: a kind none did is not 0,
+  // it is unknown.
+  bool prompt_reported = false, completion_reported = false;
 
   // Adds what a reply reported (sums stop at the largest value).
   TokenUse& operator+=(const TokenUse& other);
@@ -61,6 +64,9 @@ inline bool LeavesRecordPending(const openai::ChatFailure& failure) {
 // any), for a caller that drives the send itself (net::StartSend). Its bound
 // is the configured timeout.
 net::Request QuorbelRequest(const std::string& content);
+// How many bytes of `content` the request for its summary carries, after the
+// configured bound.
+size_t QuorbelInputBytes(const std::string& content);
 // Reads the outcome of sending QuorbelRequest()'s request. A failure after
 // some bytes of the answer came, but not all, is never one to send again.
 BriefOutcome QuorbelReply(net::Exchange exchange);
