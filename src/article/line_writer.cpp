@@ -34,31 +34,34 @@ bool IsCell(const html::Node* node) { return node->Is(html::Tag::kTd) || node->I
 }  // namespace
 
 void LineWriter::Text(std::string_view text) {
-  // Written byte by byte into room made at once: a text is mostly short
-  // words, and appending each on its own would cost more than copying it.
-  // The state is kept in locals, which the writes cannot alias.
+  // Written into room made at once, a word at a time: the bytes up to the
+  // next one that may start white space are copied by a tight loop, and
+  // appending each word on its own would cost more. The state is kept in
+  // locals, which the writes cannot alias.
   const size_t start = out_.size();
   out_.resize(start + text.size() + 1);  // at most one space more than the text
   char* const begin = out_.data();
   char* w = begin + start;
   bool space = space_;
   bool in_line = in_line_;
+  const char* const p = text.data();
   const size_t n = text.size();
   for (size_t i = 0; i < n;) {
-    const char c = text[i];
-    if (kMayStartWhite[static_cast<unsigned char>(c)]) {
+    if (kMayStartWhite[static_cast<unsigned char>(p[i])]) {
       if (const size_t white = WhiteAt(text, i); white > 0) {
         space = in_line;
         i += white;
         continue;
       }
     }
+    // A word: its first byte (white space's lead byte or not), then the
+    // bytes up to the next that may start white space.
     *w = ' ';
     w += space;
     space = false;
     in_line = true;
-    *w++ = c;
-    ++i;
+    *w++ = p[i++];
+    while (i < n && !kMayStartWhite[static_cast<unsigned char>(p[i])]) *w++ = p[i++];
   }
   space_ = space;
   in_line_ = in_line;

@@ -6,32 +6,34 @@ namespace article {
 
 namespace {
 
-// Per byte: whether it starts a character other than ASCII white space (1)
-// and whether it is an ASCII sentence mark (1). Counting by table keeps the
-// loop free of branches a mix of scripts would mispredict.
-constexpr std::array<std::uint8_t, 256> kStartsCharacter = [] {
-  std::array<std::uint8_t, 256> starts{};
-  for (int c = 0; c < 256; ++c) starts[c] = (c & 0xC0) != 0x80;
-  for (unsigned char c : {' ', '\t', '\n', '\r', '\f'}) starts[c] = 0;
-  return starts;
+// Per byte, packed so that one load and one add count both: whether it
+// starts a character other than ASCII white space (low half) and whether it
+// is an ASCII sentence mark (high half). Counting by table keeps the loop
+// free of branches a mix of scripts would mispredict.
+constexpr std::array<std::uint64_t, 256> kCounts = [] {
+  std::array<std::uint64_t, 256> counts{};
+  for (int c = 0; c < 256; ++c) counts[c] = (c & 0xC0) != 0x80 ? 1 : 0;
+  for (unsigned char c : {' ', '\t', '\n', '\r', '\f'}) counts[c] = 0;
+  for (unsigned char c : {',', '.', '!', '?', ';'}) counts[c] |= std::uint64_t{1} << 32;
+  return counts;
 }();
 
-constexpr std::array<std::uint8_t, 256> kAsciiMark = [] {
-  std::array<std::uint8_t, 256> marks{};
-  for (unsigned char c : {',', '.', '!', '?', ';'}) marks[c] = 1;
-  return marks;
-}();
+constexpr bool IsAsciiMark(unsigned char c) {
+  return c == ',' || c == '.' || c == '!' || c == '?' || c == ';';
+}
 
 }  // namespace
 
 TextMeasure Measure(std::string_view text) {
   TextMeasure m;
+  // The text's sums, in the halves of kCounts; a text node is far under
+  // 2^32 bytes.
+  std::uint64_t counts = 0;
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const size_t n = text.size();
   for (size_t i = 0; i < n; ++i) {
     const unsigned char c = p[i];
-    m.chars += kStartsCharacter[c];
-    m.punctuation += kAsciiMark[c];
+    counts += kCounts[c];
     if (c != 0xC2 && c != 0xE3 && c != 0xEF) [[likely]] {
       continue;
     }
@@ -49,6 +51,8 @@ TextMeasure Measure(std::string_view text) {
       if (last == 0x8C || last == 0x81 || last == 0x9F || last == 0x9B) ++m.punctuation;
     }
   }
+  m.chars += static_cast<std::uint32_t>(counts);
+  m.punctuation += static_cast<std::uint32_t>(counts >> 32);
   return m;
 }
 
@@ -57,7 +61,7 @@ bool HasSentenceMark(std::string_view text) {
   const size_t n = text.size();
   for (size_t i = 0; i < n; ++i) {
     const unsigned char c = p[i];
-    if (kAsciiMark[c] != 0) return true;
+    if (IsAsciiMark(c)) return true;
     if (c == 0xE3 && i + 2 < n && p[i + 1] == 0x80 && (p[i + 2] == 0x81 || p[i + 2] == 0x82)) {
       return true;
     }
