@@ -3,6 +3,10 @@
 #include <array>
 #include <functional>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "article/block_tree.h"
 #include "html/tag.h"
 
@@ -47,6 +51,29 @@ void LineWriter::Text(std::string_view text) {
   const char* const p = text.data();
   const size_t n = text.size();
   for (size_t i = 0; i < n;) {
+#if defined(__SSE2__)
+    // Sixteen bytes of words parted by single ASCII spaces, starting and
+    // ending in a word, are written as they are (after a space pending).
+    if (i + 16 <= n) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      const auto eq = [v](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+      const __m128i other_white = _mm_or_si128(
+          _mm_or_si128(_mm_or_si128(eq('\t'), eq('\n')), _mm_or_si128(eq('\r'), eq('\f'))),
+          _mm_or_si128(eq('\xC2'), eq('\xE3')));
+      const auto spaces = static_cast<unsigned>(_mm_movemask_epi8(eq(' ')));
+      if (_mm_movemask_epi8(other_white) == 0 && (spaces & 0x8001) == 0 &&
+          (spaces & (spaces >> 1)) == 0) {
+        *w = ' ';
+        w += space;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
+        w += 16;
+        i += 16;
+        space = false;
+        in_line = true;
+        continue;
+      }
+    }
+#endif
     if (kMayStartWhite[static_cast<unsigned char>(p[i])]) {
       if (const size_t white = WhiteAt(text, i); white > 0) {
         space = in_line;
@@ -61,6 +88,24 @@ void LineWriter::Text(std::string_view text) {
     space = false;
     in_line = true;
     *w++ = p[i++];
+#if defined(__SSE2__)
+    // Sixteen bytes stored at once, of which those before the first that
+    // may start white space are kept. The room holds them: `w` is at most
+    // one byte (a space) further into it than `i` is into the text.
+    while (i + 16 <= n) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      const auto eq = [v](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+      const __m128i may_start_white = _mm_or_si128(
+          _mm_or_si128(_mm_or_si128(eq(' '), eq('\t')), _mm_or_si128(eq('\n'), eq('\r'))),
+          _mm_or_si128(eq('\f'), _mm_or_si128(eq('\xC2'), eq('\xE3'))));
+      const auto mask = static_cast<unsigned>(_mm_movemask_epi8(may_start_white));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
+      const size_t run = mask == 0 ? 16 : static_cast<size_t>(__builtin_ctz(mask));
+      w += run;
+      i += run;
+      if (mask != 0) break;
+    }
+#endif
     while (i < n && !kMayStartWhite[static_cast<unsigned char>(p[i])]) *w++ = p[i++];
   }
   space_ = space;
