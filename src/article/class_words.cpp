@@ -120,6 +120,23 @@ const WordTable& Words() {
   return kTable;
 }
 
+// The first two letters of a word as one index; a digit's is past them.
+constexpr size_t LetterPair(char first, char second) {
+  const auto letter = [](char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<size_t>(c - 'a') : size_t{26};
+  };
+  return letter(first) * 27 + letter(second);
+}
+
+// The pairs that start one of kOtherParts.
+constexpr std::array<bool, 27 * 27> kPartStarts = [] {
+  std::array<bool, 27 * 27> starts{};
+  for (std::string_view part : kOtherParts) starts[LetterPair(part[0], part[1])] = true;
+  return starts;
+}();
+
+static_assert(kShortestPart >= 2);
+
 // Whether one of kOtherParts stands in `word`, shorter than it.
 bool HasOtherPart(std::string_view word) {
   // The parts by their first letter: a place in the word is compared only
@@ -132,6 +149,8 @@ bool HasOtherPart(std::string_view word) {
   for (size_t at = 0; at + kShortestPart <= word.size(); ++at) {
     const char first = word[at];
     if (first < 'a' || first > 'z') continue;
+    // Most places start no part: their first two letters tell.
+    if (!kPartStarts[LetterPair(first, word[at + 1])]) continue;
     for (std::string_view part : kByFirst[first - 'a']) {
       if (part.size() < word.size() && word.size() - at >= part.size() &&
           std::memcmp(word.data() + at, part.data(), part.size()) == 0) {
