@@ -44,6 +44,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The longest the loop waits in one Drive(). Drive() returns as soon as a
+// step ends, a save ends or a stop comes; the bound only has the loop look
+// at its records again at least once a second, whatever the steps do.
+constexpr std::chrono::milliseconds kLongestWait(1000);
+
 // One pass over a batch, as loopMaxId() runs it: each step a member, the
 // bookkeeping of which record is where kept here.
 class Pass {
@@ -132,7 +137,7 @@ class Pass {
   // Waits for whatever comes first: a step that ends, a save, or a wait to
   // ask again.
   void Wait() {
-    std::chrono::milliseconds wait(1000);
+    std::chrono::milliseconds wait = kLongestWait;
     for (size_t i = saved_count_; i < started_count_; ++i) {
       if (std::optional<Clock::time_point> at = runs_[i]->WakeAt()) {
         wait = std::min(wait, base::MillisecondsUntil(*at, now_));
@@ -148,7 +153,7 @@ class Pass {
   void SaveWhatIsFinished() {
     if (!tally_.cut) return;
     if (stop_signal_ != 0) steps_.Drive(std::chrono::milliseconds(0));
-    while (saving_) steps_.Drive(std::chrono::milliseconds(1000));
+    while (saving_) steps_.Drive(kLongestWait);
     if (head_saved_) {
       tally_.tokens += runs_[saved_count_]->tokens();
       runs_[saved_count_++].reset();
