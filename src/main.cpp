@@ -14,13 +14,12 @@
 
 #include "base/output.h"
 #include "base/stop_signal.h"
-#include "brief/quorbel.h"
 #include "config/command_line.h"
 #include "config/settings.h"
 #include "db/db.h"
 #include "openai/retry.h"
-#include "page_text/page_text.h"
 #include "pass/pass.h"
+#include "pass/real_steps.h"
 #include "util/get_html.h"
 
 namespace {
@@ -45,21 +44,17 @@ int main(int argc, char** argv) {
   if (base::MaybeError error = db::Open(settings->database)) {
     Panic(error->text, "start-up: opening the database");
   }
-  ConfigureQuorbel(settings->chat);
-  ConfigurePageText(settings->page_text, settings->page_text_mode);
 
-  PassSettings pass;
-  pass.concurrency = settings->concurrency;
-  pass.chat_retries = settings->chat.retries;
-  pass.chat_bound = settings->chat.timeout;
+  // What the pass waits before a retry, and the jitter of those waits, are
+  // the program's choice rather than settings.
+  PassSettings& pass = settings->pass;
   pass.retry_wait = openai::RetryWait;
-  pass.fetch_retries = settings->fetch_retries;
   pass.fetch_retry_wait = util::FetchRetryWait;
   pass.jitter_seed = std::random_device{}();
-  pass.trace = settings->trace;
   // From here on a stop signal ends the pass gracefully: what is finished
   // is saved, and the status says which signal it was.
   base::CatchStopSignals();
-  if (const int signal = loopMaxId(pass); signal != 0) return 128 + signal;
+  RealSteps steps(settings->chat, settings->page_text);
+  if (const int signal = loopMaxId(steps, pass); signal != 0) return 128 + signal;
   return 0;
 }

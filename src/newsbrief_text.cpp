@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 
 #include "config/command_line.h"
-#include "config/settings.h"
+#include "config/page_text_mode_setting.h"
 #include "page_text/get_content.h"
 
 namespace {

@@ -14,18 +14,7 @@ namespace {
 constexpr std::string_view kPromptSuffix = "\r\n通过以上内容，生成中文概要，文字控制300字以内。";
 static_assert(kPromptSuffix.size() == 71);
 
-ChatSettings g_settings;
-
-// A client per request: it holds no connection of its own, the shared HTTP
-// client's pool does.
-openai::Client MakeClient() {
-  return openai::Client(
-      openai::ClientConfig{g_settings.api_key, g_settings.base_url, g_settings.timeout});
-}
-
 }  // namespace
-
-void ConfigureQuorbel(const ChatSettings& settings) { g_settings = settings; }
 
 TokenUse& TokenUse::operator+=(const TokenUse& other) {
   auto add = [](uint64_t& sum, uint64_t more) {
@@ -38,24 +27,31 @@ TokenUse& TokenUse::operator+=(const TokenUse& other) {
   return *this;
 }
 
-net::Request QuorbelRequest(const std::string& content) {
-  const std::string_view article = g_settings.max_input_bytes > 0
-                                       ? base::CutText(content, g_settings.max_input_bytes)
+// A client per request: it holds no connection of its own, the shared HTTP
+// client's pool does.
+openai::Client BriefGenerator::Client() const {
+  return openai::Client(
+      openai::ClientConfig{settings_.api_key, settings_.base_url, settings_.timeout});
+}
+
+net::Request BriefGenerator::Request(const std::string& content) const {
+  const std::string_view article = settings_.max_input_bytes > 0
+                                       ? base::CutText(content, settings_.max_input_bytes)
                                        : std::string_view(content);
   std::string prompt;
   prompt.reserve(article.size() + kPromptSuffix.size());
   prompt.append(article).append(kPromptSuffix);
   const openai::ChatCompletionRequest request{
-      g_settings.model, {openai::ChatMessage{openai::kRoleUser, std::move(prompt)}}};
-  return MakeClient().BuildRequest(request);
+      settings_.model, {openai::ChatMessage{openai::kRoleUser, std::move(prompt)}}};
+  return Client().BuildRequest(request);
 }
 
-BriefOutcome QuorbelReply(net::Exchange exchange) {
+BriefOutcome BriefGenerator::Reply(net::Exchange exchange) const {
   // An answer that began but did not arrive whole may have been acted on.
   const bool cut_short = exchange.answer_started && (!exchange.response || exchange.error);
   const bool whole = exchange.response && !exchange.error;
   const int status = exchange.response ? exchange.response->status : 0;
-  openai::ChatResult reply = MakeClient().ReadAnswer(std::move(exchange));
+  openai::ChatResult reply = Client().ReadAnswer(std::move(exchange));
   if (!reply) {
     openai::ChatFailure failure = reply.error();
     if (cut_short) failure.worth_retrying = false;
@@ -76,8 +72,8 @@ BriefOutcome QuorbelReply(net::Exchange exchange) {
   return BriefOutcome{std::move(reply->choices.front().message.content), std::nullopt, tokens};
 }
 
-std::string quorbel(const std::string& content) {
-  BriefOutcome brief = QuorbelReply(net::Send(QuorbelRequest(content)));
+std::string BriefGenerator::quorbel(const std::string& content) const {
+  BriefOutcome brief = Reply(net::Send(Request(content)));
   if (brief.failure)
     base::WriteStdout(ProgressLine("ChatCompletion error:", {brief.failure->text}));
   return std::move(brief.text);

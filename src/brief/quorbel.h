@@ -11,23 +11,23 @@
 #include "net/http_client.h"
 #include "openai/client.h"
 
-// Where quorbel sends its requests. Set once at start-up, before the pass.
+// The bound on asking for a brief, so that a service that accepts the request
+// and never answers cannot hold the run for ever: on one exchange here, on
+// all of one record's requests and the waits between them in the pass.
+inline constexpr std::chrono::milliseconds kChatBound = std::chrono::seconds(600);
+
+// Where the briefs are asked for, and how.
 struct ChatSettings {
   std::string api_key;  // a secret: sent only in Authorization, never printed
   std::string base_url = "https://api.openai.com/v1";
-  // Bound on one whole exchange with the service, so that a service that
-  // accepts the request and never answers cannot hold the run for ever.
-  std::chrono::milliseconds timeout = std::chrono::seconds(600);
+  // Bound on one exchange with the service.
+  std::chrono::milliseconds timeout = kChatBound;
   // The model asked for the brief.
   std::string model = "gpt-3.5-turbo";
-  // How many times a request whose failure may pass (no answer began, or
-  // 408, 409, 429, 500, 502, 503, 504) is sent again; none unless asked for.
-  int retries = 0;
   // The most bytes of the article text a prompt carries; 0 for no bound.
   // The text is cut as base::CutText() does; the instruction follows whole.
   size_t max_input_bytes = 0;
 };
-void ConfigureQuorbel(const ChatSettings& settings);
 
 // The tokens the service reported a request, or several, used.
 struct TokenUse {
@@ -57,17 +57,29 @@ inline bool LeavesRecordPending(const openai::ChatFailure& failure) {
   return failure.kind == openai::FailureKind::kService;
 }
 
-// The request for a summary of `content` (cut to the configured bound, if
-// any), for a caller that drives the send itself (net::StartSend). Its bound
-// is the configured timeout.
-net::Request QuorbelRequest(const std::string& content);
-// Reads the outcome of sending QuorbelRequest()'s request. A failure after
-// some bytes of the answer came, but not all, is never one to send again.
-BriefOutcome QuorbelReply(net::Exchange exchange);
+// The brief generator of one set of chat settings. It keeps no state between
+// requests: each makes its own chat client, whose connections the shared
+// HTTP client's pool holds.
+class BriefGenerator {
+ public:
+  explicit BriefGenerator(ChatSettings settings) : settings_(std::move(settings)) {}
 
-// The pass uses QuorbelRequest() with net::StartSend() and QuorbelReply().
-// Asks for a summary of `content` and waits for it: the reply's text; on
-// failure prints "ChatCompletion error: ..." and returns an empty text.
-std::string quorbel(const std::string& content);
+  // The request for a summary of `content` (cut to the settings' bound, if
+  // any), for a caller that drives the send itself (net::StartSend). Its
+  // bound is the settings' timeout.
+  net::Request Request(const std::string& content) const;
+  // Reads the outcome of sending Request()'s request. A failure after some
+  // bytes of the answer came, but not all, is never one to send again.
+  BriefOutcome Reply(net::Exchange exchange) const;
+
+  // Asks for a summary of `content` and waits for it: the reply's text; on
+  // failure prints ChatErrorLine() and returns an empty text.
+  std::string quorbel(const std::string& content) const;
+
+ private:
+  openai::Client Client() const;
+
+  ChatSettings settings_;
+};
 
 #endif  // NEWSBRIEF_BRIEF_QUORBEL_H_

@@ -81,7 +81,7 @@ struct PassSettings {
   int chat_retries = 0;  // times one chat request may be sent again
   // Bound on one record's chat requests, from the first send to the end of
   // the last answer; a retry wait that would end past it is not taken.
-  std::chrono::milliseconds chat_bound = std::chrono::seconds(600);
+  std::chrono::milliseconds chat_bound = kChatBound;
   RetryPolicy retry_wait;  // unset: nothing is sent again
   int fetch_retries = 0;   // times one page fetch may be tried again
   // A fetch retry is taken only when its wait and a whole try (at most
@@ -134,8 +134,5 @@ inline constexpr int kSameFailuresToGiveUp = 3;
 // and saved in record order, also those behind an unfinished one. Returns
 // the stop signal, 0 when there was none.
 int loopMaxId(PassSteps& steps, const PassSettings& settings);
-
-// Runs the pass on the real parts; the database must be open.
-int loopMaxId(const PassSettings& settings);
 
 #endif  // NEWSBRIEF_PASS_PASS_H_

@@ -16,11 +16,18 @@
 
 #include "base/child_task.h"
 #include "base/error.h"
+#include "brief/quorbel.h"
+#include "page_text/page_text.h"
 #include "pass/pass.h"
 #include "pass/save_thread.h"
 
 class RealSteps final : public PassSteps {
  public:
+  // The briefs are asked for as `chat` says, the pages' text taken as
+  // `page_text` says.
+  RealSteps(const ChatSettings& chat, const PageTextSettings& page_text)
+      : briefs_(chat), page_text_(page_text) {}
+
   db::Selected SelectPending(int64_t limit, std::source_location where) override;
   db::MaybeSaveError Save(model::TNew& record, std::source_location where) override;
   void StartFetch(const std::string& url, Done<util::Page> done) override;
@@ -42,6 +49,8 @@ class RealSteps final : public PassSteps {
   // moves on but the save under way.
   void WaitForSave(std::chrono::milliseconds wait);
 
+  const BriefGenerator briefs_;
+  const PageTextExtractor page_text_;
   std::vector<Child> children_;
   std::vector<std::pair<Done<base::Result<std::string>>, base::Result<std::string>>> in_process_;
   SaveThread saves_;  // last: its thread ends before the rest goes

@@ -30,7 +30,7 @@ net::Exchange NoAnswer(bool started) {
 TEST(BriefReplyTest, FailuresSayWhomTheyAreAboutAndWhetherToSendAgain) {
   ChatSettings settings;
   settings.base_url = "http://chat.test/v1";
-  ConfigureQuorbel(settings);
+  const BriefGenerator generator(settings);
   const std::string reply = R"({"choices":[{"message":{"role":"assistant","content":"概要"}}]})";
   struct Case {
     const char* name;
@@ -57,7 +57,7 @@ TEST(BriefReplyTest, FailuresSayWhomTheyAreAboutAndWhetherToSendAgain) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    BriefOutcome brief = QuorbelReply(c.exchange);
+    BriefOutcome brief = generator.Reply(c.exchange);
     EXPECT_EQ(brief.text, c.text);
     ASSERT_EQ(brief.failure.has_value(), c.failed);
     EXPECT_EQ(brief.failure && LeavesRecordPending(*brief.failure), c.pending);
@@ -68,7 +68,7 @@ TEST(BriefReplyTest, FailuresSayWhomTheyAreAboutAndWhetherToSendAgain) {
 }
 
 TEST(BriefReplyTest, CarriesTheTokenCountsTheReplyReported) {
-  ConfigureQuorbel(ChatSettings{});
+  const BriefGenerator generator{ChatSettings{}};
   struct Case {
     const char* name;
     std::string body;
@@ -86,12 +86,12 @@ TEST(BriefReplyTest, CarriesTheTokenCountsTheReplyReported) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    BriefOutcome brief = QuorbelReply(Answer(200, c.body));
+    BriefOutcome brief = generator.Reply(Answer(200, c.body));
     EXPECT_EQ(brief.tokens.prompt, c.prompt);
     EXPECT_EQ(brief.tokens.completion, c.completion);
     EXPECT_EQ(brief.tokens.reported, c.reported);
   }
-  EXPECT_FALSE(QuorbelReply(Answer(503, R"({"error":{"message":"busy"}})")).tokens.reported);
+  EXPECT_FALSE(generator.Reply(Answer(503, R"({"error":{"message":"busy"}})")).tokens.reported);
 
   // Sums stop at the largest count rather than wrap.
   TokenUse sum{UINT64_MAX - 1, 7, true};
@@ -104,17 +104,17 @@ TEST(BriefReplyTest, CarriesTheTokenCountsTheReplyReported) {
 TEST(BriefRequestTest, TheBoundCutsTheArticleAndKeepsTheInstructionWhole) {
   ChatSettings settings;
   settings.max_input_bytes = 1000;
-  ConfigureQuorbel(settings);
   const std::string article = std::string(900, 'a') + "\n" + std::string(2000, 'b');
-  const std::string body = QuorbelRequest(article).body.value_or("");
+  const std::string body = BriefGenerator(settings).Request(article).body.value_or("");
   // The line ends at byte 900, in the last fifth of the bound.
   const std::string instruction =
       "\\r\\n\xe9\x80\x9a";  // \r\n then the instruction's first character
   EXPECT_NE(body.find(std::string(900, 'a') + instruction), std::string::npos) << body;
   EXPECT_EQ(body.find("bbbb"), std::string::npos);
 
-  ConfigureQuorbel(ChatSettings{});
-  EXPECT_NE(QuorbelRequest(article).body->find(std::string(2000, 'b') + instruction),
+  EXPECT_NE(BriefGenerator(ChatSettings{})
+                .Request(article)
+                .body->find(std::string(2000, 'b') + instruction),
             std::string::npos);
 }
 

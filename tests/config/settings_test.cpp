@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
+
+#include "config/setting_table.h"
 
 namespace {
 
@@ -26,9 +30,9 @@ TEST(SettingsTest, Defaults) {
   EXPECT_EQ(settings->chat.api_key, "");
   EXPECT_EQ(settings->chat.base_url, "https://api.openai.com/v1");
   EXPECT_EQ(settings->chat.model, "gpt-3.5-turbo");
-  EXPECT_EQ(settings->chat.retries, 0);
+  EXPECT_EQ(settings->pass.chat_retries, 0);
   EXPECT_EQ(settings->chat.max_input_bytes, 0u);
-  EXPECT_EQ(settings->fetch_retries, 0);
+  EXPECT_EQ(settings->pass.fetch_retries, 0);
 }
 
 TEST(SettingsTest, ReadsEveryVariable) {
@@ -54,9 +58,9 @@ TEST(SettingsTest, ReadsEveryVariable) {
   EXPECT_EQ(settings->chat.api_key, "sk-test");
   EXPECT_EQ(settings->chat.base_url, "http://127.0.0.1:8080/v1");
   EXPECT_EQ(settings->chat.model, "gpt-4o-mini");
-  EXPECT_EQ(settings->chat.retries, 10);
+  EXPECT_EQ(settings->pass.chat_retries, 10);
   EXPECT_EQ(settings->chat.max_input_bytes, 30000u);
-  EXPECT_EQ(settings->fetch_retries, 2);
+  EXPECT_EQ(settings->pass.fetch_retries, 2);
 }
 
 TEST(SettingsTest, UnusableValuesAreErrorsNamingTheVariable) {
@@ -125,10 +129,10 @@ TEST(SettingsTest, PageTextLimits) {
   for (const Case& c : cases) {
     auto settings = Read(c.env);
     ASSERT_TRUE(settings) << settings.error().text;
-    EXPECT_EQ(settings->page_text.memory_bytes, c.memory_mib << 20);
-    EXPECT_EQ(settings->page_text.cpu.count(), c.cpu_seconds);
-    EXPECT_EQ(settings->page_text.wall, std::chrono::seconds(c.wall_seconds));
-    EXPECT_EQ(settings->page_text.max_output_bytes, size_t{64} << 20);
+    EXPECT_EQ(settings->page_text.limits.memory_bytes, c.memory_mib << 20);
+    EXPECT_EQ(settings->page_text.limits.cpu.count(), c.cpu_seconds);
+    EXPECT_EQ(settings->page_text.limits.wall, std::chrono::seconds(c.wall_seconds));
+    EXPECT_EQ(settings->page_text.limits.max_output_bytes, size_t{64} << 20);
   }
 }
 
@@ -142,7 +146,7 @@ TEST(SettingsTest, PageTextModeIsBodyUnlessArticleIsAskedFor) {
   for (const auto& [env, mode] : cases) {
     auto settings = Read(env);
     ASSERT_TRUE(settings) << settings.error().text;
-    EXPECT_EQ(settings->page_text_mode, mode);
+    EXPECT_EQ(settings->page_text.mode, mode);
   }
 }
 
@@ -181,10 +185,10 @@ TEST(SettingsTest, ChatInputBoundIsZeroOrFromAKilobyteToAGibibyte) {
 }
 
 TEST(SettingsTest, ConcurrencyIsANumberFromOneToSixtyFour) {
-  EXPECT_EQ(Read({})->concurrency, 1);
-  EXPECT_EQ(Read({{"NEWSBRIEF_CONCURRENCY", ""}})->concurrency, 1);
-  EXPECT_EQ(Read({{"NEWSBRIEF_CONCURRENCY", "1"}})->concurrency, 1);
-  EXPECT_EQ(Read({{"NEWSBRIEF_CONCURRENCY", "64"}})->concurrency, 64);
+  EXPECT_EQ(Read({})->pass.concurrency, 1);
+  EXPECT_EQ(Read({{"NEWSBRIEF_CONCURRENCY", ""}})->pass.concurrency, 1);
+  EXPECT_EQ(Read({{"NEWSBRIEF_CONCURRENCY", "1"}})->pass.concurrency, 1);
+  EXPECT_EQ(Read({{"NEWSBRIEF_CONCURRENCY", "64"}})->pass.concurrency, 64);
   for (const char* bad : {"0", "65", "-4", "8 ", "eight", "4.5", "99999999999"}) {
     auto settings = Read({{"NEWSBRIEF_CONCURRENCY", bad}});
     ASSERT_FALSE(settings) << bad;
@@ -193,14 +197,44 @@ TEST(SettingsTest, ConcurrencyIsANumberFromOneToSixtyFour) {
 }
 
 TEST(SettingsTest, TraceIsOnlyOnWithOne) {
-  EXPECT_FALSE(Read({})->trace);
-  EXPECT_FALSE(Read({{"NEWSBRIEF_TRACE", ""}})->trace);
-  EXPECT_FALSE(Read({{"NEWSBRIEF_TRACE", "0"}})->trace);
-  EXPECT_TRUE(Read({{"NEWSBRIEF_TRACE", "1"}})->trace);
+  EXPECT_FALSE(Read({})->pass.trace);
+  EXPECT_FALSE(Read({{"NEWSBRIEF_TRACE", ""}})->pass.trace);
+  EXPECT_FALSE(Read({{"NEWSBRIEF_TRACE", "0"}})->pass.trace);
+  EXPECT_TRUE(Read({{"NEWSBRIEF_TRACE", "1"}})->pass.trace);
   for (const char* bad : {"yes", "2", " 1"}) {
     auto settings = Read({{"NEWSBRIEF_TRACE", bad}});
     ASSERT_FALSE(settings) << bad;
     EXPECT_NE(settings.error().text.find("NEWSBRIEF_TRACE"), std::string::npos);
+  }
+}
+
+// The man page is the reference of the settings: each variable the job reads
+// has its entry there, with its range and its default.
+TEST(SettingsTest, TheManPageListsEveryVariableWithItsRangeAndDefault) {
+  std::ifstream file(NEWSBRIEF_MAN_PAGE);
+  ASSERT_TRUE(file) << NEWSBRIEF_MAN_PAGE;
+  std::stringstream read;
+  read << file.rdbuf();
+  std::string page = read.str();
+  for (size_t at = 0; (at = page.find("\\-", at)) != std::string::npos;) page.erase(at, 1);
+  const size_t environment = page.find("\n.SH ENVIRONMENT\n");
+  ASSERT_NE(environment, std::string::npos);
+  const size_t end = page.find("\n.SH ", environment + 1);
+  for (const SettingRow& row : SettingTable()) {
+    SCOPED_TRACE(row.name);
+    const size_t entry = page.find("\n.TP\n.B " + std::string(row.name) + "\n", environment);
+    ASSERT_LT(entry, end);
+    const std::string text = page.substr(entry, page.find("\n.TP\n", entry + 1) - entry);
+    if (row.store_number != nullptr) {
+      const std::string range =
+          std::to_string(row.range.low) + " to " + std::to_string(row.range.high);
+      EXPECT_NE(text.find(range), std::string::npos) << text;
+    }
+    if (row.default_value != nullptr && *row.default_value != '\0') {
+      const size_t said = text.find("Default:");
+      ASSERT_NE(said, std::string::npos) << text;
+      EXPECT_NE(text.find(row.default_value, said), std::string::npos) << text;
+    }
   }
 }
 
