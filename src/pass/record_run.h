@@ -33,6 +33,9 @@ struct PassShared {
   explicit PassShared(const PassSettings& settings)
       : settings(settings), jitter(settings.jitter_seed) {}
 
+  // A retry wait's jitter, in [0, 1).
+  double Jitter() { return std::uniform_real_distribution<double>(0.0, 1.0)(jitter); }
+
   const PassSettings& settings;
   RateLimitGate chat_gate;
   std::mt19937_64 jitter;
@@ -91,11 +94,23 @@ class RecordRun {
   void Enter(Stage next);
   void Fetch(PassSteps& steps, Clock::time_point now);
   void OnPage(util::Page page, PassSteps& steps, PassShared& shared, Clock::time_point now);
+  // The fetch and the chat request have one shape of retry: true when the
+  // failure may pass, a retry is left and its wait ends within the record's
+  // bound; the record then waits to take the step again.
   bool WaitToFetchAgain(const util::Page& failed, PassShared& shared, Clock::time_point now);
+  void OnText(base::Result<std::string> text, PassSteps& steps, PassShared& shared,
+              Clock::time_point now);
   void Ask(PassSteps& steps, PassShared& shared, Clock::time_point now);
   void OnAnswer(BriefOutcome answer, PassShared& shared, Clock::time_point now);
+  bool WaitToAskAgain(const openai::ChatFailure& failure, PassShared& shared,
+                      Clock::time_point now);
   void GiveUp();
-  void Finish(std::string brief, bool pending);
+  // The record's verdict: "Activated" with a brief, "Deactivated" without.
+  void Finish(std::string brief);
+  // No verdict yet: the record stays "Pending" for a later run.
+  void LeavePending();
+  // The one writer of the record's Brief and Status; prints "finish".
+  void Settle(std::string brief, std::string_view status);
 
   model::TNew record_;
   std::optional<std::string> content_as_read_;
