@@ -96,25 +96,25 @@ class Pass {
   // Saves go in batch order, one record at a time, on the one connection,
   // beside the steps in flight.
   void SaveHeadWhenReady() {
-    if (saving_ || head_saved_ || saved_count_ == started_count_ || !runs_[saved_count_]->ready()) {
+    if (head_save_ != HeadSave::kNone || saved_count_ == started_count_ ||
+        !runs_[saved_count_]->ready()) {
       return;
     }
-    saving_ = true;
+    EnterHeadSave(HeadSave::kUnderWay);
     steps_.StartSaves([this, &run = *runs_[saved_count_]] { return Saves(run); },
                       [this](std::optional<std::string> stored) {
                         tally_.count(stored);
-                        saving_ = false;
-                        head_saved_ = true;
+                        EnterHeadSave(HeadSave::kDone);
                       });
   }
 
-  bool HeadSaved() const { return head_saved_; }
+  bool HeadSaved() const { return head_save_ == HeadSave::kDone; }
 
   // The saved head leaves; the next record's lines go out. False when the
   // pass ends here: every record saved, or the chat service failing the
   // same lasting way too often.
   bool MoveOnFromHead() {
-    head_saved_ = false;
+    EnterHeadSave(HeadSave::kNone);
     tally_.tokens += runs_[saved_count_]->tokens();
     same_.Add(*runs_[saved_count_]);
     runs_[saved_count_].reset();
@@ -153,8 +153,9 @@ class Pass {
   void SaveWhatIsFinished() {
     if (!tally_.cut) return;
     if (stop_signal_ != 0) steps_.Drive(std::chrono::milliseconds(0));
-    while (saving_) steps_.Drive(kLongestWait);
-    if (head_saved_) {
+    while (head_save_ == HeadSave::kUnderWay) steps_.Drive(kLongestWait);
+    if (head_save_ == HeadSave::kDone) {
+      EnterHeadSave(HeadSave::kNone);
       tally_.tokens += runs_[saved_count_]->tokens();
       runs_[saved_count_++].reset();
     }
@@ -175,6 +176,16 @@ class Pass {
   }
 
  private:
+  // Where the saves of the record at saved_count_, the head, are.
+  enum class HeadSave {
+    kNone,      // not started: the head is not ready, or was just moved on from
+    kUnderWay,  // handed to StartSaves()
+    kDone,      // ended; the pass moves on from the head
+  };
+
+  // The one writer of head_save_.
+  void EnterHeadSave(HeadSave next) { head_save_ = next; }
+
   size_t InProgress() const {
     return static_cast<size_t>(
         std::count_if(runs_.begin() + static_cast<std::ptrdiff_t>(saved_count_),
@@ -196,8 +207,7 @@ class Pass {
   Clock::time_point now_{};   // when the steps were last advanced
   size_t started_count_ = 0;  // records whose first step was taken
   size_t saved_count_ = 0;    // records saved (or whose save failed), in batch order
-  bool saving_ = false;       // the saves of the record at saved_count_ are under way
-  bool head_saved_ = false;   // ... and have ended
+  HeadSave head_save_ = HeadSave::kNone;
 };
 
 }  // namespace
