@@ -1,6 +1,5 @@
 #include "brief/quorbel.h"
 
-#include <limits>
 #include <string_view>
 
 #include "base/output.h"
@@ -15,17 +14,6 @@ constexpr std::string_view kPromptSuffix = "\r\n通过以上内容，生成中�
 static_assert(kPromptSuffix.size() == 71);
 
 }  // namespace
-
-TokenUse& TokenUse::operator+=(const TokenUse& other) {
-  auto add = [](uint64_t& sum, uint64_t more) {
-    sum = more > std::numeric_limits<uint64_t>::max() - sum ? std::numeric_limits<uint64_t>::max()
-                                                            : sum + more;
-  };
-  add(prompt, other.prompt);
-  add(completion, other.completion);
-  reported = reported || other.reported;
-  return *this;
-}
 
 // A client per request: it holds no connection of its own, the shared HTTP
 // client's pool does.
@@ -58,9 +46,7 @@ BriefOutcome BriefGenerator::Reply(net::Exchange exchange) const {
     failure.answered_whole = whole;
     return BriefOutcome{"", std::move(failure)};
   }
-  const openai::TokenUsage& usage = reply->usage;
-  const TokenUse tokens{usage.prompt_tokens.value_or(0), usage.completion_tokens.value_or(0),
-                        usage.prompt_tokens || usage.completion_tokens};
+  const openai::TokenUsage tokens = reply->usage;
   if (reply->choices.empty()) {
     // A readable reply without a choice is about what was asked, not an outage.
     return BriefOutcome{

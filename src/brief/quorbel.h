@@ -29,26 +29,18 @@ struct ChatSettings {
   size_t max_input_bytes = 0;
 };
 
-// The tokens the service reported a request, or several, used.
-struct TokenUse {
-  uint64_t prompt = 0, completion = 0;
-  bool reported = false;  // a reply reported at least one of the counts
-
-  // Adds what a reply reported (sums stop at the largest value).
-  TokenUse& operator+=(const TokenUse& other);
-};
-
 // What one request for a brief gave: the reply's text, or why there is none.
 struct BriefOutcome {
   BriefOutcome() = default;
-  BriefOutcome(std::string text, std::optional<openai::ChatFailure> failure, TokenUse tokens = {})
+  BriefOutcome(std::string text, std::optional<openai::ChatFailure> failure,
+               openai::TokenUsage tokens = {})
       : text(std::move(text)), failure(std::move(failure)), tokens(tokens) {}
 
   std::string text;  // empty when no brief came, also on a readable reply with no text
   // Set when the exchange failed; its text follows "ChatCompletion error: ".
   std::optional<openai::ChatFailure> failure;
   // What the reply reported using; none for a failure without a reply.
-  TokenUse tokens;
+  openai::TokenUsage tokens;
 };
 
 // The failure is the service's (it could not or would not answer now), so

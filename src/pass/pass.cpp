@@ -103,7 +103,7 @@ class Pass {
     EnterHeadSave(HeadSave::kUnderWay);
     steps_.StartSaves([this, &run = *runs_[saved_count_]] { return Saves(run); },
                       [this](std::optional<std::string> stored) {
-                        tally_.count(stored);
+                        tally_.Add(stored);
                         EnterHeadSave(HeadSave::kDone);
                       });
   }
@@ -163,7 +163,7 @@ class Pass {
       if (!runs_[i]->ready()) continue;
       runs_[i]->ReleaseOutput();
       tally_.tokens += runs_[i]->tokens();
-      tally_.count(Saves(*runs_[i]));
+      tally_.Add(Saves(*runs_[i]));
     }
   }
 

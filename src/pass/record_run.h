@@ -70,7 +70,7 @@ class RecordRun {
   model::TNew& record() { return record_; }
   const std::optional<std::string>& ContentAsRead() const { return content_as_read_; }
   // The tokens the record's chat replies reported using.
-  const TokenUse& tokens() const { return tokens_; }
+  const openai::TokenUsage& tokens() const { return tokens_; }
 
   // A chat request went out for the record.
   bool asked() const { return first_asked_.has_value(); }
@@ -134,7 +134,7 @@ class RecordRun {
   int retries_ = 0;
   Clock::time_point ask_at_{};
   std::optional<openai::ChatFailure> last_failure_;
-  TokenUse tokens_;
+  openai::TokenUsage tokens_;
 
   HeldOutput output_;
 };

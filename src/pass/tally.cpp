@@ -5,10 +5,10 @@
 namespace {
 
 // ", P prompt + C completion tokens" when a reply reported its token use.
-std::string TokenUseText(const TokenUse& tokens) {
-  if (!tokens.reported) return "";
-  return ", " + std::to_string(tokens.prompt) + " prompt + " + std::to_string(tokens.completion) +
-         " completion tokens";
+std::string TokenUsageText(const openai::TokenUsage& tokens) {
+  if (!tokens.reported()) return "";
+  return ", " + std::to_string(tokens.prompt_tokens.value_or(0)) + " prompt + " +
+         std::to_string(tokens.completion_tokens.value_or(0)) + " completion tokens";
 }
 
 }  // namespace
@@ -24,5 +24,5 @@ std::string SummaryLine(const Tally& tally, std::chrono::steady_clock::duration 
   if (tally.cut) {
     line += std::to_string(tally.NotFinished()) + " not finished (" + *tally.cut + "), ";
   }
-  return line + seconds + " s" + TokenUseText(tally.tokens) + "\n";
+  return line + seconds + " s" + TokenUsageText(tally.tokens) + "\n";
 }

@@ -14,12 +14,13 @@
 struct Tally {
   size_t records = 0;
   int activated = 0, deactivated = 0, pending = 0, not_saved = 0;
-  TokenUse tokens;  // what the chat replies reported, over every record
+  openai::TokenUsage tokens;  // what the chat replies reported, over every record
   // Why the pass ended before every record was done, if it did.
   std::optional<std::string> cut;
 
-  // `stored`: the status the save left in the row, nothing when none took effect.
-  void count(const std::optional<std::string>& stored) {
+  // Adds a record whose saves left `stored` in its row: its status, nothing
+  // when no save took effect.
+  void Add(const std::optional<std::string>& stored) {
     if (!stored) ++not_saved;
     if (stored == model::kStatusActivated) ++activated;
     if (stored == model::kStatusDeactivated) ++deactivated;

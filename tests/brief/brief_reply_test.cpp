@@ -87,18 +87,25 @@ TEST(BriefReplyTest, CarriesTheTokenCountsTheReplyReported) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     BriefOutcome brief = generator.Reply(Answer(200, c.body));
-    EXPECT_EQ(brief.tokens.prompt, c.prompt);
-    EXPECT_EQ(brief.tokens.completion, c.completion);
-    EXPECT_EQ(brief.tokens.reported, c.reported);
+    EXPECT_EQ(brief.tokens.prompt_tokens.value_or(0), c.prompt);
+    EXPECT_EQ(brief.tokens.completion_tokens.value_or(0), c.completion);
+    EXPECT_EQ(brief.tokens.reported(), c.reported);
   }
-  EXPECT_FALSE(generator.Reply(Answer(503, R"({"error":{"message":"busy"}})")).tokens.reported);
+  EXPECT_FALSE(generator.Reply(Answer(503, R"({"error":{"message":"busy"}})")).tokens.reported());
 
-  // Sums stop at the largest count rather than wrap.
-  TokenUse sum{UINT64_MAX - 1, 7, true};
-  sum += TokenUse{5, 8, false};
-  EXPECT_EQ(sum.prompt, UINT64_MAX);
-  EXPECT_EQ(sum.completion, 15u);
-  EXPECT_TRUE(sum.reported);
+  // Sums stop at the largest count rather than wrap; a count no reply
+  // reported stays unreported.
+  openai::TokenUsage sum{UINT64_MAX - 1, 7};
+  sum += openai::TokenUsage{5, 8};
+  EXPECT_EQ(sum.prompt_tokens, UINT64_MAX);
+  EXPECT_EQ(sum.completion_tokens, 15u);
+  openai::TokenUsage some;
+  some += openai::TokenUsage{};
+  EXPECT_FALSE(some.reported());
+  some += openai::TokenUsage{std::nullopt, 3};
+  EXPECT_TRUE(some.reported());
+  EXPECT_EQ(some.prompt_tokens, std::nullopt);
+  EXPECT_EQ(some.completion_tokens, 3u);
 }
 
 TEST(BriefRequestTest, TheBoundCutsTheArticleAndKeepsTheInstructionWhole) {
