@@ -15,6 +15,10 @@ static_assert(kPromptSuffix.size() == 71);
 
 }  // namespace
 
+std::string ChatErrorLine(const openai::ChatFailure& failure) {
+  return ProgressLine("ChatCompletion error:", {failure.text});
+}
+
 // A client per request: it holds no connection of its own, the shared HTTP
 // client's pool does.
 openai::Client BriefGenerator::Client() const {
@@ -60,7 +64,6 @@ BriefOutcome BriefGenerator::Reply(net::Exchange exchange) const {
 
 std::string BriefGenerator::quorbel(const std::string& content) const {
   BriefOutcome brief = Reply(net::Send(Request(content)));
-  if (brief.failure)
-    base::WriteStdout(ProgressLine("ChatCompletion error:", {brief.failure->text}));
+  if (brief.failure) base::WriteStdout(ChatErrorLine(*brief.failure));
   return std::move(brief.text);
 }

@@ -43,6 +43,9 @@ struct BriefOutcome {
   openai::TokenUsage tokens;
 };
 
+// "ChatCompletion error: TEXT\n", the line for a request that gave no brief.
+std::string ChatErrorLine(const openai::ChatFailure& failure);
+
 // The failure is the service's (it could not or would not answer now), so
 // the record waits for a later run rather than getting its verdict.
 inline bool LeavesRecordPending(const openai::ChatFailure& failure) {
@@ -66,6 +69,8 @@ class BriefGenerator {
 
   // Asks for a summary of `content` and waits for it: the reply's text; on
   // failure prints ChatErrorLine() and returns an empty text.
+  // For tests and benchmarks; the pass uses Request(), net::StartSend() and
+  // Reply().
   std::string quorbel(const std::string& content) const;
 
  private:

@@ -234,7 +234,7 @@ bool RecordRun::WaitToAskAgain(const openai::ChatFailure& failure, PassShared& s
 void RecordRun::GiveUp() {
   // Only the last failure's line is printed: one line per record, as when
   // nothing is sent again.
-  output_.Print(STDOUT_FILENO, ProgressLine("ChatCompletion error:", {last_failure_->text}));
+  output_.Print(STDOUT_FILENO, ChatErrorLine(*last_failure_));
   if (LeavesRecordPending(*last_failure_)) {
     LeavePending();
   } else {

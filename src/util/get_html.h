@@ -40,8 +40,7 @@ struct Page {
 // media type that is no page (`Get "URL": not a page: application/pdf`; its
 // body is not read). A response without a valid Content-Type is read as a
 // page.
-// The pass uses StartGetHtml(); this blocking form serves callers that fetch one
-// page at a time.
+// For tests and benchmarks; the pass uses StartGetHtml().
 Page GetHtml(const std::string& url);
 
 // The same download started on the shared client's multi handle; `done` is
