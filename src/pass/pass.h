@@ -77,7 +77,7 @@ using FetchRetryPolicy = std::function<std::optional<std::chrono::milliseconds>(
     const util::Page& failed, int retry, double jitter)>;
 
 struct PassSettings {
-  int concurrency = 1;   // records in progress at once, 1 to 64
+  int concurrency = 1;   // records in progress at once
   int chat_retries = 0;  // times one chat request may be sent again
   // Bound on one record's chat requests, from the first send to the end of
   // the last answer; a retry wait that would end past it is not taken.
