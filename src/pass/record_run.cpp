@@ -212,11 +212,11 @@ void RecordRun::OnAnswer(BriefOutcome answer, PassShared& shared, Clock::time_po
 bool RecordRun::WaitToAskAgain(const openai::ChatFailure& failure, PassShared& shared,
                                Clock::time_point now) {
   const PassSettings& settings = shared.settings;
-  if (!failure.worth_retrying || retries_ >= settings.chat_retries || !settings.retry_wait) {
+  if (!failure.worth_retrying || ask_retries_ >= settings.chat_retries || !settings.retry_wait) {
     return false;
   }
   std::optional<std::chrono::milliseconds> wait =
-      settings.retry_wait(failure, retries_ + 1, shared.Jitter());
+      settings.retry_wait(failure, ask_retries_ + 1, shared.Jitter());
   // The wait, and the pause of a rate limit, end within the record's bound.
   const Clock::time_point end = *first_asked_ + settings.chat_bound;
   if (!wait || now + *wait >= end) return false;
@@ -225,7 +225,7 @@ bool RecordRun::WaitToAskAgain(const openai::ChatFailure& failure, PassShared& s
   if (failure.status == 429) shared.chat_gate.CloseUntil(now + *wait);
   const Clock::time_point at = std::max(now + *wait, shared.chat_gate.OpensAt());
   if (at >= end) return false;
-  ++retries_;
+  ++ask_retries_;
   ask_at_ = at;
   Enter(Stage::kWaitingToAsk);
   return true;

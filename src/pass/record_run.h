@@ -131,7 +131,7 @@ class RecordRun {
   // Chat requests: when the first went out, how many went again, when the
   // next may go, and the last failure (printed if no later answer succeeds).
   std::optional<Clock::time_point> first_asked_;
-  int retries_ = 0;
+  int ask_retries_ = 0;
   Clock::time_point ask_at_{};
   std::optional<openai::ChatFailure> last_failure_;
   openai::TokenUsage tokens_;
