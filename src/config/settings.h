@@ -3,8 +3,6 @@
 #ifndef NEWSBRIEF_CONFIG_SETTINGS_H_
 #define NEWSBRIEF_CONFIG_SETTINGS_H_
 
-#include <cstdint>
-
 #include "base/error.h"
 #include "brief/quorbel.h"
 #include "config/setting_values.h"
