@@ -17,6 +17,7 @@
 #include "config/command_line.h"
 #include "config/settings.h"
 #include "db/db.h"
+#include "net/client_settings.h"
 #include "openai/retry.h"
 #include "pass/pass.h"
 #include "pass/real_steps.h"
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
   if (base::MaybeError error = db::Open(settings->database)) {
     Panic(error->text, "start-up: opening the database");
   }
+  net::UseProxyEnvironment(settings->proxy_environment);
 
   // What the pass waits before a retry, and the jitter of those waits, are
   // the program's choice rather than settings.

@@ -26,6 +26,7 @@ std::string NotInRange(const SettingRow& row) {
 
 base::MaybeError ReadSetting(const SettingRow& row, const EnvironmentLookup& lookup,
                              Settings& settings) {
+  if (row.read_group != nullptr) return row.read_group(lookup, settings);
   std::optional<std::string> value = Lookup(lookup, row.name);
   if (!value && row.default_value == nullptr) return std::nullopt;
   if (!value) value = row.default_value;

@@ -47,6 +47,11 @@ struct SettingRow {
   // Any other value: stores it, or says why it cannot be used.
   std::optional<std::string> (*store_text)(Settings& settings, const std::string& value) = nullptr;
   SettingShown shown = SettingShown::kValue;
+
+  // Variables that a layer reads as a group (the proxy variables, which
+  // net's proxy selection reads): `name` says what they are, and this reads
+  // them all or says which value cannot be used and why.
+  base::MaybeError (*read_group)(const EnvironmentLookup& lookup, Settings& settings) = nullptr;
 };
 
 // Reads `row`'s variable into `settings`; the error says what is wrong.

@@ -8,6 +8,7 @@
 #include "config/page_text_mode_setting.h"
 #include "config/setting_table.h"
 #include "db/charset_names.h"
+#include "net/proxy.h"
 #include "net/url.h"
 
 namespace {
@@ -32,9 +33,27 @@ std::optional<std::string> StoreApiKey(Settings& settings, const std::string& ke
   return std::nullopt;
 }
 
+// What follows the authority of an http or https URL: its path, query and
+// fragment.
+std::string_view AfterAuthority(std::string_view url) {
+  const std::optional<std::string_view> authority = net::AuthorityIn(url, "//");
+  if (!authority) return {};
+  return url.substr(static_cast<size_t>(authority->data() - url.data()) + authority->size());
+}
+
 std::optional<std::string> StoreBaseUrl(Settings& settings, const std::string& base_url) {
   const bool http = base_url.starts_with("http://") || base_url.starts_with("https://");
   if (!http || base::HasControlCharacters(base_url)) return "not an http or https URL";
+  if (net::HasAtAfterAuthority(base_url)) {
+    // A password holding "/", "?" or "#" unescaped would move the host.
+    return "an \"@\" after the host reads two ways; percent-encode the password";
+  }
+  const std::string_view after_host = AfterAuthority(base_url);
+  if (const size_t mark = after_host.find_first_of("?#"); mark != std::string_view::npos) {
+    const bool query = after_host[mark] == '?';
+    return std::string(query ? "a query" : "a fragment") + " (\"" + after_host[mark] +
+           "...\") has no place in it: the requests go to it followed by \"/chat/completions\"";
+  }
   // The requests go to it followed by the path: a URL that cannot carry
   // them would fail every record of every run, so it stops the start.
   base::Result<net::UrlParts> request_url =
@@ -42,6 +61,13 @@ std::optional<std::string> StoreBaseUrl(Settings& settings, const std::string& b
   if (!request_url) return "not a usable URL: " + request_url.error().text;
   settings.chat.base_url = base_url;
   return std::nullopt;
+}
+
+// The proxy variables, as net reads them; a value that no request could use
+// stops the start rather than failing every fetch.
+base::MaybeError ReadProxies(const EnvironmentLookup& lookup, Settings& settings) {
+  settings.proxy_environment = net::ReadProxyEnvironment(lookup);
+  return net::CheckProxyEnvironment(settings.proxy_environment);
 }
 
 std::optional<std::string> StoreTrace(Settings& settings, const std::string& trace) {
@@ -99,6 +125,7 @@ constexpr SettingRow kTable[] = {
      .default_value = "https://api.openai.com/v1",
      .store_text = StoreBaseUrl,
      .shown = SettingShown::kRedactedUrl},
+    {.name = "the proxy variables", .read_group = ReadProxies},
     {.name = "NEWSBRIEF_CONCURRENCY",
      .default_value = "1",
      .number = "a number",

@@ -7,6 +7,7 @@
 #include "brief/quorbel.h"
 #include "config/setting_values.h"
 #include "db/db.h"
+#include "net/proxy.h"
 #include "page_text/page_text.h"
 #include "pass/pass.h"
 
@@ -17,6 +18,9 @@ struct Settings {
   // The pass's bounds and counts; its retry waits and jitter seed are the
   // program's to choose, not settings.
   PassSettings pass;
+  // The proxy variables (HTTP_PROXY, https_proxy, NO_PROXY, ...) as read at
+  // start-up, for net::UseProxyEnvironment().
+  net::Environment proxy_environment;
 };
 
 // Reads every variable of the settings table (config/setting_table.h), in

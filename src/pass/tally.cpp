@@ -4,11 +4,17 @@
 
 namespace {
 
-// ", P prompt + C completion tokens" when a reply reported its token use.
+// ", P prompt + C completion tokens" when a reply reported its token use;
+// ", P prompt tokens" or ", C completion tokens" when no reply reported the
+// other kind.
 std::string TokenUsageText(const openai::TokenUsage& tokens) {
-  if (!tokens.reported()) return "";
-  return ", " + std::to_string(tokens.prompt_tokens.value_or(0)) + " prompt + " +
-         std::to_string(tokens.completion_tokens.value_or(0)) + " completion tokens";
+  std::string counts;
+  if (tokens.prompt_tokens) counts = std::to_string(*tokens.prompt_tokens) + " prompt";
+  if (tokens.completion_tokens) {
+    if (!counts.empty()) counts += " + ";
+    counts += std::to_string(*tokens.completion_tokens) + " completion";
+  }
+  return counts.empty() ? "" : ", " + counts + " tokens";
 }
 
 }  // namespace

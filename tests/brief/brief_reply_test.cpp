@@ -74,15 +74,20 @@ TEST(BriefReplyTest, CarriesTheTokenCountsTheReplyReported) {
     std::string body;
     uint64_t prompt, completion;
     bool reported;
+    bool prompt_reported = false, completion_reported = false;
   };
   const std::string choices = R"("choices":[{"message":{"content":"b"}}])";
   const Case cases[] = {
       {"both", R"({"usage":{"prompt_tokens":90,"completion_tokens":12},)" + choices + "}", 90, 12,
-       true},
-      {"one", R"({"usage":{"completion_tokens":12.0},)" + choices + "}", 0, 12, true},
+       true, true, true},
+      {"one", R"({"usage":{"completion_tokens":12.0},)" + choices + "}", 0, 12, true, false, true},
       {"none", "{" + choices + "}", 0, 0, false},
       {"no count", R"({"usage":{"prompt_tokens":"90"},)" + choices + "}", 0, 0, false},
-      {"a reply without choices", R"({"usage":{"prompt_tokens":5},"choices":[]})", 5, 0, true},
+      {"a count past the range",
+       R"({"usage":{"prompt_tokens":9223372036854775808,"completion_tokens":-3},)" + choices + "}",
+       0, 0, false},
+      {"a reply without choices", R"({"usage":{"prompt_tokens":5},"choices":[]})", 5, 0, true, true,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -90,22 +95,28 @@ TEST(BriefReplyTest, CarriesTheTokenCountsTheReplyReported) {
     EXPECT_EQ(brief.tokens.prompt_tokens.value_or(0), c.prompt);
     EXPECT_EQ(brief.tokens.completion_tokens.value_or(0), c.completion);
     EXPECT_EQ(brief.tokens.reported(), c.reported);
+    EXPECT_EQ(brief.tokens.prompt_tokens.has_value(), c.prompt_reported);
+    EXPECT_EQ(brief.tokens.completion_tokens.has_value(), c.completion_reported);
   }
   EXPECT_FALSE(generator.Reply(Answer(503, R"({"error":{"message":"busy"}})")).tokens.reported());
 
-  // Sums stop at the largest count rather than wrap; a count no reply
-  // reported stays unreported.
-  openai::TokenUsage sum{UINT64_MAX - 1, 7};
-  sum += openai::TokenUsage{5, 8};
+  // Sums stop at the largest count rather than wrap.
+  openai::TokenUsage sum{UINT64_MAX - 1, std::nullopt};
+  sum += openai::TokenUsage{5, std::nullopt};
+  EXPECT_EQ(sum.prompt_tokens, UINT64_MAX);
+  EXPECT_TRUE(sum.reported());
+  // A kind that no reply reported stays unreported (unknown, not 0); one
+  // that some reply reported stays reported.
+  EXPECT_EQ(sum.completion_tokens, std::nullopt);
+  sum += openai::TokenUsage{};
+  EXPECT_EQ(sum.completion_tokens, std::nullopt);
+  sum += openai::TokenUsage{std::nullopt, 8};
+  sum += openai::TokenUsage{std::nullopt, 7};
   EXPECT_EQ(sum.prompt_tokens, UINT64_MAX);
   EXPECT_EQ(sum.completion_tokens, 15u);
-  openai::TokenUsage some;
-  some += openai::TokenUsage{};
-  EXPECT_FALSE(some.reported());
-  some += openai::TokenUsage{std::nullopt, 3};
-  EXPECT_TRUE(some.reported());
-  EXPECT_EQ(some.prompt_tokens, std::nullopt);
-  EXPECT_EQ(some.completion_tokens, 3u);
+  openai::TokenUsage none;
+  none += openai::TokenUsage{};
+  EXPECT_FALSE(none.reported());
 }
 
 TEST(BriefRequestTest, TheBoundCutsTheArticleAndKeepsTheInstructionWhole) {
