@@ -38,6 +38,11 @@ net::Request BriefGenerator::Request(const std::string& content) const {
   return Client().BuildRequest(request);
 }
 
+size_t BriefGenerator::InputBytes(const std::string& content) const {
+  if (settings_.max_input_bytes == 0) return content.size();
+  return base::CutText(content, settings_.max_input_bytes).size();
+}
+
 BriefOutcome BriefGenerator::Reply(net::Exchange exchange) const {
   // An answer that began but did not arrive whole may have been acted on.
   const bool cut_short = exchange.answer_started && (!exchange.response || exchange.error);

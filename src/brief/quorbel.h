@@ -63,6 +63,8 @@ class BriefGenerator {
   // any), for a caller that drives the send itself (net::StartSend). Its
   // bound is the settings' timeout.
   net::Request Request(const std::string& content) const;
+  // How many bytes of `content` Request() carries, after the settings' bound.
+  size_t InputBytes(const std::string& content) const;
   // Reads the outcome of sending Request()'s request. A failure after some
   // bytes of the answer came, but not all, is never one to send again.
   BriefOutcome Reply(net::Exchange exchange) const;

@@ -1,6 +1,11 @@
 // The settings table of the job, and the loop that reads it.
 #include "config/settings.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "base/ascii.h"
@@ -68,6 +73,34 @@ std::optional<std::string> StoreBaseUrl(Settings& settings, const std::string& b
 base::MaybeError ReadProxies(const EnvironmentLookup& lookup, Settings& settings) {
   settings.proxy_environment = net::ReadProxyEnvironment(lookup);
   return net::CheckProxyEnvironment(settings.proxy_environment);
+}
+
+// The folder a path names a file in.
+std::string Folder(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// A file that node_exporter's textfile collector reads, in a folder the
+// job can write, so that a run's metrics are not lost to a typo.
+std::optional<std::string> StoreMetricsFile(Settings& settings, const std::string& path) {
+  const std::string name = path.substr(path.rfind('/') + 1);
+  if (!path.ends_with(".prom") || name.size() <= 5) {
+    return "not a file name ending in .prom (node_exporter reads only those)";
+  }
+  const std::string folder = Folder(path);
+  struct stat seen {};
+  if (::stat(folder.c_str(), &seen) != 0 || !S_ISDIR(seen.st_mode)) {
+    return "its folder does not exist";
+  }
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+    return std::string("its folder cannot be written: ") + std::strerror(errno);
+  }
+  if (::stat(path.c_str(), &seen) == 0 && !S_ISREG(seen.st_mode)) return "not a regular file";
+  settings.metrics_file = path;
+  return std::nullopt;
 }
 
 std::optional<std::string> StoreTrace(Settings& settings, const std::string& trace) {
@@ -175,6 +208,7 @@ constexpr SettingRow kTable[] = {
      .range = {1000, uint64_t{1} << 30, /*zero_too=*/true},
      .store_number = [](Settings& s,
                         uint64_t n) { s.chat.max_input_bytes = static_cast<size_t>(n); }},
+    {.name = "NEWSBRIEF_METRICS_FILE", .store_text = StoreMetricsFile},
 };
 
 }  // namespace

@@ -3,6 +3,9 @@
 #ifndef NEWSBRIEF_CONFIG_SETTINGS_H_
 #define NEWSBRIEF_CONFIG_SETTINGS_H_
 
+#include <optional>
+#include <string>
+
 #include "base/error.h"
 #include "brief/quorbel.h"
 #include "config/setting_values.h"
@@ -21,6 +24,8 @@ struct Settings {
   // The proxy variables (HTTP_PROXY, https_proxy, NO_PROXY, ...) as read at
   // start-up, for net::UseProxyEnvironment().
   net::Environment proxy_environment;
+  // Where a run leaves its metrics (ops::WriteRunMetrics); none when unset.
+  std::optional<std::string> metrics_file;
 };
 
 // Reads every variable of the settings table (config/setting_table.h), in

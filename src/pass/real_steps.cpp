@@ -46,6 +46,10 @@ std::string RealSteps::StartPageText(util::Page page, Done<base::Result<std::str
   return "";
 }
 
+size_t RealSteps::BriefInputBytes(const std::string& content) {
+  return briefs_.InputBytes(content);
+}
+
 void RealSteps::StartBrief(const std::string& content, std::chrono::milliseconds bound,
                            Done<BriefOutcome> done) {
   net::Request request = briefs_.Request(content);

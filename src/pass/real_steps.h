@@ -32,6 +32,7 @@ class RealSteps final : public PassSteps {
   db::MaybeSaveError Save(model::TNew& record, std::source_location where) override;
   void StartFetch(const std::string& url, Done<util::Page> done) override;
   std::string StartPageText(util::Page page, Done<base::Result<std::string>> done) override;
+  size_t BriefInputBytes(const std::string& content) override;
   void StartBrief(const std::string& content, std::chrono::milliseconds bound,
                   Done<BriefOutcome> done) override;
   void StartSaves(std::function<std::optional<std::string>()> saves,

@@ -125,6 +125,7 @@ void RecordRun::OnPage(util::Page page, PassSteps& steps, PassShared& shared,
     // failure's line is printed: one line per record, as without retries. A
     // fetch the job could not even try says nothing about the page.
     output_.Print(STDOUT_FILENO, ProgressLine("get Html false", {page.error->text}));
+    dry_outcome_ = DryOutcome::kNotFetched;
     if (page.error->kind == base::ErrorKind::kJobShortage) {
       LeavePending();
     } else {
@@ -164,6 +165,7 @@ void RecordRun::OnText(base::Result<std::string> text, PassSteps& steps, PassSha
     // extraction the job could not even try leaves the record for later.
     output_.Print(STDERR_FILENO, PageTextFailureLine(record_.ID, text.error()));
     if (text.error().kind == base::ErrorKind::kJobShortage) {
+      dry_outcome_ = DryOutcome::kNotFetched;
       LeavePending();
       return;
     }
@@ -181,6 +183,14 @@ void RecordRun::OnText(base::Result<std::string> text, PassSteps& steps, PassSha
 }
 
 void RecordRun::Ask(PassSteps& steps, PassShared& shared, Clock::time_point now) {
+  if (dry_run_) {
+    dry_outcome_ = DryOutcome::kWouldAsk;
+    dry_bytes_ = steps.BriefInputBytes(record_.Content);
+    output_.Print(STDOUT_FILENO, "dry-run " + std::to_string(record_.ID) + " " +
+                                     std::to_string(dry_bytes_) + "\n");
+    Enter(Stage::kReady);
+    return;
+  }
   const std::chrono::milliseconds bound = shared.settings.chat_bound;
   if (shared.chat_gate.closed(now)) {
     if (first_asked_ && shared.chat_gate.OpensAt() >= *first_asked_ + bound) {
@@ -253,7 +263,9 @@ void RecordRun::LeavePending() { Settle("", model::kStatusPending); }
 void RecordRun::Settle(std::string brief, std::string_view status) {
   record_.Brief = std::move(brief);
   record_.Status = status;
-  output_.Print(STDOUT_FILENO, ProgressLine("finish", {std::to_string(record_.ID), record_.Brief,
-                                                       record_.Status}));
+  if (!dry_run_) {
+    output_.Print(STDOUT_FILENO, ProgressLine("finish", {std::to_string(record_.ID), record_.Brief,
+                                                         record_.Status}));
+  }
   Enter(Stage::kReady);
 }

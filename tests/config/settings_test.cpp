@@ -1,7 +1,9 @@
 #include "config/settings.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -317,6 +319,43 @@ TEST(SettingsTest, TheManPageListsEveryVariableWithItsRangeAndDefault) {
       EXPECT_NE(text.find(row.default_value, said), std::string::npos) << text;
     }
   }
+}
+
+// NEWSBRIEF_METRICS_FILE names a .prom file in a folder the job can write.
+TEST(SettingsTest, MetricsFilePathsRefusedAtStartUp) {
+  namespace fs = std::filesystem;
+  const fs::path folder =
+      fs::temp_directory_path() / ("newsbrief-metrics-unit-" + std::to_string(::getpid()));
+  fs::create_directories(folder / "taken.prom");
+  struct Case {
+    std::string value;
+    std::string error;  // "" when accepted
+  };
+  const std::vector<Case> cases = {
+      {"", ""},
+      {(folder / "newsbrief.prom").string(), ""},
+      {(folder / "newsbrief.txt").string(), "not a file name ending in .prom"},
+      {(folder / "newsbrief.PROM").string(), "not a file name ending in .prom"},
+      {(folder / ".prom").string(), "not a file name ending in .prom"},
+      {(folder / ".hidden.prom").string(), ""},
+      {(folder / "none" / "x.prom").string(), "its folder does not exist"},
+      {(folder / "taken.prom" / "x.prom").string(), ""},
+      {(folder / "taken.prom").string(), "not a regular file"},
+  };
+  for (const Case& c : cases) {
+    auto settings = Read({{"NEWSBRIEF_METRICS_FILE", c.value}});
+    if (c.error.empty()) {
+      ASSERT_TRUE(settings) << c.value << ": " << settings.error().text;
+      EXPECT_EQ(settings->metrics_file.value_or(""), c.value);
+    } else {
+      ASSERT_FALSE(settings) << c.value;
+      EXPECT_EQ(
+          settings.error().text.rfind("NEWSBRIEF_METRICS_FILE=\"" + c.value + "\": " + c.error, 0),
+          0u)
+          << settings.error().text;
+    }
+  }
+  fs::remove_all(folder);
 }
 
 }  // namespace
