@@ -30,12 +30,11 @@ net::Request BriefGenerator::Request(const std::string& content) const {
   const std::string_view article = settings_.max_input_bytes > 0
                                        ? base::CutText(content, settings_.max_input_bytes)
                                        : std::string_view(content);
-  std::string prompt;
-  prompt.reserve(article.size() + kPromptSuffix.size());
-  prompt.append(article).append(kPromptSuffix);
-  const openai::ChatCompletionRequest request{
-      settings_.model, {openai::ChatMessage{openai::kRoleUser, std::move(prompt)}}};
-  return Client().BuildRequest(request);
+  // The body is made from the article as it is sent, never copied whole
+  // (its escaped form may be six times its size). The suffix starts with
+  // ASCII, so the body is that of the article and the suffix joined.
+  return Client().BuildStreamedRequest(settings_.model, std::string(openai::kRoleUser),
+                                       {article, kPromptSuffix});
 }
 
 size_t BriefGenerator::InputBytes(const std::string& content) const {

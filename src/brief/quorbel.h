@@ -61,7 +61,8 @@ class BriefGenerator {
 
   // The request for a summary of `content` (cut to the settings' bound, if
   // any), for a caller that drives the send itself (net::StartSend). Its
-  // bound is the settings' timeout.
+  // bound is the settings' timeout. Its body is made from `content` as it is
+  // sent: `content` must outlive the send, unchanged.
   net::Request Request(const std::string& content) const;
   // How many bytes of `content` Request() carries, after the settings' bound.
   size_t InputBytes(const std::string& content) const;

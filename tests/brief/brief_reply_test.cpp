@@ -119,20 +119,30 @@ TEST(BriefReplyTest, CarriesTheTokenCountsTheReplyReported) {
   EXPECT_FALSE(none.reported());
 }
 
+// The body a request sends, read as the client reads it.
+std::string BodyOf(const net::Request& request) {
+  if (!request.body_source) return request.body.value_or("");
+  std::unique_ptr<net::BodyReader> reader = request.body_source->Open();
+  std::string body;
+  char piece[1000];
+  while (size_t n = reader->Read(piece, sizeof piece)) body.append(piece, n);
+  EXPECT_EQ(body.size(), request.body_source->size());
+  return body;
+}
+
 TEST(BriefRequestTest, TheBoundCutsTheArticleAndKeepsTheInstructionWhole) {
   ChatSettings settings;
   settings.max_input_bytes = 1000;
   const std::string article = std::string(900, 'a') + "\n" + std::string(2000, 'b');
-  const std::string body = BriefGenerator(settings).Request(article).body.value_or("");
+  const std::string body = BodyOf(BriefGenerator(settings).Request(article));
   // The line ends at byte 900, in the last fifth of the bound.
   const std::string instruction =
       "\\r\\n\xe9\x80\x9a";  // \r\n then the instruction's first character
   EXPECT_NE(body.find(std::string(900, 'a') + instruction), std::string::npos) << body;
   EXPECT_EQ(body.find("bbbb"), std::string::npos);
 
-  EXPECT_NE(BriefGenerator(ChatSettings{})
-                .Request(article)
-                .body->find(std::string(2000, 'b') + instruction),
+  EXPECT_NE(BodyOf(BriefGenerator(ChatSettings{}).Request(article))
+                .find(std::string(2000, 'b') + instruction),
             std::string::npos);
 }
 
