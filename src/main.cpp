@@ -29,6 +29,7 @@
 #include "ops/run.h"
 #include "pass/pass.h"
 #include "pass/real_steps.h"
+#include "queue/claims.h"
 #include "util/get_html.h"
 
 namespace {
@@ -75,6 +76,13 @@ int main(int argc, char** argv) {
     Panic(error->text, "start-up: opening the database");
   }
   net::UseProxyEnvironment(settings->proxy_environment);
+  // A dry run takes no claims: it changes nothing other instances see.
+  if (settings->shared_queue && mode == JobMode::kRun) {
+    if (base::MaybeError error = queue::OpenSharedQueue(settings->database)) {
+      ops::WriteRunMetrics(metrics_file, ops::MetricsOfRun(nullptr, 2, Clock::now() - started));
+      Panic(error->text, "start-up: opening the shared queue");
+    }
+  }
 
   // What the pass waits before a retry, and the jitter of those waits, are
   // the program's choice rather than settings.

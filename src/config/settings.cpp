@@ -103,9 +103,23 @@ std::optional<std::string> StoreMetricsFile(Settings& settings, const std::strin
   return std::nullopt;
 }
 
-std::optional<std::string> StoreTrace(Settings& settings, const std::string& trace) {
-  if (trace != "0" && trace != "1") return "not 0 or 1";
-  settings.pass.trace = trace == "1";
+// A switch: 0 (off) or 1 (on).
+std::optional<bool> Switch(const std::string& value) {
+  if (value != "0" && value != "1") return std::nullopt;
+  return value == "1";
+}
+
+std::optional<std::string> StoreTrace(Settings& settings, const std::string& value) {
+  const std::optional<bool> on = Switch(value);
+  if (!on) return "not 0 or 1";
+  settings.pass.trace = *on;
+  return std::nullopt;
+}
+
+std::optional<std::string> StoreSharedQueue(Settings& settings, const std::string& value) {
+  const std::optional<bool> on = Switch(value);
+  if (!on) return "not 0 or 1";
+  settings.shared_queue = *on;
   return std::nullopt;
 }
 
@@ -165,6 +179,7 @@ constexpr SettingRow kTable[] = {
      .range = {1, 64},
      .store_number = [](Settings& s, uint64_t n) { s.pass.concurrency = static_cast<int>(n); }},
     {.name = "NEWSBRIEF_TRACE", .default_value = "0", .store_text = StoreTrace},
+    {.name = "NEWSBRIEF_SHARED_QUEUE", .default_value = "0", .store_text = StoreSharedQueue},
     {.name = "NEWSBRIEF_PAGE_TEXT_MEMORY_MIB",
      .default_value = "1024",
      .number = "a whole number of MiB",

@@ -24,6 +24,8 @@ struct Settings {
   // The proxy variables (HTTP_PROXY, https_proxy, NO_PROXY, ...) as read at
   // start-up, for net::UseProxyEnvironment().
   net::Environment proxy_environment;
+  // NEWSBRIEF_SHARED_QUEUE=1: several instances may run on one table at once.
+  bool shared_queue = false;
   // Where a run leaves its metrics (ops::WriteRunMetrics); none when unset.
   std::optional<std::string> metrics_file;
 };

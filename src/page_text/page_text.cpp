@@ -4,7 +4,12 @@
 
 std::string PageTextExtractor::Here(std::string_view body, std::string_view dom,
                                     std::string_view content_type) const {
-  return getContent(body, dom, content_type, settings_.mode);
+  // The child's clocks start with it: the article search is bounded to
+  // leave time for the fallback within the child's own limits.
+  return getContent(
+      body, dom, content_type, settings_.mode,
+      PageTextTime{std::chrono::duration_cast<std::chrono::milliseconds>(settings_.limits.wall),
+                   std::chrono::duration_cast<std::chrono::milliseconds>(settings_.limits.cpu)});
 }
 
 base::Result<std::unique_ptr<base::ChildTask>> PageTextExtractor::StartChild(

@@ -277,15 +277,22 @@ TEST(SettingsTest, ConcurrencyIsANumberFromOneToSixtyFour) {
   }
 }
 
-TEST(SettingsTest, TraceIsOnlyOnWithOne) {
-  EXPECT_FALSE(Read({})->pass.trace);
-  EXPECT_FALSE(Read({{"NEWSBRIEF_TRACE", ""}})->pass.trace);
-  EXPECT_FALSE(Read({{"NEWSBRIEF_TRACE", "0"}})->pass.trace);
-  EXPECT_TRUE(Read({{"NEWSBRIEF_TRACE", "1"}})->pass.trace);
-  for (const char* bad : {"yes", "2", " 1"}) {
-    auto settings = Read({{"NEWSBRIEF_TRACE", bad}});
-    ASSERT_FALSE(settings) << bad;
-    EXPECT_NE(settings.error().text.find("NEWSBRIEF_TRACE"), std::string::npos);
+// The switches: off unless set to 1; anything but 0 and 1 is refused.
+TEST(SettingsTest, SwitchesAreOnlyOnWithOne) {
+  const std::pair<const char*, bool (*)(const Settings&)> switches[] = {
+      {"NEWSBRIEF_TRACE", [](const Settings& s) { return s.pass.trace; }},
+      {"NEWSBRIEF_SHARED_QUEUE", [](const Settings& s) { return s.shared_queue; }},
+  };
+  for (const auto& [name, on] : switches) {
+    EXPECT_FALSE(on(Read({}).value())) << name;
+    EXPECT_FALSE(on(Read({{name, ""}}).value())) << name;
+    EXPECT_FALSE(on(Read({{name, "0"}}).value())) << name;
+    EXPECT_TRUE(on(Read({{name, "1"}}).value())) << name;
+    for (const char* bad : {"yes", "2", " 1"}) {
+      auto settings = Read({{name, bad}});
+      ASSERT_FALSE(settings) << name << "=" << bad;
+      EXPECT_NE(settings.error().text.find(name), std::string::npos);
+    }
   }
 }
 
