@@ -21,7 +21,8 @@ constexpr std::string_view kJobHelp =
     "  --version  show the version and exit\n";
 
 constexpr std::string_view kTextHelp =
-    "usage: newsbrief-text [--help | --version | [--article | --body] [--] FILE | -]\n"
+    "usage: newsbrief-text [--article | --body] [--] [FILE | -]\n"
+    "       newsbrief-text [--help | --version]\n"
     "\n"
     "Writes the text that newsbrief would extract from the HTML page in FILE\n"
     "(standard input when FILE is \"-\" or absent) to standard output, byte for\n"

@@ -30,7 +30,7 @@ struct TextCommand {
   std::optional<PageTextMode> mode;  // --article or --body; none: as the job's setting says
 };
 
-// newsbrief-text [--help | --version | [--article | --body] [--] [FILE | -]]:
+// newsbrief-text [--article | --body] [--] [FILE | -], or --help or --version alone:
 // "-", or no argument, reads standard input; "--" ends the options, for a file
 // whose name starts with "-". Of several mode options the last counts.
 TextCommand ParseTextCommandLine(int argc, char** argv);

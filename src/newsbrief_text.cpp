@@ -1,4 +1,4 @@
-// newsbrief-text [--article | --body] [FILE | -]: writes the text that the
+// newsbrief-text [--article | --body] [--] [FILE | -]: writes the text that the
 // job would extract from the page in FILE (or on standard input) to standard
 // output, byte for byte.
 #include <cerrno>
