@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "get_content.h"
+#include "page_text/get_content.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/child_task.h"
-#include "get_content.h"
+#include "page_text/get_content.h"
 
 namespace {
 

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "base/utf8.h"
-#include "get_content.h"
 #include "html/decode.h"
 #include "html/encoding_detect.h"
 #include "html/head_declaration.h"
-#include "util/str.h"
+#include "page_text/get_content.h"
+#include "util/trim_html.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include <sys/stat.h>
 
-#include "command_line.h"
-#include "get_content.h"
-#include "settings.h"
+#include "config/command_line.h"
+#include "config/settings.h"
+#include "page_text/get_content.h"
 
 namespace {
 

@@ -164,7 +164,7 @@ TEST_F(JobTest, FailedSaveIsLoggedAndLeavesTheRowPending) {
       "',`brief`='',`status`='Deactivated',`content`='tiny' WHERE `id` = 1";
   const std::regex expected(
       "skip 1\nfinish 1  Deactivated\n"
-      R"(\r\n\d{4}/\d\d/\d\d \d\d:\d\d:\d\d \x1b\[31;1msrc/main\.cpp:\d+ \x1b\[35;1m)" +
+      R"(\r\n\d{4}/\d\d/\d\d \d\d:\d\d:\d\d \x1b\[31;1msrc/pass/pass\.cpp:\d+ \x1b\[35;1m)" +
       error + R"(\n\x1b\[0m\x1b\[33m\[\d+\.\d{3}ms\] \x1b\[34;1m\[rows:0\]\x1b\[0m )" +
       Quoted(statement) + "\nsave \\1\n");
   EXPECT_TRUE(std::regex_match(run.out, expected)) << run.out;

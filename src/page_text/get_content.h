@@ -1,0 +1,28 @@
+// The text extractor: the visible text of a downloaded page.
+#ifndef NEWSBRIEF_PAGE_TEXT_GET_CONTENT_H_
+#define NEWSBRIEF_PAGE_TEXT_GET_CONTENT_H_
+
+#include <string>
+#include <string_view>
+
+#include "page_text/page_text_mode.h"
+
+// Parses `body` as an HTML document (scripting on), removes script and
+// noscript elements, and returns the cleaned text of the elements that the
+// type selector `dom` matches ("body" when empty), falling back to the body's
+// text when that is empty. Never fails.
+//
+// A page that is not valid UTF-8 is decoded to UTF-8 first, from the
+// encoding it declares (by a byte-order mark, the charset parameter of
+// `content_type`, the response's Content-Type field value, or a meta
+// element) or else the one detected (html::PageToUtf8); a valid UTF-8 page
+// is parsed as its bytes are. The text is always valid UTF-8.
+//
+// With PageTextMode::kArticle the result is the page's article text (see
+// article/article_text.h) instead, unless none is found or it is shorter
+// than kContentThreshold while the text above is not: then it is that text,
+// so a page that body mode would brief is never lost to article mode.
+std::string getContent(std::string_view body, std::string_view dom,
+                       std::string_view content_type = {}, PageTextMode mode = PageTextMode::kBody);
+
+#endif  // NEWSBRIEF_PAGE_TEXT_GET_CONTENT_H_

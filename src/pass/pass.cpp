@@ -1,0 +1,214 @@
+// The pass: the saves of one record, and the loop that takes a batch's
+// records through their steps, several at once, and saves them in order.
+#include "pass/pass.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/output.h"
+#include "base/progress_line.h"
+#include "base/stop_signal.h"
+#include "base/time_left.h"
+#include "db/db.h"
+#include "model/t_news.h"
+#include "pass/record_run.h"
+#include "pass/same_failures.h"
+#include "pass/tally.h"
+
+std::optional<std::string> SaveRecord(PassSteps& steps, model::TNew& working,
+                                      const std::optional<std::string>& content_as_read,
+                                      std::source_location where) {
+  db::MaybeSaveError error = steps.Save(working, where);
+  if (!error) return working.Status;
+  base::WriteStdout(ProgressLine("save", {error->text}));
+  if (!db::IsDataError(*error)) return std::nullopt;
+
+  // The row gets back what the select delivered; the url is never changed.
+  model::TNew& deactivated = working;
+  if (content_as_read) deactivated.Content = *content_as_read;
+  deactivated.Brief.clear();
+  deactivated.Status = model::kStatusDeactivated;
+  if (db::MaybeSaveError again = steps.Save(deactivated, where)) {
+    base::WriteStdout(ProgressLine("save", {again->text}));
+    return std::nullopt;
+  }
+  return deactivated.Status;
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// One pass over a batch, as loopMaxId() runs it: each step a member, the
+// bookkeeping of which record is where kept here.
+class Pass {
+ public:
+  Pass(PassSteps& steps, const PassSettings& settings)
+      : steps_(steps),
+        shared_(settings),
+        slots_(static_cast<size_t>(std::max(settings.concurrency, 1))),
+        started_at_(steps.now()) {
+    // Whether the select failed does not matter here: the database layer has
+    // logged it, and whatever rows it delivered form the batch.
+    for (model::TNew& record :
+         steps.SelectPending(kBatchSize, std::source_location::current()).records) {
+      runs_.push_back(std::make_unique<RecordRun>(std::move(record), settings.trace));
+    }
+    tally_.records = runs_.size();
+    if (!runs_.empty()) runs_.front()->ReleaseOutput();
+  }
+
+  bool AllSaved() const { return saved_count_ == runs_.size(); }
+
+  // A stop signal ends the pass.
+  bool StopAsked() {
+    if (const int signal = steps_.StopSignal(); signal != 0) {
+      stop_signal_ = signal;
+      tally_.cut = "stopped by " + base::SignalName(signal);
+      return true;
+    }
+    return false;
+  }
+
+  void StartWhileSlotsFree() {
+    for (size_t busy = InProgress(); busy < slots_ && started_count_ < runs_.size(); ++busy) {
+      runs_[started_count_++]->Start(steps_, shared_);
+    }
+  }
+
+  void Advance() {
+    now_ = steps_.now();
+    for (size_t i = saved_count_; i < started_count_; ++i) {
+      runs_[i]->Advance(steps_, shared_, now_);
+    }
+  }
+
+  // Saves go in batch order, one record at a time, on the one connection,
+  // beside the steps in flight.
+  void SaveHeadWhenReady() {
+    if (saving_ || head_saved_ || saved_count_ == started_count_ || !runs_[saved_count_]->ready()) {
+      return;
+    }
+    saving_ = true;
+    steps_.StartSaves([this, &run = *runs_[saved_count_]] { return Saves(run); },
+                      [this](std::optional<std::string> stored) {
+                        tally_.count(stored);
+                        saving_ = false;
+                        head_saved_ = true;
+                      });
+  }
+
+  bool HeadSaved() const { return head_saved_; }
+
+  // The saved head leaves; the next record's lines go out. False when the
+  // pass ends here: every record saved, or the chat service failing the
+  // same lasting way too often.
+  bool MoveOnFromHead() {
+    head_saved_ = false;
+    tally_.tokens += runs_[saved_count_]->tokens();
+    same_.Add(*runs_[saved_count_]);
+    runs_[saved_count_].reset();
+    if (++saved_count_ == runs_.size()) return false;
+    if (same_.enough()) {
+      base::WriteStderr("newsbrief: the chat service failed the same way " +
+                        std::to_string(kSameFailuresToGiveUp) + " times in a row: " + same_.text() +
+                        "; no more records are asked\n");
+      tally_.cut = "the chat service failed the same way " + std::to_string(kSameFailuresToGiveUp) +
+                   " times";
+      return false;
+    }
+    runs_[saved_count_]->ReleaseOutput();
+    // The records started in the slots it freed get their requests out
+    // before the next save.
+    if (InProgress() > 0) steps_.Drive(std::chrono::milliseconds(0));
+    return true;
+  }
+
+  // Waits for whatever comes first: a step that ends, a save, or a wait to
+  // ask again.
+  void Wait() {
+    std::chrono::milliseconds wait(1000);
+    for (size_t i = saved_count_; i < started_count_; ++i) {
+      if (std::optional<Clock::time_point> at = runs_[i]->WakeAt()) {
+        wait = std::min(wait, base::MillisecondsUntil(*at, now_));
+      }
+    }
+    steps_.Drive(wait);
+  }
+
+  // After a pass cut short: the save under way ends first (after a stop
+  // Drive() moves nothing else, and gives up the page-text children at
+  // once), then every finished record goes, in order, past the unfinished
+  // ones.
+  void SaveWhatIsFinished() {
+    if (!tally_.cut) return;
+    if (stop_signal_ != 0) steps_.Drive(std::chrono::milliseconds(0));
+    while (saving_) steps_.Drive(std::chrono::milliseconds(1000));
+    if (head_saved_) {
+      tally_.tokens += runs_[saved_count_]->tokens();
+      runs_[saved_count_++].reset();
+    }
+    for (size_t i = saved_count_; i < started_count_; ++i) {
+      if (!runs_[i]->ready()) continue;
+      runs_[i]->ReleaseOutput();
+      tally_.tokens += runs_[i]->tokens();
+      tally_.count(Saves(*runs_[i]));
+    }
+  }
+
+  // Prints the summary line; returns the stop signal, 0 when none came.
+  int End() {
+    base::WriteStderr(SummaryLine(tally_, steps_.now() - started_at_));
+    // A stop that came while the finished records were being saved still
+    // says how the job ended.
+    return stop_signal_ != 0 ? stop_signal_ : steps_.StopSignal();
+  }
+
+ private:
+  size_t InProgress() const {
+    return static_cast<size_t>(
+        std::count_if(runs_.begin() + static_cast<std::ptrdiff_t>(saved_count_),
+                      runs_.begin() + static_cast<std::ptrdiff_t>(started_count_),
+                      [](const auto& run) { return run->InProgress(); }));
+  }
+  std::optional<std::string> Saves(RecordRun& run) {
+    return SaveRecord(steps_, run.record(), run.ContentAsRead(), std::source_location::current());
+  }
+
+  PassSteps& steps_;
+  PassShared shared_;
+  const size_t slots_;  // records in progress at once
+  const Clock::time_point started_at_;
+  std::vector<std::unique_ptr<RecordRun>> runs_;
+  Tally tally_;
+  SameFailures same_;
+  int stop_signal_ = 0;
+  Clock::time_point now_{};   // when the steps were last advanced
+  size_t started_count_ = 0;  // records whose first step was taken
+  size_t saved_count_ = 0;    // records saved (or whose save failed), in batch order
+  bool saving_ = false;       // the saves of the record at saved_count_ are under way
+  bool head_saved_ = false;   // ... and have ended
+};
+
+}  // namespace
+
+int loopMaxId(PassSteps& steps, const PassSettings& settings) {
+  Pass pass(steps, settings);
+  while (!pass.AllSaved() && !pass.StopAsked()) {
+    pass.StartWhileSlotsFree();
+    pass.Advance();
+    pass.SaveHeadWhenReady();
+    if (pass.HeadSaved()) {
+      if (!pass.MoveOnFromHead()) break;
+      continue;
+    }
+    pass.Wait();
+  }
+  pass.SaveWhatIsFinished();
+  return pass.End();
+}

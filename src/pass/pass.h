@@ -1,0 +1,141 @@
+// The pass: one run over a batch of pending news records.
+//
+// The pass is written against PassSteps, the operations it is made of, so it
+// runs unchanged on the real store, fetcher, extractor and generator (in the
+// program) and on stand-ins (in the pass's tests). The steps that wait on
+// the outside world (a page fetch, a page's text, a brief) are started and
+// later finished from Drive(), so that several records can be in progress at
+// once on one thread; the select and the saves run one at a time, in order.
+#ifndef NEWSBRIEF_PASS_PASS_H_
+#define NEWSBRIEF_PASS_PASS_H_
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <source_location>
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+#include "brief/quorbel.h"
+#include "db/db.h"
+#include "model/content_threshold.h"
+#include "model/t_news.h"
+#include "openai/client.h"
+#include "util/get_html.h"
+
+inline constexpr int64_t kBatchSize = 100;
+inline constexpr std::string_view kContainerSelector = "body";
+
+class PassSteps {
+ public:
+  template <typename T>
+  using Done = std::function<void(T)>;
+
+  virtual ~PassSteps() = default;
+  virtual db::Selected SelectPending(int64_t limit, std::source_location where) = 0;
+  virtual db::MaybeSaveError Save(model::TNew& record, std::source_location where) = 0;
+
+  // Each start hands its outcome to `done` exactly once, from a later Drive().
+  virtual void StartFetch(const std::string& url, Done<util::Page> done) = 0;
+  // The text of a fetched page, or why there is none (the extraction crashed
+  // or went over its limits; base::ErrorKind::kJobShortage: it could not be
+  // tried). The page's Content-Type field may name the legacy encoding to
+  // decode from. Returns a line for standard error that belongs with the
+  // record (the text is taken in the job's own process), or "".
+  virtual std::string StartPageText(util::Page page, Done<base::Result<std::string>> done) = 0;
+  // One chat request for a brief of `content`, bounded by `bound` as a whole.
+  virtual void StartBrief(const std::string& content, std::chrono::milliseconds bound,
+                          Done<BriefOutcome> done) = 0;
+  // Runs `saves` (one record's saves, which may wait on the database) beside
+  // the steps in flight; `done` gets what it returns. One runs at a time. By
+  // default it runs at once, before this returns.
+  virtual void StartSaves(std::function<std::optional<std::string>()> saves,
+                          Done<std::optional<std::string>> done) {
+    done(saves());
+  }
+  // Moves the started steps along for at most `wait`, returning sooner when
+  // one ended or a stop was asked for, and calls the `done` of each that
+  // ended. Once a stop has been asked for, it only waits for the saves.
+  virtual void Drive(std::chrono::milliseconds wait) = 0;
+  // The signal that asked the pass to stop (SIGTERM, SIGINT), 0 while none has.
+  virtual int StopSignal() { return 0; }
+  // The time, for the pass's waits and bounds: the steady clock, or a clock
+  // a test steps.
+  virtual std::chrono::steady_clock::time_point now() { return std::chrono::steady_clock::now(); }
+};
+
+// When a failed chat request is sent again: the wait before retry number
+// `retry` (1 for the first), or nothing; `jitter` is in [0, 1).
+using RetryPolicy = std::function<std::optional<std::chrono::milliseconds>(
+    const openai::ChatFailure& failure, int retry, double jitter)>;
+
+// When a failed page fetch is tried again: the wait before retry number
+// `retry` (1 for the first), or nothing; `jitter` is in [0, 1).
+using FetchRetryPolicy = std::function<std::optional<std::chrono::milliseconds>(
+    const util::Page& failed, int retry, double jitter)>;
+
+struct PassSettings {
+  int concurrency = 1;   // records in progress at once, 1 to 64
+  int chat_retries = 0;  // times one chat request may be sent again
+  // Bound on one record's chat requests, from the first send to the end of
+  // the last answer; a retry wait that would end past it is not taken.
+  std::chrono::milliseconds chat_bound = std::chrono::seconds(600);
+  RetryPolicy retry_wait;  // unset: nothing is sent again
+  int fetch_retries = 0;   // times one page fetch may be tried again
+  // A fetch retry is taken only when its wait and a whole try (at most
+  // fetch_try_bound) end within fetch_bound of the page's first try.
+  std::chrono::milliseconds fetch_try_bound = util::kPageTryBound;
+  std::chrono::milliseconds fetch_bound = util::kPageBound;
+  FetchRetryPolicy fetch_retry_wait;  // unset: no page is fetched again
+  uint64_t jitter_seed = 0;
+  // Each record's change of step traced on standard error.
+  bool trace = false;
+};
+
+// Saves the working record of one turn of the pass and prints a "save" line
+// for each failure; `content_as_read` is the text the select delivered when
+// the record's own text has replaced it (nothing when it still holds it).
+//
+// A save that fails on the data itself (db::IsDataError: a text too long for
+// its column under a strict SQL mode, a text the column's character set
+// refuses, ...) would fail the same way on every later run, and the record,
+// still "Pending", would keep its place at the head of the queue for good.
+// So after its "save" line the record is saved once more, in a transaction of
+// its own, as "Deactivated" with an empty brief and `url` and `content` as
+// read (the working record is changed to that). If that fails too, its
+// "save" line follows and the record stays "Pending". Any other failure (a
+// lost connection, a lock wait) leaves the record "Pending" for a later run,
+// unless it was the commit's answer that was lost: then the commit may have
+// taken effect all the same. Log entries of the store are attributed to
+// `where`, the caller's line. Returns the status the row now has, or nothing
+// when no save took effect.
+std::optional<std::string> SaveRecord(PassSteps& steps, model::TNew& working,
+                                      const std::optional<std::string>& content_as_read,
+                                      std::source_location where = std::source_location::current());
+
+// How many records in a row may fail the same lasting way (the chat service
+// answered in full, and would answer the same request the same way: a wrong
+// key, an unknown model, ...) before the pass asks no more.
+inline constexpr int kSameFailuresToGiveUp = 3;
+
+// Runs the pass on `steps`. At its end one summary line goes to standard
+// error: "newsbrief: N records: A activated, D deactivated, P left pending,
+// F not saved, T s", with ", U not finished (WHY)" before the time when the
+// pass ended early, and ", P prompt + C completion tokens" (summed over the
+// chat replies) after it when a reply reported its token use.
+//
+// It ends early on a stop signal, or when kSameFailuresToGiveUp records in a
+// row (in record order) failed the same lasting way, after one line on
+// standard error naming the failure. Then no record is started and no request
+// sent any more; the requests in flight are abandoned, their records left
+// untouched and "Pending" without a line; the finished records are printed
+// and saved in record order, also those behind an unfinished one. Returns
+// the stop signal, 0 when there was none.
+int loopMaxId(PassSteps& steps, const PassSettings& settings);
+
+// Runs the pass on the real parts; the database must be open.
+int loopMaxId(const PassSettings& settings);
+
+#endif  // NEWSBRIEF_PASS_PASS_H_

@@ -1,0 +1,50 @@
+// The real parts behind the pass: fetches and chat requests on the shared
+// HTTP client's multi handle, page text in a child process, the saves on a
+// thread of their own, all waited on in the one poll of net::DriveSends().
+#ifndef NEWSBRIEF_PASS_REAL_STEPS_H_
+#define NEWSBRIEF_PASS_REAL_STEPS_H_
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <source_location>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/child_task.h"
+#include "base/error.h"
+#include "pass/pass.h"
+#include "pass/save_thread.h"
+
+class RealSteps final : public PassSteps {
+ public:
+  db::Selected SelectPending(int64_t limit, std::source_location where) override;
+  db::MaybeSaveError Save(model::TNew& record, std::source_location where) override;
+  void StartFetch(const std::string& url, Done<util::Page> done) override;
+  std::string StartPageText(util::Page page, Done<base::Result<std::string>> done) override;
+  void StartBrief(const std::string& content, std::chrono::milliseconds bound,
+                  Done<BriefOutcome> done) override;
+  void StartSaves(std::function<std::optional<std::string>()> saves,
+                  Done<std::optional<std::string>> done) override;
+  void Drive(std::chrono::milliseconds wait) override;
+  int StopSignal() override;
+
+ private:
+  struct Child {
+    std::unique_ptr<base::ChildTask> task;
+    Done<base::Result<std::string>> done;
+  };
+
+  // After a stop: the children are killed and reaped at once, and nothing
+  // moves on but the save under way.
+  void WaitForSave(std::chrono::milliseconds wait);
+
+  std::vector<Child> children_;
+  std::vector<std::pair<Done<base::Result<std::string>>, base::Result<std::string>>> in_process_;
+  SaveThread saves_;  // last: its thread ends before the rest goes
+};
+
+#endif  // NEWSBRIEF_PASS_REAL_STEPS_H_

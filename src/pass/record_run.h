@@ -1,0 +1,127 @@
+// One record's way through the pass: where its text comes from, whether it
+// gets a brief, and the lines it prints, step by step:
+//
+//   waiting -> fetching <-> waiting to fetch -> extracting
+//           -> asking <-> waiting to ask -> ready
+//
+// A record with enough stored text goes from waiting straight to asking; a
+// failed fetch (once its retries are spent) or a page with too little text
+// goes straight to ready. Ready
+// means its Brief and Status are set and its "finish" line is printed; the
+// pass then saves it, in batch order.
+//
+// The lines a record prints are held (HeldOutput) until every record before
+// it is saved, so that the output reads as if the records ran one by one.
+#ifndef NEWSBRIEF_PASS_RECORD_RUN_H_
+#define NEWSBRIEF_PASS_RECORD_RUN_H_
+
+#include <chrono>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/t_news.h"
+#include "pass/held_output.h"
+#include "pass/pass.h"
+#include "pass/rate_limit_gate.h"
+
+// What the records of one pass share: the settings, the chat service's rate
+// limit, and the jitter of every retry wait.
+struct PassShared {
+  explicit PassShared(const PassSettings& settings)
+      : settings(settings), jitter(settings.jitter_seed) {}
+
+  const PassSettings& settings;
+  RateLimitGate chat_gate;
+  std::mt19937_64 jitter;
+};
+
+class RecordRun {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // `trace`: each change of step goes to standard error as it happens.
+  RecordRun(model::TNew record, bool trace) : record_(std::move(record)), trace_(trace) {}
+  RecordRun(const RecordRun&) = delete;
+  RecordRun& operator=(const RecordRun&) = delete;
+
+  // Takes the first step.
+  void Start(PassSteps& steps, PassShared& shared);
+  // Acts on an outcome that came in, or a wait that is over, by `now`.
+  void Advance(PassSteps& steps, PassShared& shared, Clock::time_point now);
+
+  // A step of the record is under way (a send, a child, a wait to retry).
+  bool InProgress() const { return stage_ != Stage::kWaiting && stage_ != Stage::kReady; }
+  bool ready() const { return stage_ == Stage::kReady; }
+  // When a wait to fetch again or to ask (again) ends, while there is one.
+  std::optional<Clock::time_point> WakeAt() const;
+
+  // Every record before it is saved: its held lines are written, and the
+  // lines it prints from now on go out at once.
+  void ReleaseOutput() { output_.Release(); }
+
+  // The record as its steps left it, and the text the select delivered when
+  // a page's text has replaced it (a short text: only those are replaced).
+  model::TNew& record() { return record_; }
+  const std::optional<std::string>& ContentAsRead() const { return content_as_read_; }
+  // The tokens the record's chat replies reported using.
+  const TokenUse& tokens() const { return tokens_; }
+
+  // A chat request went out for the record.
+  bool asked() const { return first_asked_.has_value(); }
+  // The record ended "Pending" on a chat failure that the service would give
+  // again for the same request (a full answer that may not pass).
+  const openai::ChatFailure* LastingFailure() const;
+
+ private:
+  enum class Stage {
+    kWaiting,
+    kFetching,
+    kWaitingToFetch,
+    kExtracting,
+    kAsking,
+    kWaitingToAsk,
+    kReady
+  };
+
+  static std::string_view StageName(Stage stage);
+  // The one writer of stage_.
+  void Enter(Stage next);
+  void Fetch(PassSteps& steps, Clock::time_point now);
+  void OnPage(util::Page page, PassSteps& steps, PassShared& shared, Clock::time_point now);
+  bool WaitToFetchAgain(const util::Page& failed, PassShared& shared, Clock::time_point now);
+  void Ask(PassSteps& steps, PassShared& shared, Clock::time_point now);
+  void OnAnswer(BriefOutcome answer, PassShared& shared, Clock::time_point now);
+  void GiveUp();
+  void Finish(std::string brief, bool pending);
+
+  model::TNew record_;
+  std::optional<std::string> content_as_read_;
+  Stage stage_ = Stage::kWaiting;
+  bool trace_ = false;
+
+  // Outcomes handed over by the steps' `done`, acted on by Advance().
+  std::optional<util::Page> page_;
+  std::optional<base::Result<std::string>> text_;
+  std::optional<BriefOutcome> answer_;
+
+  // Page fetches: when the first went out, how many went again, when the
+  // next may go.
+  std::optional<Clock::time_point> first_fetched_;
+  int fetch_retries_ = 0;
+  Clock::time_point fetch_at_{};
+
+  // Chat requests: when the first went out, how many went again, when the
+  // next may go, and the last failure (printed if no later answer succeeds).
+  std::optional<Clock::time_point> first_asked_;
+  int retries_ = 0;
+  Clock::time_point ask_at_{};
+  std::optional<openai::ChatFailure> last_failure_;
+  TokenUse tokens_;
+
+  HeldOutput output_;
+};
+
+#endif  // NEWSBRIEF_PASS_RECORD_RUN_H_

@@ -1,0 +1,28 @@
+#include "pass/tally.h"
+
+#include <cstdio>
+
+namespace {
+
+// ", P prompt + C completion tokens" when a reply reported its token use.
+std::string TokenUseText(const TokenUse& tokens) {
+  if (!tokens.reported) return "";
+  return ", " + std::to_string(tokens.prompt) + " prompt + " + std::to_string(tokens.completion) +
+         " completion tokens";
+}
+
+}  // namespace
+
+std::string SummaryLine(const Tally& tally, std::chrono::steady_clock::duration took) {
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.1f", std::chrono::duration<double>(took).count());
+  std::string line = "newsbrief: " + std::to_string(tally.records) +
+                     " records: " + std::to_string(tally.activated) + " activated, " +
+                     std::to_string(tally.deactivated) + " deactivated, " +
+                     std::to_string(tally.pending) + " left pending, " +
+                     std::to_string(tally.not_saved) + " not saved, ";
+  if (tally.cut) {
+    line += std::to_string(tally.NotFinished()) + " not finished (" + *tally.cut + "), ";
+  }
+  return line + seconds + " s" + TokenUseText(tally.tokens) + "\n";
+}

@@ -1,0 +1,121 @@
+// What the pass learns from one chat exchange: the brief, or a failure that
+// says whom it is about and whether sending the request again is safe.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "brief/quorbel.h"
+
+namespace {
+
+net::Exchange Answer(int status, std::string body, bool whole = true) {
+  net::Exchange exchange;
+  exchange.response = net::Response{
+      status, {{"Content-Type", "application/json"}}, body, "http://chat.test/v1/chat/completions"};
+  if (!whole) exchange.error = base::Error{"unexpected EOF"};
+  exchange.answer_started = true;
+  return exchange;
+}
+
+net::Exchange NoAnswer(bool started) {
+  net::Exchange exchange;
+  exchange.error =
+      base::Error{"Post \"http://chat.test/v1/chat/completions\": connection reset by peer"};
+  exchange.answer_started = started;
+  return exchange;
+}
+
+TEST(BriefReplyTest, FailuresSayWhomTheyAreAboutAndWhetherToSendAgain) {
+  ChatSettings settings;
+  settings.base_url = "http://chat.test/v1";
+  ConfigureQuorbel(settings);
+  const std::string reply = R"({"choices":[{"message":{"role":"assistant","content":"概要"}}]})";
+  struct Case {
+    const char* name;
+    net::Exchange exchange;
+    std::string text;
+    bool failed, pending, worth_retrying;
+  };
+  const std::vector<Case> cases = {
+      {"a brief", Answer(200, reply), "概要", false, false, false},
+      {"content null: no brief, no failure",
+       Answer(200, R"({"choices":[{"message":{"role":"assistant","content":null}}]})"), "", false,
+       false, false},
+      {"no choices: about the request", Answer(200, R"({"choices":[]})"), "", true, false, false},
+      {"503: the service's, may pass", Answer(503, R"({"error":{"message":"busy"}})"), "", true,
+       true, true},
+      {"400: the request's", Answer(400, R"({"error":{"message":"too long"}})"), "", true, false,
+       false},
+      {"a used part of the wrong shape: the service's",
+       Answer(200, R"({"choices":[{"message":{"content":7}}]})"), "", true, true, false},
+      {"no answer began: may pass", NoAnswer(false), "", true, true, true},
+      // Some of the answer came: the service may have acted on the request.
+      {"the answer's head was cut", NoAnswer(true), "", true, true, false},
+      {"the reply's body was cut", Answer(200, reply.substr(0, 20), false), "", true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BriefOutcome brief = QuorbelReply(c.exchange);
+    EXPECT_EQ(brief.text, c.text);
+    ASSERT_EQ(brief.failure.has_value(), c.failed);
+    EXPECT_EQ(brief.failure && LeavesRecordPending(*brief.failure), c.pending);
+    if (c.failed) {
+      EXPECT_EQ(brief.failure->worth_retrying, c.worth_retrying);
+    }
+  }
+}
+
+TEST(BriefReplyTest, CarriesTheTokenCountsTheReplyReported) {
+  ConfigureQuorbel(ChatSettings{});
+  struct Case {
+    const char* name;
+    std::string body;
+    uint64_t prompt, completion;
+    bool reported;
+  };
+  const std::string choices = R"("choices":[{"message":{"content":"b"}}])";
+  const Case cases[] = {
+      {"both", R"({"usage":{"prompt_tokens":90,"completion_tokens":12},)" + choices + "}", 90, 12,
+       true},
+      {"one", R"({"usage":{"completion_tokens":12.0},)" + choices + "}", 0, 12, true},
+      {"none", "{" + choices + "}", 0, 0, false},
+      {"no count", R"({"usage":{"prompt_tokens":"90"},)" + choices + "}", 0, 0, false},
+      {"a reply without choices", R"({"usage":{"prompt_tokens":5},"choices":[]})", 5, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BriefOutcome brief = QuorbelReply(Answer(200, c.body));
+    EXPECT_EQ(brief.tokens.prompt, c.prompt);
+    EXPECT_EQ(brief.tokens.completion, c.completion);
+    EXPECT_EQ(brief.tokens.reported, c.reported);
+  }
+  EXPECT_FALSE(QuorbelReply(Answer(503, R"({"error":{"message":"busy"}})")).tokens.reported);
+
+  // Sums stop at the largest count rather than wrap.
+  TokenUse sum{UINT64_MAX - 1, 7, true};
+  sum += TokenUse{5, 8, false};
+  EXPECT_EQ(sum.prompt, UINT64_MAX);
+  EXPECT_EQ(sum.completion, 15u);
+  EXPECT_TRUE(sum.reported);
+}
+
+TEST(BriefRequestTest, TheBoundCutsTheArticleAndKeepsTheInstructionWhole) {
+  ChatSettings settings;
+  settings.max_input_bytes = 1000;
+  ConfigureQuorbel(settings);
+  const std::string article = std::string(900, 'a') + "\n" + std::string(2000, 'b');
+  const std::string body = QuorbelRequest(article).body.value_or("");
+  // The line ends at byte 900, in the last fifth of the bound.
+  const std::string instruction =
+      "\\r\\n\xe9\x80\x9a";  // \r\n then the instruction's first character
+  EXPECT_NE(body.find(std::string(900, 'a') + instruction), std::string::npos) << body;
+  EXPECT_EQ(body.find("bbbb"), std::string::npos);
+
+  ConfigureQuorbel(ChatSettings{});
+  EXPECT_NE(QuorbelRequest(article).body->find(std::string(2000, 'b') + instruction),
+            std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,207 @@
+#include "config/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+namespace {
+
+base::Result<Settings> Read(const std::map<std::string, std::string>& env) {
+  return ReadSettings([&env](const char* name) -> const char* {
+    auto it = env.find(name);
+    return it == env.end() ? nullptr : it->second.c_str();
+  });
+}
+
+TEST(SettingsTest, Defaults) {
+  auto settings = Read({});
+  ASSERT_TRUE(settings);
+  EXPECT_EQ(settings->database.host, "127.0.0.1");
+  EXPECT_EQ(settings->database.port, 3306);
+  EXPECT_EQ(settings->database.user, "root");
+  EXPECT_EQ(settings->database.password, "");
+  EXPECT_EQ(settings->database.database, "rental");
+  EXPECT_EQ(settings->database.charset, "utf8mb4,utf8");
+  EXPECT_EQ(settings->chat.api_key, "");
+  EXPECT_EQ(settings->chat.base_url, "https://api.openai.com/v1");
+  EXPECT_EQ(settings->chat.model, "gpt-3.5-turbo");
+  EXPECT_EQ(settings->chat.retries, 0);
+  EXPECT_EQ(settings->chat.max_input_bytes, 0u);
+  EXPECT_EQ(settings->fetch_retries, 0);
+}
+
+TEST(SettingsTest, ReadsEveryVariable) {
+  auto settings = Read({{"NEWSBRIEF_DB_HOST", "db.internal"},
+                        {"NEWSBRIEF_DB_PORT", "13306"},
+                        {"NEWSBRIEF_DB_USER", "brief"},
+                        {"NEWSBRIEF_DB_PASSWORD", "s3cret"},
+                        {"NEWSBRIEF_DB_NAME", "news"},
+                        {"NEWSBRIEF_DB_CHARSET", "utf8"},
+                        {"OPENAI_API_KEY", "sk-test"},
+                        {"OPENAI_BASE_URL", "http://127.0.0.1:8080/v1"},
+                        {"NEWSBRIEF_CHAT_MODEL", " gpt-4o-mini\t"},
+                        {"NEWSBRIEF_CHAT_RETRIES", "10"},
+                        {"NEWSBRIEF_CHAT_MAX_INPUT_BYTES", "30000"},
+                        {"NEWSBRIEF_FETCH_RETRIES", "2"}});
+  ASSERT_TRUE(settings);
+  EXPECT_EQ(settings->database.host, "db.internal");
+  EXPECT_EQ(settings->database.port, 13306);
+  EXPECT_EQ(settings->database.user, "brief");
+  EXPECT_EQ(settings->database.password, "s3cret");
+  EXPECT_EQ(settings->database.database, "news");
+  EXPECT_EQ(settings->database.charset, "utf8");
+  EXPECT_EQ(settings->chat.api_key, "sk-test");
+  EXPECT_EQ(settings->chat.base_url, "http://127.0.0.1:8080/v1");
+  EXPECT_EQ(settings->chat.model, "gpt-4o-mini");
+  EXPECT_EQ(settings->chat.retries, 10);
+  EXPECT_EQ(settings->chat.max_input_bytes, 30000u);
+  EXPECT_EQ(settings->fetch_retries, 2);
+}
+
+TEST(SettingsTest, UnusableValuesAreErrorsNamingTheVariable) {
+  const std::vector<std::pair<std::string, std::string>> bad = {
+      {"NEWSBRIEF_DB_PORT", "0"},
+      {"NEWSBRIEF_DB_PORT", "65536"},
+      {"NEWSBRIEF_DB_PORT", "33o6"},
+      {"NEWSBRIEF_DB_PORT", "-1"},
+      {"NEWSBRIEF_DB_PORT", " 3306"},
+      {"NEWSBRIEF_DB_HOST", "a b"},
+      {"NEWSBRIEF_DB_CHARSET", "utf8;DROP"},
+      {"OPENAI_BASE_URL", "api.openai.com/v1"},
+      {"OPENAI_BASE_URL", "http://127.0.0.1:99999/v1"},
+      {"NEWSBRIEF_PAGE_TEXT_MEMORY_MIB", "0"},
+      {"NEWSBRIEF_PAGE_TEXT_MEMORY_MIB", "1048577"},
+      {"NEWSBRIEF_PAGE_TEXT_MEMORY_MIB", "1.5"},
+      {"NEWSBRIEF_PAGE_TEXT_MEMORY_MIB", "1G"},
+      {"NEWSBRIEF_PAGE_TEXT_CPU_SECONDS", "0"},
+      {"NEWSBRIEF_PAGE_TEXT_CPU_SECONDS", "3601"},
+      {"NEWSBRIEF_PAGE_TEXT_CPU_SECONDS", "-5"},
+      {"NEWSBRIEF_PAGE_TEXT_WALL_SECONDS", "0"},
+      {"NEWSBRIEF_PAGE_TEXT_WALL_SECONDS", "18446744073709551617"},
+      {"NEWSBRIEF_CHAT_MODEL", "  \t "},
+      {"NEWSBRIEF_CHAT_MODEL", "gpt-4o\nmini"},
+      {"NEWSBRIEF_CHAT_RETRIES", "11"},
+      {"NEWSBRIEF_CHAT_RETRIES", "-1"},
+      {"NEWSBRIEF_CHAT_RETRIES", "2.0"},
+      {"NEWSBRIEF_CHAT_RETRIES", "+2"},
+      {"NEWSBRIEF_CHAT_RETRIES", "two"},
+      {"NEWSBRIEF_CHAT_MAX_INPUT_BYTES", "1"},
+      {"NEWSBRIEF_CHAT_MAX_INPUT_BYTES", "999"},
+      {"NEWSBRIEF_CHAT_MAX_INPUT_BYTES", "1073741825"},
+      {"NEWSBRIEF_CHAT_MAX_INPUT_BYTES", "-0"},
+      {"NEWSBRIEF_CHAT_MAX_INPUT_BYTES", "16k"},
+      {"NEWSBRIEF_FETCH_RETRIES", "11"},
+      {"NEWSBRIEF_FETCH_RETRIES", "-1"},
+      {"NEWSBRIEF_FETCH_RETRIES", "1e1"},
+      {"NEWSBRIEF_PAGE_TEXT_MODE", "Article"},
+      {"NEWSBRIEF_PAGE_TEXT_MODE", " body"},
+      {"NEWSBRIEF_PAGE_TEXT_MODE", "readability"},
+  };
+  for (const auto& [name, value] : bad) {
+    auto settings = Read({{name, value}});
+    ASSERT_FALSE(settings) << name << "=" << value;
+    EXPECT_NE(settings.error().text.find(name), std::string::npos) << settings.error().text;
+  }
+}
+
+TEST(SettingsTest, PageTextLimits) {
+  struct Case {
+    std::map<std::string, std::string> env;
+    size_t memory_mib;
+    int64_t cpu_seconds, wall_seconds;
+  };
+  const std::vector<Case> cases = {
+      {{}, 1024, 20, 60},
+      {{{"NEWSBRIEF_PAGE_TEXT_MEMORY_MIB", "16"}, {"NEWSBRIEF_PAGE_TEXT_CPU_SECONDS", "2"}},
+       16,
+       2,
+       6},
+      {{{"NEWSBRIEF_PAGE_TEXT_CPU_SECONDS", "30"}, {"NEWSBRIEF_PAGE_TEXT_WALL_SECONDS", "45"}},
+       1024,
+       30,
+       45},
+  };
+  for (const Case& c : cases) {
+    auto settings = Read(c.env);
+    ASSERT_TRUE(settings) << settings.error().text;
+    EXPECT_EQ(settings->page_text.memory_bytes, c.memory_mib << 20);
+    EXPECT_EQ(settings->page_text.cpu.count(), c.cpu_seconds);
+    EXPECT_EQ(settings->page_text.wall, std::chrono::seconds(c.wall_seconds));
+    EXPECT_EQ(settings->page_text.max_output_bytes, size_t{64} << 20);
+  }
+}
+
+TEST(SettingsTest, PageTextModeIsBodyUnlessArticleIsAskedFor) {
+  const std::pair<std::map<std::string, std::string>, PageTextMode> cases[] = {
+      {{}, PageTextMode::kBody},
+      {{{"NEWSBRIEF_PAGE_TEXT_MODE", ""}}, PageTextMode::kBody},
+      {{{"NEWSBRIEF_PAGE_TEXT_MODE", "body"}}, PageTextMode::kBody},
+      {{{"NEWSBRIEF_PAGE_TEXT_MODE", "article"}}, PageTextMode::kArticle},
+  };
+  for (const auto& [env, mode] : cases) {
+    auto settings = Read(env);
+    ASSERT_TRUE(settings) << settings.error().text;
+    EXPECT_EQ(settings->page_text_mode, mode);
+  }
+}
+
+TEST(SettingsTest, ErrorsNeverShowThePasswordOfTheBaseUrl) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"ftp://user:s3cr/et.pw@api.example/v1", "s3cr/et.pw"},
+      {"user:s3cr?et#pw@api.example/v1", "s3cr?et#pw"},
+      {"api.example:s3cr@et.pw@host/v1", "s3cr@et.pw"},
+      {"http://user:s3cr\net.pw@api.example/v1", "s3cr\net.pw"},
+  };
+  for (const auto& [url, secret] : cases) {
+    auto settings = Read({{"OPENAI_BASE_URL", url}});
+    ASSERT_FALSE(settings) << url;
+    const std::string& text = settings.error().text;
+    EXPECT_NE(text.find("OPENAI_BASE_URL"), std::string::npos) << text;
+    EXPECT_NE(text.find(":***@"), std::string::npos) << text;
+    for (size_t i = 0; i + 4 <= secret.size(); ++i) {
+      EXPECT_EQ(text.find(secret.substr(i, 4)), std::string::npos) << text;
+    }
+  }
+}
+
+TEST(SettingsTest, ErrorsNeverShowTheKey) {
+  auto settings = Read({{"OPENAI_API_KEY", "sk-secret\nvalue"}});
+  ASSERT_FALSE(settings);
+  EXPECT_EQ(settings.error().text.find("sk-secret"), std::string::npos);
+}
+
+TEST(SettingsTest, ChatInputBoundIsZeroOrFromAKilobyteToAGibibyte) {
+  for (const auto& [value, bytes] : std::vector<std::pair<std::string, size_t>>{
+           {"", 0}, {"0", 0}, {"1000", 1000}, {"1073741824", size_t{1} << 30}}) {
+    auto settings = Read({{"NEWSBRIEF_CHAT_MAX_INPUT_BYTES", value}});
+    ASSERT_TRUE(settings) << value;
+    EXPECT_EQ(settings->chat.max_input_bytes, bytes) << value;
+  }
+}
+
+TEST(SettingsTest, ConcurrencyIsANumberFromOneToSixtyFour) {
+  EXPECT_EQ(Read({})->concurrency, 1);
+  EXPECT_EQ(Read({{"NEWSBRIEF_CONCURRENCY", ""}})->concurrency, 1);
+  EXPECT_EQ(Read({{"NEWSBRIEF_CONCURRENCY", "1"}})->concurrency, 1);
+  EXPECT_EQ(Read({{"NEWSBRIEF_CONCURRENCY", "64"}})->concurrency, 64);
+  for (const char* bad : {"0", "65", "-4", "8 ", "eight", "4.5", "99999999999"}) {
+    auto settings = Read({{"NEWSBRIEF_CONCURRENCY", bad}});
+    ASSERT_FALSE(settings) << bad;
+    EXPECT_NE(settings.error().text.find("NEWSBRIEF_CONCURRENCY"), std::string::npos);
+  }
+}
+
+TEST(SettingsTest, TraceIsOnlyOnWithOne) {
+  EXPECT_FALSE(Read({})->trace);
+  EXPECT_FALSE(Read({{"NEWSBRIEF_TRACE", ""}})->trace);
+  EXPECT_FALSE(Read({{"NEWSBRIEF_TRACE", "0"}})->trace);
+  EXPECT_TRUE(Read({{"NEWSBRIEF_TRACE", "1"}})->trace);
+  for (const char* bad : {"yes", "2", " 1"}) {
+    auto settings = Read({{"NEWSBRIEF_TRACE", bad}});
+    ASSERT_FALSE(settings) << bad;
+    EXPECT_NE(settings.error().text.find("NEWSBRIEF_TRACE"), std::string::npos);
+  }
+}
+
+}  // namespace
