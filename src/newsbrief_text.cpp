@@ -1,6 +1,7 @@
-// newsbrief-text [--article | --body] [--] [FILE | -]: writes the text that the
-// job would extract from the page in FILE (or on standard input) to standard
-// output, byte for byte.
+// newsbrief-text [--article | --body] [--content-type TYPE] [--] [FILE | -]:
+// writes the text that the job would extract from the page in FILE (or on
+// standard input), served with the Content-Type TYPE, to standard output,
+// byte for byte.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -60,7 +61,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "newsbrief-text: %s: %s\n", name, std::strerror(read_errno));
     return 1;
   }
-  const std::string text = getContent(page, "body", {}, mode);
+  const std::string text = getContent(page, "body", command.content_type, mode);
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
     std::fprintf(stderr, "newsbrief-text: standard output: %s\n", std::strerror(errno));
     return 1;

@@ -21,19 +21,24 @@ constexpr std::string_view kJobHelp =
     "  --version  show the version and exit\n";
 
 constexpr std::string_view kTextHelp =
-    "usage: newsbrief-text [--article | --body] [--] [FILE | -]\n"
+    "usage: newsbrief-text [--article | --body] [--content-type TYPE] [--] [FILE | -]\n"
     "       newsbrief-text [--help | --version]\n"
     "\n"
-    "Writes the text that newsbrief would extract from the HTML page in FILE\n"
+    "Writes the text that newsbrief would extract from the page in FILE\n"
     "(standard input when FILE is \"-\" or absent) to standard output, byte for\n"
     "byte, nothing added. Like the job, it takes the page's article or its body\n"
     "text as NEWSBRIEF_PAGE_TEXT_MODE says (body when unset).\n"
     "\n"
-    "  --article  the article text, whatever NEWSBRIEF_PAGE_TEXT_MODE says\n"
-    "  --body     the body text, whatever NEWSBRIEF_PAGE_TEXT_MODE says\n"
-    "  --help     show this text and exit\n"
-    "  --version  show the version and exit\n"
-    "  --         the next argument is a file name, even if it starts with \"-\"\n";
+    "  --article            the article text, whatever NEWSBRIEF_PAGE_TEXT_MODE says\n"
+    "  --body               the body text, whatever NEWSBRIEF_PAGE_TEXT_MODE says\n"
+    "  --content-type TYPE  the page came with the Content-Type field value TYPE\n"
+    "                       (\"text/html; charset=gbk\", \"text/plain\"): its charset\n"
+    "                       counts, and text/plain is read as text, not HTML\n"
+    "  --help               show this text and exit\n"
+    "  --version            show the version and exit\n"
+    "  --                   the next argument is a file name, even if it starts with \"-\"\n";
+
+constexpr std::string_view kContentTypeOption = "--content-type";
 
 void Write(std::FILE* stream, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stream);
@@ -96,6 +101,14 @@ TextCommand ParseTextCommandLine(int argc, char** argv) {
       command.mode = PageTextMode::kArticle;
     } else if (option == "--body") {
       command.mode = PageTextMode::kBody;
+    } else if (option == kContentTypeOption) {
+      if (next + 1 == argc) {
+        command.exit_status = UsageError("newsbrief-text", "option requires a value", option);
+        return command;
+      }
+      command.content_type = argv[++next];
+    } else if (option.starts_with(kContentTypeOption) && option[kContentTypeOption.size()] == '=') {
+      command.content_type = option.substr(kContentTypeOption.size() + 1);
     } else if (option == "--") {
       ++next;
       break;

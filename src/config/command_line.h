@@ -28,11 +28,15 @@ struct TextCommand {
   std::optional<int> exit_status;    // set: exit with it (help, version, usage error)
   std::optional<std::string> file;   // the page's file; none: standard input
   std::optional<PageTextMode> mode;  // --article or --body; none: as the job's setting says
+  std::string content_type;          // --content-type TYPE; empty: none, as for a file
 };
 
-// newsbrief-text [--article | --body] [--] [FILE | -], or --help or --version alone:
+// newsbrief-text [--article | --body] [--content-type TYPE] [--] [FILE | -],
+// or --help or --version alone:
 // "-", or no argument, reads standard input; "--" ends the options, for a file
-// whose name starts with "-". Of several mode options the last counts.
+// whose name starts with "-". TYPE is a Content-Type field value, also given
+// as --content-type=TYPE. Of several mode options, or several types, the
+// last counts.
 TextCommand ParseTextCommandLine(int argc, char** argv);
 
 #endif  // NEWSBRIEF_CONFIG_COMMAND_LINE_H_

@@ -12,6 +12,7 @@ namespace html {
 
 using base::AsciiLower;
 using base::EqualsIgnoringAsciiCase;
+using base::IsAsciiAlpha;
 
 inline bool StartsWithIgnoringAsciiCase(std::string_view a, std::string_view prefix) {
   return a.size() >= prefix.size() && EqualsIgnoringAsciiCase(a.substr(0, prefix.size()), prefix);

@@ -110,43 +110,89 @@ std::optional<std::string> DecodeToUtf8(std::string_view bytes, Encoding encodin
   return out.Take();
 }
 
-namespace {
-
-// The encoding a page declares, in the standard's order: byte-order mark,
-// Content-Type, the prescan, then a meta element later in the head.
 std::optional<Encoding> DeclaredEncoding(std::string_view bytes, std::string_view content_type,
-                                         Declarations which) {
-  if (std::optional<Encoding> encoding = EncodingFromBom(bytes)) return encoding;
+                                         Declarations which, PageKind kind, Reach reach) {
   if (std::optional<Encoding> encoding = EncodingFromContentType(content_type)) {
     if (Counts(*encoding, which)) return encoding;
   }
+  if (kind == PageKind::kPlainText) return std::nullopt;
   if (std::optional<Encoding> encoding = PrescanEncoding(bytes, which)) return encoding;
+  if (reach == Reach::kPrescan) return std::nullopt;
   return HeadMetaEncoding(bytes, which);
+}
+
+namespace {
+
+bool IsUtf16(std::optional<Encoding> encoding) {
+  return encoding == Encoding::kUtf16Le || encoding == Encoding::kUtf16Be;
+}
+
+// A page in UTF-16 without a byte-order mark, which may well be valid UTF-8
+// too (ASCII with NULs between): its first kUtf16Sample bytes hold the NULs
+// of ASCII text in UTF-16, at least a quarter of the odd bytes (UTF-16LE) or
+// of the even ones (UTF-16BE), and it declares UTF-16 in its Content-Type or,
+// when that declares nothing, in its markup: an XML declaration in UTF-16,
+// or a meta element that the prescan finds in it read as UTF-16. The NULs
+// give the byte order; where both orders have them, the declaration does.
+std::optional<Encoding> Utf16WithoutBom(std::string_view bytes, std::string_view content_type,
+                                        PageKind kind) {
+  const std::string_view sample = bytes.substr(0, kUtf16Sample);
+  // Nearly every page has no NUL up front: one memchr.
+  if (sample.find('\0') == std::string_view::npos || EncodingFromBom(bytes)) return std::nullopt;
+  size_t nuls[2] = {0, 0};  // at even and at odd offsets
+  for (size_t i = 0; i < sample.size(); ++i) {
+    if (sample[i] == '\0') ++nuls[i % 2];
+  }
+  const bool little_endian = 4 * nuls[1] >= sample.size() / 2 && nuls[1] > 0;
+  const bool big_endian = 4 * nuls[0] >= (sample.size() + 1) / 2 && nuls[0] > 0;
+  if (!little_endian && !big_endian) return std::nullopt;
+  std::optional<Encoding> declared = EncodingFromContentType(content_type);
+  if (!declared && kind == PageKind::kHtml) {
+    declared = PrescanEncoding(bytes);
+    if (!IsUtf16(declared)) {
+      // The prescan's kPrescanLength characters, as UTF-16 holds them.
+      const std::optional<std::string> markup =
+          DecodeToUtf8(bytes.substr(0, 2 * kPrescanLength),
+                       little_endian ? Encoding::kUtf16Le : Encoding::kUtf16Be);
+      if (markup) declared = PrescanEncoding(*markup, Declarations::kAsWritten);
+    }
+  }
+  if (!IsUtf16(declared)) return std::nullopt;
+  if (little_endian && big_endian) return declared;
+  return little_endian ? Encoding::kUtf16Le : Encoding::kUtf16Be;
 }
 
 // ISO-2022-JP is a seven-bit encoding, so a page in it is valid UTF-8: one
 // that declares it, holds its escape sequences and nothing beyond ASCII is
 // decoded all the same. The cheap questions come first: most pages declare
-// UTF-8 early.
-std::optional<std::string> SevenBitPageToUtf8(std::string_view bytes,
-                                              std::string_view content_type) {
-  std::optional<Encoding> declared = SniffEncoding(bytes, content_type);
-  if (declared && declared != Encoding::kIso2022Jp) return std::nullopt;
+// UTF-8 early (cheaper to read than a search of the whole page for an
+// escape byte), and most hold no escape byte; only then is the head parsed.
+std::optional<std::string> SevenBitPageToUtf8(std::string_view bytes, std::string_view content_type,
+                                              PageKind kind) {
+  const std::optional<Encoding> early =
+      DeclaredEncoding(bytes, content_type, Declarations::kAll, kind, Reach::kPrescan);
+  if (early && early != Encoding::kIso2022Jp) return std::nullopt;
   if (bytes.find('\x1B') == std::string_view::npos) return std::nullopt;
   for (const char c : bytes) {
     if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
   }
-  if (!declared) declared = HeadMetaEncoding(bytes, Declarations::kAll);
-  if (declared != Encoding::kIso2022Jp) return std::nullopt;
+  if (!early &&
+      DeclaredEncoding(bytes, content_type, Declarations::kAll, kind) != Encoding::kIso2022Jp) {
+    return std::nullopt;
+  }
   return DecodeToUtf8(bytes, Encoding::kIso2022Jp);
 }
 
 }  // namespace
 
-std::optional<std::string> PageToUtf8(std::string_view bytes, std::string_view content_type) {
+std::optional<std::string> PageToUtf8(std::string_view bytes, std::string_view content_type,
+                                      PageKind kind) {
+  if (const std::optional<Encoding> utf16 = Utf16WithoutBom(bytes, content_type, kind)) {
+    if (std::optional<std::string> decoded = DecodeToUtf8(bytes, *utf16)) return decoded;
+  }
   // Most pages are valid UTF-8, and are used as they are whatever they
   // declare: one pass over the bytes, nothing more.
-  if (base::IsValidUtf8(bytes)) return SevenBitPageToUtf8(bytes, content_type);
+  if (base::IsValidUtf8(bytes)) return SevenBitPageToUtf8(bytes, content_type, kind);
 
   Encoding encoding = Encoding::kUtf8;
   if (const std::optional<Encoding> bom = EncodingFromBom(bytes)) {
@@ -156,7 +202,7 @@ std::optional<std::string> PageToUtf8(std::string_view bytes, std::string_view c
     // A declaration of UTF-8 is one the bytes contradict: passed over, as
     // is any that names no encoding decoded here; then the bytes decide.
     const std::optional<Encoding> declared =
-        DeclaredEncoding(bytes, content_type, Declarations::kLegacy);
+        DeclaredEncoding(bytes, content_type, Declarations::kLegacy, kind);
     encoding = declared ? *declared : DetectEncoding(bytes);
   }
   if (encoding != Encoding::kUtf8) {

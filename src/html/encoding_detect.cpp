@@ -2,6 +2,7 @@
 
 #include <uchardet/uchardet.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "base/utf8.h"
@@ -30,6 +31,9 @@ std::optional<Encoding> EncodingForDetectorAnswer(std::string_view answer) {
 }
 
 Encoding DetectEncoding(std::string_view bytes) {
+  const auto beyond_ascii = std::find_if(
+      bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  if (beyond_ascii != bytes.end()) bytes.remove_prefix(beyond_ascii - bytes.begin());
   bytes = bytes.substr(0, kDetectionLength);
   std::optional<Encoding> encoding;
   if (const uchardet_t detector = uchardet_new()) {

@@ -30,12 +30,16 @@ inline constexpr size_t kMostlyUtf8Sample = 4096;
 // How much of a page detection reads: uchardet stops early on most pages,
 // once it is sure, but reads on through text it cannot place, at some 70
 // instructions a byte. Measured on Chinese pages and on Western pages in
-// windows-1252, the first 64 KiB give the same encodings as whole pages.
+// windows-1252, 64 KiB give the same encodings as whole pages.
 inline constexpr size_t kDetectionLength = 64 << 10;
 
-// The encoding `bytes` are most likely in, as uchardet answers from their
-// first kDetectionLength bytes; meant for bytes that are neither valid nor
-// mostly UTF-8.
+// The encoding `bytes` are most likely in, as uchardet answers from the
+// kDetectionLength bytes that start at their first byte beyond ASCII (at
+// their start when they have none): ASCII tells no encoding from another, and
+// a page may open with far more of it than the window holds (an inline
+// script). The window is one run of the bytes, as the single-byte probers,
+// which judge neighbouring bytes, need. Meant for bytes that are neither
+// valid nor mostly UTF-8. See docs/encoding.md.
 Encoding DetectEncoding(std::string_view bytes);
 
 // The encoding of the Encoding standard that a uchardet answer ("GB18030",

@@ -9,8 +9,6 @@
 namespace html {
 namespace {
 
-bool IsAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
 // --- Content-Type -----------------------------------------------------------
 
 // The value of the first `charset` parameter of a MIME type, unquoted.
@@ -44,7 +42,7 @@ std::optional<std::string> CharsetParameter(std::string_view content_type) {
 
 // --- the prescan ------------------------------------------------------------
 
-struct Attribute {
+struct ScannedAttribute {
   std::string name;   // lower case
   std::string value;  // lower case
 };
@@ -66,10 +64,10 @@ class Scanner {
 
   // "Get an attribute": nothing when the tag ends (at '>') or the bytes end
   // inside it.
-  std::optional<Attribute> GetAttribute() {
+  std::optional<ScannedAttribute> GetAttribute() {
     while (!AtEnd() && (IsHtmlWhitespace(Peek()) || Peek() == '/')) Advance();
     if (AtEnd() || Peek() == '>') return std::nullopt;
-    Attribute attribute;
+    ScannedAttribute attribute;
     // The name.
     while (true) {
       if (AtEnd()) return std::nullopt;
@@ -91,7 +89,7 @@ class Scanner {
   }
 
  private:
-  std::optional<Attribute> Value(Attribute attribute) {
+  std::optional<ScannedAttribute> Value(ScannedAttribute attribute) {
     SkipPastWhitespace();
     if (AtEnd()) return std::nullopt;
     const char first = Peek();
@@ -143,42 +141,35 @@ std::optional<Encoding> EncodingFromLowerMetaContent(std::string_view s) {
 }
 
 // The attributes of a meta element, from just after "<meta": the encoding it
-// declares, if any.
-std::optional<Encoding> MetaDeclaration(Scanner& scanner, Declarations which) {
-  std::vector<std::string> seen;
-  bool got_pragma = false;
-  std::optional<bool> need_pragma;
-  // Unset: no charset found; set to nullopt: a label that names nothing.
-  std::optional<std::optional<Encoding>> charset;
-  while (std::optional<Attribute> attribute = scanner.GetAttribute()) {
-    if (std::find(seen.begin(), seen.end(), attribute->name) != seen.end()) continue;
-    seen.push_back(attribute->name);
-    if (attribute->name == "http-equiv") {
-      if (attribute->value == "content-type") got_pragma = true;
-    } else if (attribute->name == "content") {
-      if (!charset) {
-        if (std::optional<Encoding> encoding = EncodingFromLowerMetaContent(attribute->value)) {
-          charset = encoding;
-          need_pragma = true;
-        }
-      }
-    } else if (attribute->name == "charset") {
-      charset = EncodingForLabel(attribute->value);
-      need_pragma = false;
-    }
+// declares under `which`, if any.
+std::optional<Encoding> PrescanMeta(Scanner& scanner, Declarations which) {
+  std::vector<ScannedAttribute> attributes;
+  while (std::optional<ScannedAttribute> attribute = scanner.GetAttribute()) {
+    const bool seen =
+        std::any_of(attributes.begin(), attributes.end(),
+                    [&](const ScannedAttribute& a) { return a.name == attribute->name; });
+    if (!seen) attributes.push_back(std::move(*attribute));
   }
-  if (!need_pragma || (*need_pragma && !got_pragma) || !charset || !*charset) {
-    return std::nullopt;
+  std::vector<Attribute> views;
+  views.reserve(attributes.size());
+  for (const ScannedAttribute& a : attributes) views.push_back(Attribute{a.name, a.value});
+  const std::optional<Encoding> named = MetaDeclaration(views, MetaRule::kPrescan);
+  if (!named) return std::nullopt;
+  return MetaDeclares(*named, which);
+}
+
+std::optional<std::string_view> Value(std::span<const Attribute> attributes,
+                                      std::string_view name) {
+  for (const Attribute& attribute : attributes) {
+    if (attribute.name == name) return attribute.value;
   }
-  const Encoding encoding = MetaEncoding(**charset);
-  if (!Counts(encoding, which)) return std::nullopt;
-  return encoding;
+  return std::nullopt;
 }
 
 }  // namespace
 
 bool Counts(Encoding encoding, Declarations which) {
-  return which == Declarations::kAll ||
+  return which != Declarations::kLegacy ||
          (encoding != Encoding::kUtf8 && encoding != Encoding::kReplacement);
 }
 
@@ -188,8 +179,26 @@ Encoding MetaEncoding(Encoding encoding) {
   return encoding;
 }
 
+std::optional<Encoding> MetaDeclares(Encoding named, Declarations which) {
+  const Encoding encoding = which == Declarations::kAsWritten ? named : MetaEncoding(named);
+  if (!Counts(encoding, which)) return std::nullopt;
+  return encoding;
+}
+
 std::optional<Encoding> EncodingFromMetaContent(std::string_view content) {
   return EncodingFromLowerMetaContent(AsciiLower(content));
+}
+
+std::optional<Encoding> MetaDeclaration(std::span<const Attribute> attributes, MetaRule rule) {
+  if (std::optional<std::string_view> charset = Value(attributes, "charset")) {
+    if (std::optional<Encoding> encoding = EncodingForLabel(*charset)) return encoding;
+    if (rule == MetaRule::kPrescan) return std::nullopt;
+  }
+  const std::optional<std::string_view> pragma = Value(attributes, "http-equiv");
+  if (!pragma || !EqualsIgnoringAsciiCase(*pragma, "content-type")) return std::nullopt;
+  const std::optional<std::string_view> content = Value(attributes, "content");
+  if (!content) return std::nullopt;
+  return EncodingFromMetaContent(*content);
 }
 
 std::optional<Encoding> EncodingForLabel(std::string_view label) {
@@ -236,7 +245,7 @@ std::optional<Encoding> PrescanEncoding(std::string_view bytes, Declarations whi
     } else if (StartsWithIgnoringAsciiCase(rest, "<meta") && rest.size() > 5 &&
                (IsHtmlWhitespace(rest[5]) || rest[5] == '/')) {
       scanner.Advance(6);
-      if (std::optional<Encoding> encoding = MetaDeclaration(scanner, which)) return encoding;
+      if (std::optional<Encoding> encoding = PrescanMeta(scanner, which)) return encoding;
     } else if (rest.size() > 1 && rest[0] == '<' &&
                (IsAsciiAlpha(rest[1]) ||
                 (rest[1] == '/' && rest.size() > 2 && IsAsciiAlpha(rest[2])))) {
@@ -255,12 +264,6 @@ std::optional<Encoding> PrescanEncoding(std::string_view bytes, Declarations whi
     scanner.Advance();
   }
   return std::nullopt;
-}
-
-std::optional<Encoding> SniffEncoding(std::string_view bytes, std::string_view content_type) {
-  if (std::optional<Encoding> encoding = EncodingFromBom(bytes)) return encoding;
-  if (std::optional<Encoding> encoding = EncodingFromContentType(content_type)) return encoding;
-  return PrescanEncoding(bytes);
 }
 
 }  // namespace html

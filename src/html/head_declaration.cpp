@@ -2,42 +2,20 @@
 
 #include <span>
 
-#include "html/ascii.h"
 #include "html/parser.h"
 
 namespace html {
 namespace {
-
-std::optional<std::string_view> Value(std::span<const Attribute> attributes,
-                                      std::string_view name) {
-  for (const Attribute& attribute : attributes) {
-    if (attribute.name == name) return attribute.value;
-  }
-  return std::nullopt;
-}
-
-// The tree builder's rule for a meta element: its charset first, then a
-// content-type pragma.
-std::optional<Encoding> MetaDeclaration(std::span<const Attribute> attributes) {
-  if (std::optional<std::string_view> charset = Value(attributes, "charset")) {
-    if (std::optional<Encoding> encoding = EncodingForLabel(*charset)) return encoding;
-  }
-  const std::optional<std::string_view> pragma = Value(attributes, "http-equiv");
-  if (!pragma || !EqualsIgnoringAsciiCase(*pragma, "content-type")) return std::nullopt;
-  const std::optional<std::string_view> content = Value(attributes, "content");
-  if (!content) return std::nullopt;
-  return EncodingFromMetaContent(*content);
-}
 
 class DeclarationFinder : public HeadObserver {
  public:
   explicit DeclarationFinder(Declarations which) : which_(which) {}
 
   bool MetaInHead(std::span<const Attribute> attributes) override {
-    const std::optional<Encoding> declared = MetaDeclaration(attributes);
-    if (!declared || !Counts(MetaEncoding(*declared), which_)) return false;
-    found_ = MetaEncoding(*declared);
-    return true;
+    const std::optional<Encoding> named = MetaDeclaration(attributes, MetaRule::kTreeBuilder);
+    if (!named) return false;
+    found_ = MetaDeclares(*named, which_);
+    return found_.has_value();
   }
 
   std::optional<Encoding> found() const { return found_; }

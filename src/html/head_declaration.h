@@ -19,7 +19,7 @@ namespace html {
 // The first meta element in the head of `bytes` (read as an ASCII-compatible
 // encoding) whose `charset`, or `http-equiv="content-type"` with `content`,
 // names an encoding that counts under `which`; the encoding is the meta's
-// (MetaEncoding). Parses the head only.
+// (MetaDeclares). Parses the head only.
 std::optional<Encoding> HeadMetaEncoding(std::string_view bytes, Declarations which);
 
 }  // namespace html

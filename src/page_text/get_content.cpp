@@ -10,6 +10,7 @@
 #include "html/parser.h"
 #include "html/tag.h"
 #include "model/content_threshold.h"
+#include "page_text/plain_text.h"
 #include "util/trim_html.h"
 
 namespace {
@@ -153,6 +154,7 @@ std::string SelectionText(const html::Document& doc, const std::vector<TypeSelec
 
 std::string getContent(std::string_view body, std::string_view dom, std::string_view content_type,
                        PageTextMode mode) {
+  if (IsPlainText(content_type)) return PlainText(body, content_type);
   const std::optional<std::string> decoded = html::PageToUtf8(body, content_type);
   if (decoded) body = *decoded;
   std::string text;

@@ -16,7 +16,11 @@
 // encoding it declares (by a byte-order mark, the charset parameter of
 // `content_type`, the response's Content-Type field value, or a meta
 // element) or else the one detected (html::PageToUtf8); a valid UTF-8 page
-// is parsed as its bytes are. The text is always valid UTF-8.
+// is parsed as its bytes are, but for the seven-bit ISO-2022-JP and UTF-16
+// pages that html/decode.h describes. The text is always valid UTF-8.
+//
+// A page whose `content_type` declares text/plain is text, not HTML: its
+// text is PlainText(body, content_type) (page_text/plain_text.h), in either mode.
 //
 // With PageTextMode::kArticle the result is the page's article text (see
 // article/article_text.h) instead, unless none is found or it is shorter

@@ -173,6 +173,8 @@ TEST(TextCommandLine, OptionsFilesAndStandardInput) {
   std::filesystem::create_directories(folder);
   const std::string dashed = (folder / "-page.html").string();
   std::ofstream(dashed) << "<html><body><p>dashed page</p><script>x()</script></body></html>";
+  const std::string markup = (folder / "markup.txt").string();
+  std::ofstream(markup) << "<p>a<b>c</b></p>\r\n\xD6\xD0";
 
   const std::string version = "newsbrief-text " NEWSBRIEF_VERSION "\n";
   const std::vector<Case> cases = {
@@ -182,6 +184,25 @@ TEST(TextCommandLine, OptionsFilesAndStandardInput) {
       {{}, 0, "", false, ""},
       {{dashed}, 0, "dashed page", false, ""},
       {{"--", dashed}, 0, "dashed page", false, ""},
+      // The Content-Type the page came with: its charset, and plain text.
+      {{"--content-type", "text/html; charset=gbk", markup}, 0, "ac\n中", false, ""},
+      {{"--content-type", "text/plain; charset=gbk", markup}, 0, "<p>a<b>c</b></p>\n中", false, ""},
+      {{"--content-type=text/plain; charset=gbk", "--body", markup},
+       0,
+       "<p>a<b>c</b></p>\n中",
+       false,
+       ""},
+      {{"--content-type", "text/plain", "--content-type", "text/html; charset=gbk", markup},
+       0,
+       "ac\n中",
+       false,
+       ""},
+      {{"--content-type"},
+       2,
+       "",
+       false,
+       "newsbrief-text: option requires a value '--content-type'\n"},
+      {{"--content-typo=x", markup}, 2, "", false, "unknown option '--content-typo=x'"},
       {{"-x"}, 2, "", false, "newsbrief-text: unknown option '-x'\n"},
       {{"--help", "page.html"}, 2, "", false, "unexpected argument 'page.html'"},
       {{dashed, dashed}, 2, "", false, "unexpected argument"},

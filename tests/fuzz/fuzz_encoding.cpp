@@ -2,9 +2,10 @@
 // Content-Type parameter, the meta elements of the head, detection, every
 // converter, and the UTF-8 checks they rely on.
 //
-// Input: one byte that picks an encoding, then "content type\n", then the
-// page. Whatever comes out must be valid UTF-8, and a page left as it is
-// must have been valid UTF-8.
+// Input: one byte that picks an encoding (and, by its high bits, which
+// declarations count and whether the page is plain text), then "content
+// type\n", then the page. Whatever comes out must be valid UTF-8, and a page
+// left as it is must have been valid UTF-8.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -77,15 +78,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (std::optional<std::string> decoded = html::DecodeToUtf8(input, encoding)) {
     Check(base::IsValidUtf8(*decoded));
   }
-  if (std::optional<std::string> page = html::PageToUtf8(input, content_type)) {
+  const auto kind = pick & 0x40 ? html::PageKind::kPlainText : html::PageKind::kHtml;
+  if (std::optional<std::string> page = html::PageToUtf8(input, content_type, kind)) {
     Check(base::IsValidUtf8(*page));
   } else {
     Check(valid);
   }
-  // The declarations are read above only for pages that are not UTF-8, and
-  // detection only when they name nothing usable; here on all.
-  (void)html::SniffEncoding(input, content_type);
+  // The declarations are read above only for pages that are not UTF-8 (or
+  // have NULs), and detection only when they name nothing usable; here on
+  // all.
   const auto which = pick & 0x80 ? html::Declarations::kLegacy : html::Declarations::kAll;
+  if (std::optional<html::Encoding> declared =
+          html::DeclaredEncoding(input, content_type, which, kind)) {
+    Check(html::Counts(*declared, which));
+  }
   if (std::optional<html::Encoding> meta = html::HeadMetaEncoding(input, which)) {
     Check(html::Counts(*meta, which) && *meta != html::Encoding::kUtf16Be &&
           *meta != html::Encoding::kUtf16Le && *meta != html::Encoding::kXUserDefined);

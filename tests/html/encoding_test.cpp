@@ -124,6 +124,9 @@ TEST(EncodingSniff, PrescanFindsTheFirstMetaDeclaration) {
       {"<meta charset=klingon><meta charset=gbk>", "GBK"},
       {"<meta charset=gbk charset=big5>", "GBK"},
       {"<meta charset=gbk content=\"charset=big5\" http-equiv=content-type>", "GBK"},
+      // A charset attribute decides, even when it names nothing.
+      {"<meta charset=klingon http-equiv=content-type content='charset=gbk'><meta charset=big5>",
+       "Big5"},
       // UTF-16 in a page that could be read this far is a mistake: UTF-8.
       {"<meta charset=utf-16le>", "UTF-8"},
       {"<meta charset=x-user-defined>", "windows-1252"},
@@ -177,6 +180,8 @@ TEST(HeadDeclaration, FindsMetaElementsThatGoIntoTheHead) {
       // Head content after </head> goes back into the head.
       {"<head><title>" + filler + "</title></head><meta charset=euc-kr><body>", "EUC-KR"},
       {"<head><meta charset=klingon><meta charset=shift_jis>", "Shift_JIS"},
+      // Here a charset that names nothing gives way to the pragma.
+      {"<head><meta charset=klingon http-equiv=Content-Type content='charset=gbk'>", "GBK"},
       {"<head><meta charset=x-user-defined>", "windows-1252"},
       {"<head><meta charset=utf-16le>", "UTF-8"},
       {"<head><meta http-equiv=refresh content='charset=gbk'>", "(none)"},
@@ -248,20 +253,37 @@ TEST(EncodingDetect, AnswersMapOntoTheStandardsEncodings) {
   }
 }
 
-TEST(EncodingSniff, ByteOrderMarkThenContentTypeThenMeta) {
+// The declarations in the standard's order, the first that counts: the
+// Content-Type, the prescan, a meta later in the head; plain text has only
+// the Content-Type.
+TEST(DeclaredEncoding, ContentTypeThenPrescanThenHead) {
+  const std::string late = "<head><title>" + std::string(1100, 'x') + "</title><meta charset=gbk>";
   struct Case {
     std::string page, type;
+    Declarations which;
+    PageKind kind;
     const char* want;
   } cases[] = {
-      {"\xFF\xFE<\0", "text/html; charset=gbk", "UTF-16LE"},
-      {"\xFE\xFF\0<", "", "UTF-16BE"},
-      {"\xEF\xBB\xBF<meta charset=gbk>", "text/html; charset=gbk", "UTF-8"},
-      {"<meta charset=big5>", "text/html; charset=gbk", "GBK"},
-      {"<meta charset=big5>", "text/html; charset=klingon", "Big5"},
-      {"<meta charset=big5>", "text/html", "Big5"},
-      {"<p>x</p>", "text/html", "(none)"},
+      {"<meta charset=big5>", "text/html; charset=gbk", Declarations::kAll, PageKind::kHtml, "GBK"},
+      {"<meta charset=big5>", "text/html; charset=klingon", Declarations::kAll, PageKind::kHtml,
+       "Big5"},
+      {"<meta charset=big5>", "text/html", Declarations::kAll, PageKind::kHtml, "Big5"},
+      {"<meta charset=big5>" + late, "", Declarations::kAll, PageKind::kHtml, "Big5"},
+      {late, "", Declarations::kAll, PageKind::kHtml, "GBK"},
+      {late, "text/html; charset=utf-8", Declarations::kAll, PageKind::kHtml, "UTF-8"},
+      {late, "text/html; charset=utf-8", Declarations::kLegacy, PageKind::kHtml, "GBK"},
+      {"<p>x</p>", "text/html", Declarations::kAll, PageKind::kHtml, "(none)"},
+      {"<meta charset=big5>" + late, "text/plain", Declarations::kAll, PageKind::kPlainText,
+       "(none)"},
+      {"<meta charset=big5>", "text/plain; charset=gbk", Declarations::kAll, PageKind::kPlainText,
+       "GBK"},
+      {"<meta charset=big5>", "text/plain; charset=utf-8", Declarations::kLegacy,
+       PageKind::kPlainText, "(none)"},
   };
-  for (const Case& c : cases) EXPECT_EQ(NameOf(SniffEncoding(c.page, c.type)), c.want) << c.page;
+  for (const Case& c : cases) {
+    EXPECT_EQ(NameOf(DeclaredEncoding(c.page, c.type, c.which, c.kind)), c.want)
+        << c.page.substr(0, 40) << " " << c.type;
+  }
 }
 
 TEST(Decode, LegacyBytesBecomeUtf8) {
@@ -359,6 +381,12 @@ TEST(PageToUtf8, DecodesOnlyPagesThatNeedIt) {
 
       {"UTF-16LE by its byte-order mark, which goes", std::string("\xFF\xFE<\0p\0>\0\xE9\0", 10),
        "", "<p>é"},
+      {"the byte-order mark wins over the header", std::string("\xFF\xFE<\0", 4),
+       "text/html; charset=gbk", "<"},
+      {"UTF-16BE by its byte-order mark", std::string("\xFE\xFF\0<", 4), "", "<"},
+      {"UTF-8 by its byte-order mark wins over the header and meta",
+       "\xEF\xBB\xBF<meta charset=gbk>\xD6\xD0", "text/html; charset=gbk",
+       "\xEF\xBB\xBF<meta charset=gbk>\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"seven-bit ISO-2022-JP", "<meta charset=iso-2022-jp><p>\x1B$BF|K\\\x1B(B</p>", "",
        "<meta charset=iso-2022-jp><p>日本</p>"},
       {"UTF-8 with an escape byte that declares ISO-2022-JP stays",
@@ -396,6 +424,84 @@ TEST(PageToUtf8, DetectsTheEncodingOfPagesThatDeclareNothing) {
                                 "</title><!-- <meta charset=windows-1252> --></head><p>" +
                                 "北京报道：今日天气晴朗。";
   EXPECT_EQ(PageToUtf8(Encode(commented, "GBK"), ""), commented);
+}
+
+// A page in UTF-16 without a byte-order mark is valid UTF-8 when its text is
+// ASCII: it is UTF-16 when it says so and its first kilobyte has the NULs
+// of UTF-16, the byte order as they have it.
+TEST(PageToUtf8, Utf16WithoutByteOrderMark) {
+  const std::string text = "<p>Hello, 中文</p>";
+  const std::string le = Encode(text, "UTF-16LE");
+  const std::string be = Encode(text, "UTF-16BE");
+  const std::string meta_le = Encode("<meta charset=utf-16le>" + text, "UTF-16LE");
+  const std::string meta_be = Encode("<meta charset=\"UTF-16\">" + text, "UTF-16BE");
+  const std::string xml = Encode("<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + text, "UTF-16LE");
+  // ASCII in UTF-16 is valid UTF-8 too.
+  const std::string ascii_le = Encode("<p>Hello</p>", "UTF-16LE");
+  const std::string ascii_meta_le = Encode("<meta charset=utf-16le><p>Hello</p>", "UTF-16LE");
+  // 1024 bytes of which the odd ones are NUL at 128 places (a quarter) or
+  // 127, the rest 'a'; and the same NULs one byte on, at even offsets.
+  const auto nuls = [](size_t count, size_t first) {
+    std::string bytes(kUtf16Sample, 'a');
+    for (size_t i = 0; i < count; ++i) bytes[first + 2 * i] = '\0';
+    return bytes;
+  };
+  struct Case {
+    const char* what;
+    std::string page, type;
+    PageKind kind;
+    std::optional<std::string> want;
+  } cases[] = {
+      {"LE by the header", le, "text/html; charset=utf-16le", PageKind::kHtml, text},
+      {"BE by the header", be, "text/html; charset=utf-16be", PageKind::kHtml, text},
+      {"ASCII in LE by the header", ascii_le, "text/html; charset=unicode", PageKind::kHtml,
+       "<p>Hello</p>"},
+      {"BE bytes under the label utf-16", be, "text/html; charset=utf-16", PageKind::kHtml, text},
+      {"LE by a meta read as UTF-16", meta_le, "", PageKind::kHtml,
+       "<meta charset=utf-16le>" + text},
+      {"ASCII in LE by a meta read as UTF-16", ascii_meta_le, "", PageKind::kHtml,
+       "<meta charset=utf-16le><p>Hello</p>"},
+      {"BE by a meta read as UTF-16", meta_be, "text/html", PageKind::kHtml,
+       "<meta charset=\"UTF-16\">" + text},
+      {"LE by an XML declaration", xml, "", PageKind::kHtml,
+       "<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + text},
+      {"plain text by the header", le, "text/plain; charset=utf-16le", PageKind::kPlainText, text},
+      {"a quarter of the odd bytes NUL", nuls(128, 1), "text/html; charset=utf-16le",
+       PageKind::kHtml, DecodeToUtf8(nuls(128, 1), Encoding::kUtf16Le)},
+      {"a quarter of the even bytes NUL", nuls(128, 0), "text/html; charset=utf-16be",
+       PageKind::kHtml, DecodeToUtf8(nuls(128, 0), Encoding::kUtf16Be)},
+      // Not UTF-16: too few NULs, no declaration, or another one first.
+      {"fewer NULs", nuls(127, 1), "text/html; charset=utf-16le", PageKind::kHtml, std::nullopt},
+      {"NULs without a declaration", ascii_le, "text/html", PageKind::kHtml, std::nullopt},
+      {"the header names another encoding", ascii_meta_le, "text/html; charset=windows-1252",
+       PageKind::kHtml, std::nullopt},
+      {"a meta in plain text declares nothing", ascii_meta_le, "text/plain", PageKind::kPlainText,
+       std::nullopt},
+      {"a meta in ASCII", "<meta charset=utf-16le>" + std::string(100, '\0'), "", PageKind::kHtml,
+       std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PageToUtf8(c.page, c.type, c.kind), c.want) << c.what;
+}
+
+// A page that declares nothing and opens with more ASCII than detection
+// reads (a long inline script) is detected from its text all the same.
+TEST(PageToUtf8, DetectionStartsAtTheFirstByteBeyondAscii) {
+  const std::string script =
+      "<script>" + Repeat("var counter = counter + 1; // tick\n", 2000) + "</script>";
+  ASSERT_GT(script.size(), kDetectionLength);
+  const std::pair<std::string, const char*> texts[] = {
+      {"新华社北京电，国务院新闻办公室今天举行发布会，介绍前三季度国民经济运行情况。", "GBK"},
+      {"台北市政府今天宣布，明年起將擴大公共運輸補助，市民搭乘捷運與公車的月票價格將調降兩成。",
+       "BIG5-HKSCS"},
+  };
+  for (const auto& [text, encoding] : texts) {
+    const std::string page =
+        "<html><head>" + script + "</head><body><p>" + text + "</p></body></html>";
+    const std::string bytes = Encode(page, encoding);
+    EXPECT_NE(DetectEncoding(bytes), Encoding::kWindows1252) << encoding;
+    // Compared whole, but not printed: the script is long.
+    EXPECT_TRUE(PageToUtf8(bytes, "text/html") == page) << encoding;
+  }
 }
 
 // Whatever the bytes, what comes out is valid UTF-8; where the system lacks

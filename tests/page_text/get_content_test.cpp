@@ -139,6 +139,43 @@ TEST(GetContent, PagesInLegacyEncodingsYieldUtf8Text) {
   }
 }
 
+// A page served as text/plain is text: no markup, no meta declaration; line
+// ends and NULs as the parser would treat them in text, then the same
+// cleaning; and the same text in both modes.
+TEST(GetContent, PlainTextIsTakenAsText) {
+  const std::string chinese =
+      "新华社北京电，国务院新闻办公室今天举行发布会，介绍前三季度国民经济运行情况。";
+  struct PlainCase {
+    const char* what;
+    std::string page, content_type, want;
+  } cases[] = {
+      {"markup is text", "a<b and x>y\n<script>var s;</script> <!-- c -->\n&amp;", "text/plain",
+       "a<b and x>y\n<script>var s;</script> <!-- c -->\n&amp;"},
+      {"CR LF and lone CR become LF", "one\r\ntwo\rthree\r\n\r\n  four  \r", "text/plain",
+       "one\ntwo\nthree\nfour"},
+      {"NUL goes", std::string("a\0b\n\0\n c\0", 10), "text/plain", "ab\nc"},
+      {"tabs stay, as the line cleaner has it", " \t \n\tx", "text/plain", "\t\n\tx"},
+      {"any case, any parameters", "<p>x</p>", " Text/Plain ; format=flowed", "<p>x</p>"},
+      {"GBK by the header", Encode(chinese, "GBK"), "text/plain; charset=gb2312", chinese},
+      {"a meta is no declaration: detection decides",
+       Encode("<meta charset=windows-1252>" + chinese, "GBK"), "text/plain",
+       "<meta charset=windows-1252>" + chinese},
+      {"valid UTF-8 stays, whatever the header says", chinese, "text/plain; charset=gbk", chinese},
+      {"the UTF-8 byte-order mark goes", "\xEF\xBB\xBFhello", "text/plain", "hello"},
+      {"UTF-16LE by its byte-order mark", "\xFF\xFE" + Encode("one\r\ntwo", "UTF-16LE"),
+       "text/plain", "one\ntwo"},
+      {"UTF-16LE by the header alone", Encode("one\r\ntwo", "UTF-16LE"),
+       "text/plain; charset=utf-16le", "one\ntwo"},
+      // Not plain text: HTML.
+      {"another type's parameter", "a<b>c</b>", "text/html; x=text/plain", "ac"},
+      {"no type", "a<b>c</b>", "", "ac"},
+  };
+  for (const PlainCase& c : cases) {
+    EXPECT_EQ(getContent(c.page, "body", c.content_type), c.want) << c.what;
+    EXPECT_EQ(getContent(c.page, "body", c.content_type, PageTextMode::kArticle), c.want) << c.what;
+  }
+}
+
 [[noreturn]] void ExtractInLimitedChild(const Case& c, bool check_text, rlim_t bytes) {
   rlimit limit;
   limit.rlim_cur = limit.rlim_max = bytes;
