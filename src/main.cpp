@@ -18,6 +18,7 @@
 #include "config/command_line.h"
 #include "config/settings.h"
 #include "db/db.h"
+#include "net/client_settings.h"
 #include "openai/retry.h"
 #include "page_text/page_text.h"
 #include "pass/pass.h"
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
   if (base::MaybeError error = db::Open(settings->database)) {
     Panic(error->text, "start-up: opening the database");
   }
+  net::UseProxyEnvironment(settings->proxy_environment);
   ConfigureQuorbel(settings->chat);
   ConfigurePageText(settings->page_text, settings->page_text_mode);
 

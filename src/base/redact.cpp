@@ -5,8 +5,6 @@
 namespace base {
 namespace {
 
-constexpr std::string_view kAuthorityEnd = "/?#";
-
 // Where the authority starts: after "//" when the text begins with a scheme
 // and "//" (or with "//" alone); npos when it has none.
 size_t AuthorityStart(std::string_view raw) {
@@ -23,14 +21,6 @@ size_t AuthorityStart(std::string_view raw) {
     }
   }
   return raw.substr(i, 2) == "//" ? i + 2 : std::string_view::npos;
-}
-
-bool IsPort(std::string_view text) {
-  if (text.size() > 5) return false;
-  for (char c : text) {
-    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -52,15 +42,6 @@ std::string RedactUrl(std::string_view raw, bool authority_first) {
   if (colon == std::string_view::npos || raw[colon] != ':') return std::string(raw);
   size_t at = raw.rfind('@');
   if (at == std::string_view::npos || at < colon) return std::string(raw);
-  size_t end = raw.find_first_of(kAuthorityEnd, colon);
-  if (end != std::string_view::npos && at > end) {
-    // The "@" lies past the authority as parsers see it: a port there means
-    // the "@" belongs to the path, query or fragment.
-    std::string_view between = raw.substr(colon + 1, end - colon - 1);
-    if (between.find('@') == std::string_view::npos && IsPort(between)) {
-      return std::string(raw);
-    }
-  }
   std::string out(raw.substr(0, colon + 1));
   out += "***";
   out += raw.substr(at);

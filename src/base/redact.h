@@ -7,11 +7,11 @@
 // password may hold "/", "?", "#", "@" and ":" unescaped; it is shown as
 // "***". A text without a password is returned as it is: no "//" (as in
 // "mailto:editor@example.com"), no ":" before the first "/", "?" or "#" of
-// the authority, no "@" after that ":", or a ":" followed by a port (digits
-// only, up to the first "/", "?" or "#") with the "@" beyond it, as in
-// "http://site:8080/share?to=a@b.example". A URL with a password and an "@"
-// in its path loses that part of the path too: "***" then stands for
-// everything up to the last "@".
+// the authority, or no "@" after that ":". A ":" followed by digits, as in
+// "http://site:8080/share?to=a@b.example", may be a port or a password of
+// digits ("http://u:123/x@host/"): "***" stands for everything up to the
+// last "@" there too. Such a URL reads two ways, and the client sends
+// nothing to it (net/url.h), so the host shown is never one connected to.
 #ifndef NEWSBRIEF_BASE_REDACT_H_
 #define NEWSBRIEF_BASE_REDACT_H_
 

@@ -35,6 +35,8 @@ TokenUse& TokenUse::operator+=(const TokenUse& other) {
   add(prompt, other.prompt);
   add(completion, other.completion);
   reported = reported || other.reported;
+  prompt_reported = prompt_reported || other.prompt_reported;
+  completion_reported = completion_reported || other.completion_reported;
   return *this;
 }
 
@@ -64,7 +66,8 @@ BriefOutcome QuorbelReply(net::Exchange exchange) {
   }
   const openai::TokenUsage& usage = reply->usage;
   const TokenUse tokens{usage.prompt_tokens.value_or(0), usage.completion_tokens.value_or(0),
-                        usage.prompt_tokens || usage.completion_tokens};
+                        usage.prompt_tokens || usage.completion_tokens,
+                        usage.prompt_tokens.has_value(), usage.completion_tokens.has_value()};
   if (reply->choices.empty()) {
     // A readable reply without a choice is about what was asked, not an outage.
     return BriefOutcome{

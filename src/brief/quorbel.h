@@ -33,6 +33,9 @@ void ConfigureQuorbel(const ChatSettings& settings);
 struct TokenUse {
   uint64_t prompt = 0, completion = 0;
   bool reported = false;  // a reply reported at least one of the counts
+  // Which kinds of count some reply reported: a kind none did is not 0,
+  // it is unknown.
+  bool prompt_reported = false, completion_reported = false;
 
   // Adds what a reply reported (sums stop at the largest value).
   TokenUse& operator+=(const TokenUse& other);

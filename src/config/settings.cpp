@@ -9,6 +9,7 @@
 #include "base/redact.h"
 #include "config/setting_values.h"
 #include "db/charset_names.h"
+#include "net/proxy.h"
 #include "net/url.h"
 
 namespace {
@@ -66,6 +67,14 @@ base::MaybeError ReadRetries(const EnvironmentLookup& lookup, const char* name, 
   return std::nullopt;
 }
 
+// What follows the authority of an http or https URL: its path, query and
+// fragment.
+std::string_view AfterAuthority(std::string_view url) {
+  const std::optional<std::string_view> authority = net::AuthorityIn(url, "//");
+  if (!authority) return {};
+  return url.substr(static_cast<size_t>(authority->data() - url.data()) + authority->size());
+}
+
 }  // namespace
 
 base::Result<Settings> ReadSettings(const EnvironmentLookup& lookup) {
@@ -108,6 +117,21 @@ base::Result<Settings> ReadSettings(const EnvironmentLookup& lookup) {
       return Unusable("OPENAI_BASE_URL", base::RedactUrl(*base_url, /*authority_first=*/true),
                       "not an http or https URL");
     }
+    const std::string shown = base::RedactUrl(*base_url);
+    if (net::HasAtAfterAuthority(*base_url)) {
+      // A password holding "/", "?" or "#" unescaped would move the host.
+      return Unusable("OPENAI_BASE_URL", shown,
+                      "an \"@\" after the host reads two ways; percent-encode the password");
+    }
+    const std::string_view after_host = AfterAuthority(*base_url);
+    if (const size_t mark = after_host.find_first_of("?#"); mark != std::string_view::npos) {
+      const bool query = after_host[mark] == '?';
+      const std::string why = std::string(query ? "a query" : "a fragment") + " (\"" +
+                              after_host[mark] +
+                              "...\") has no place in it: the requests go to it followed by "
+                              "\"/chat/completions\"";
+      return Unusable("OPENAI_BASE_URL", shown, why.c_str());
+    }
     // The requests go to it followed by the path: a URL that cannot carry
     // them would fail every record of every run, so it stops the start.
     base::Result<net::UrlParts> request_url =
@@ -118,6 +142,12 @@ base::Result<Settings> ReadSettings(const EnvironmentLookup& lookup) {
                       why.c_str());
     }
     settings.chat.base_url = *base_url;
+  }
+  // The proxies are read here, once: a value that no request could use
+  // stops the start rather than failing every fetch.
+  settings.proxy_environment = net::ReadProxyEnvironment(lookup);
+  if (base::MaybeError error = net::CheckProxyEnvironment(settings.proxy_environment)) {
+    return *error;
   }
   if (auto concurrency = Lookup(lookup, "NEWSBRIEF_CONCURRENCY")) {
     auto value = WholeNumber(*concurrency, 1, 64);

@@ -10,6 +10,7 @@
 #include "brief/quorbel.h"
 #include "config/setting_values.h"
 #include "db/db.h"
+#include "net/proxy.h"
 #include "page_text/page_text_mode.h"
 
 struct Settings {
@@ -26,6 +27,9 @@ struct Settings {
   PageTextMode page_text_mode = PageTextMode::kBody;
   // NEWSBRIEF_TRACE=1: each record's change of step on standard error.
   bool trace = false;
+  // The proxy variables (HTTP_PROXY, https_proxy, NO_PROXY, ...) as read at
+  // start-up, for net::UseProxyEnvironment().
+  net::Environment proxy_environment;
 };
 
 // The most NEWSBRIEF_CHAT_RETRIES may ask for: with the waits between them
@@ -46,8 +50,10 @@ inline constexpr uint64_t kMaxChatInputBytes = uint64_t{1} << 30;
 // NEWSBRIEF_CHAT_MAX_INPUT_BYTES (0, or kMinChatInputBytes to
 // kMaxChatInputBytes),
 // NEWSBRIEF_PAGE_TEXT_MEMORY_MIB, NEWSBRIEF_PAGE_TEXT_CPU_SECONDS,
-// NEWSBRIEF_PAGE_TEXT_WALL_SECONDS, NEWSBRIEF_PAGE_TEXT_MODE, NEWSBRIEF_CONCURRENCY
-// and NEWSBRIEF_FETCH_RETRIES (0 to kMaxFetchRetries). A variable that
+// NEWSBRIEF_PAGE_TEXT_WALL_SECONDS, NEWSBRIEF_PAGE_TEXT_MODE, NEWSBRIEF_CONCURRENCY,
+// NEWSBRIEF_FETCH_RETRIES (0 to kMaxFetchRetries) and the proxy variables
+// (net::CheckProxyEnvironment). OPENAI_BASE_URL is refused with an "@" after
+// its host (a password to percent-encode), a query or a fragment. A variable that
 // is unset or empty takes its default; a value that cannot be used is an
 // error naming the variable (never quoting a secret).
 base::Result<Settings> ReadSettings(const EnvironmentLookup& lookup);

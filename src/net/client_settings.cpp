@@ -22,7 +22,7 @@ void SetLimitsForTesting(const Limits& replacement) {
   limits = replacement;
 }
 
-void SetProxyEnvironmentForTesting(const Environment& environment) {
+void UseProxyEnvironment(const Environment& environment) {
   std::lock_guard lock(settings_mutex);
   proxy_selector = std::make_shared<const ProxySelector>(environment);
 }

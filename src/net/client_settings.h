@@ -1,5 +1,5 @@
-// The fixed settings of the process-wide HTTP client, and the hooks tests use
-// to shorten its bounds or give it a proxy environment of their own.
+// The fixed settings of the process-wide HTTP client, the proxy environment
+// it uses, and the hook tests use to shorten its bounds.
 #ifndef NEWSBRIEF_NET_CLIENT_SETTINGS_H_
 #define NEWSBRIEF_NET_CLIENT_SETTINGS_H_
 
@@ -28,9 +28,10 @@ Limits CurrentLimits();
 // For tests: replaces the bounds for all later requests.
 void SetLimitsForTesting(const Limits& replacement);
 
-// For tests: replaces the proxy environment that the client would otherwise
-// read from the process at its first request.
-void SetProxyEnvironmentForTesting(const Environment& environment);
+// Replaces the proxy environment that the client would otherwise read from
+// the process at its first request: the job gives the values it read and
+// checked at start-up, tests their own.
+void UseProxyEnvironment(const Environment& environment);
 
 // The proxy selector of the process, made at the first call.
 std::shared_ptr<const ProxySelector> ProcessProxySelector();

@@ -11,6 +11,7 @@ struct GzipDecoder::State {
   gz_header header{};
   bool in_member = false;  // bytes of a member seen, its end not yet
   bool failed = false;
+  unsigned char chunk[65536];
 };
 
 GzipDecoder::GzipDecoder() : state_(std::make_unique<State>()) {
@@ -26,11 +27,23 @@ base::Error BodyTooLarge(size_t limit) {
 }
 
 base::MaybeError GzipDecoder::Feed(std::string_view input, std::string& out, size_t limit) {
+  return Feed(input, [&out, limit](std::string_view piece) -> base::MaybeError {
+    if (out.size() + piece.size() > limit) {
+      out.append(piece.substr(0, limit - out.size()));
+      return BodyTooLarge(limit);
+    }
+    out.append(piece);
+    return std::nullopt;
+  });
+}
+
+base::MaybeError GzipDecoder::Feed(std::string_view input, const Sink& sink) {
   if (state_->failed) return base::Error{"gzip: invalid data"};
   z_stream& stream = state_->stream;
   stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
   stream.avail_in = static_cast<uInt>(input.size());
-  unsigned char chunk[65536];
+  unsigned char* const chunk = state_->chunk;
+  constexpr size_t kChunk = sizeof state_->chunk;
   bool output_pending = false;  // the last call filled the chunk: more may wait
   while (stream.avail_in > 0 || output_pending) {
     if (!state_->in_member) {
@@ -40,15 +53,16 @@ base::MaybeError GzipDecoder::Feed(std::string_view input, std::string& out, siz
       state_->in_member = true;
     }
     stream.next_out = chunk;
-    stream.avail_out = sizeof chunk;
+    stream.avail_out = kChunk;
     int code = inflate(&stream, Z_NO_FLUSH);
-    size_t produced = sizeof chunk - stream.avail_out;
-    if (out.size() + produced > limit) {
-      out.append(reinterpret_cast<char*>(chunk), limit - out.size());
-      state_->failed = true;
-      return BodyTooLarge(limit);
+    size_t produced = kChunk - stream.avail_out;
+    if (produced > 0) {
+      if (base::MaybeError error =
+              sink(std::string_view(reinterpret_cast<char*>(chunk), produced))) {
+        state_->failed = true;
+        return error;
+      }
     }
-    out.append(reinterpret_cast<char*>(chunk), produced);
     output_pending = stream.avail_out == 0;
     if (code == Z_STREAM_END) {
       output_pending = false;

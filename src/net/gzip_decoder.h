@@ -6,6 +6,7 @@
 #ifndef NEWSBRIEF_NET_GZIP_DECODER_H_
 #define NEWSBRIEF_NET_GZIP_DECODER_H_
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,9 +22,15 @@ class GzipDecoder {
   GzipDecoder(const GzipDecoder&) = delete;
   GzipDecoder& operator=(const GzipDecoder&) = delete;
 
+  // Takes each piece of what is decoded; an error stops the decoding.
+  using Sink = std::function<base::MaybeError(std::string_view)>;
+
   // Appends the bytes that `input` decodes to onto `out`, but never lets `out`
   // grow beyond `limit` bytes: the error then says so.
   base::MaybeError Feed(std::string_view input, std::string& out, size_t limit);
+  // Hands the bytes that `input` decodes to `sink`, piece by piece, in order.
+  // An error from `sink` ends this decoder too and is returned.
+  base::MaybeError Feed(std::string_view input, const Sink& sink);
 
   // The body has ended; an error when it ended inside a member.
   base::MaybeError Finish() const;

@@ -3,7 +3,8 @@
 // One set of settings and one connection pool serve every request of the
 // process (page fetches and chat completion requests alike): bounded TCP
 // connect and TLS handshake, keep-alive, HTTP/2 when the server picks it by
-// ALPN, gzip requested and decoded, redirects followed, proxies taken from the
+// ALPN, gzip requested and decoded (x-gzip and stacked layers too; a body in
+// any other coding fails the send), redirects followed, proxies taken from the
 // environment once, certificates verified against the system's roots (or
 // SSL_CERT_FILE / SSL_CERT_DIR), no cookies kept. The bounds and the proxy
 // environment are in net/client_settings.h, with the hooks tests use.
@@ -87,8 +88,10 @@ struct Exchange {
   // request of the send. A send that failed with this false got no answer
   // at all, so sending it again cannot repeat what the peer acted on.
   bool answer_started = false;
-  // The request's screen refused the final response: `response` holds its
-  // status and fields (no body), `error` the send's failure.
+  // The request's screen refused the final response, or the client did
+  // (its body in a content coding the client does not undo, such as "br"):
+  // `response` holds its status and fields (no body), `error` the send's
+  // failure, `Get "URL": unsupported content coding "br"`.
   bool refused = false;
   // Some request of the send went out (a connection was tried for it at
   // least). A send that failed with this false was refused before that: a

@@ -17,12 +17,19 @@ namespace {
 constexpr const char* kVariables[] = {"HTTP_PROXY", "http_proxy", "HTTPS_PROXY",   "https_proxy",
                                       "NO_PROXY",   "no_proxy",   "REQUEST_METHOD"};
 
-std::string FirstNonEmpty(const Environment& environment, const char* upper, const char* lower) {
+// The variable of the pair that counts, and its value; both empty when
+// neither is set to a non-empty value.
+std::pair<std::string, std::string> FirstNonEmptyNamed(const Environment& environment,
+                                                       const char* upper, const char* lower) {
   for (const char* name : {upper, lower}) {
     auto found = environment.find(name);
-    if (found != environment.end() && !found->second.empty()) return found->second;
+    if (found != environment.end() && !found->second.empty()) return {name, found->second};
   }
-  return "";
+  return {};
+}
+
+std::string FirstNonEmpty(const Environment& environment, const char* upper, const char* lower) {
+  return FirstNonEmptyNamed(environment, upper, lower).second;
 }
 
 // Splits "host:port", "[v6]:port" into its parts; nullopt when the text has no
@@ -56,6 +63,7 @@ bool HasProxyScheme(const std::string& value) {
 // A proxy value as libcurl takes it, or the reason it cannot be used.
 base::Result<std::string> ProxyUrl(const std::string& value) {
   base::Result<UrlParts> parts = SplitUrl(value);
+  std::string read_as = value;  // the text the proxy is read from
   if (!parts && HasProxyScheme(value)) {
     // Read again with "http://" in front it would name a proxy host "http".
     return base::Error{"invalid proxy address " + Shown(value) + ": " +
@@ -64,13 +72,18 @@ base::Result<std::string> ProxyUrl(const std::string& value) {
   if (!parts ||
       (parts->scheme != "http" && parts->scheme != "https" && parts->scheme != "socks5")) {
     // Without a known scheme the value may be a bare "host:port".
-    std::string prefixed = "http://" + value;
-    parts = SplitUrl(prefixed);
+    read_as = "http://" + value;
+    parts = SplitUrl(read_as);
     if (!parts) {
       // The value may carry the proxy's password: it is not shown.
       return base::Error{"invalid proxy address " + Shown(value) + ": " +
-                         UrlError("parse", prefixed, parts.error().text).text};
+                         UrlError("parse", read_as, parts.error().text).text};
     }
+  }
+  // A proxy URL has no use for a path: an "@" there can only be the end of a
+  // password that holds "/", "?" or "#" unescaped.
+  if (parts->reads_two_ways || HasAtAfterAuthority(read_as)) {
+    return base::Error{"invalid proxy address " + Shown(value) + ": " + std::string(kReadsTwoWays)};
   }
   if (parts->host.empty()) {
     return base::Error{"invalid proxy address " + Shown(value) + ": no host"};
@@ -104,12 +117,25 @@ base::Result<std::string> ProxyUrl(const std::string& value) {
 
 }  // namespace
 
-Environment ProcessProxyEnvironment() {
+Environment ReadProxyEnvironment(const std::function<const char*(const char*)>& lookup) {
   Environment environment;
   for (const char* name : kVariables) {
-    if (const char* value = std::getenv(name)) environment[name] = value;
+    if (const char* value = lookup(name)) environment[name] = value;
   }
   return environment;
+}
+
+Environment ProcessProxyEnvironment() { return ReadProxyEnvironment(std::getenv); }
+
+base::MaybeError CheckProxyEnvironment(const Environment& environment) {
+  for (const auto& [upper, lower] :
+       {std::pair{"HTTP_PROXY", "http_proxy"}, std::pair{"HTTPS_PROXY", "https_proxy"}}) {
+    const auto [name, value] = FirstNonEmptyNamed(environment, upper, lower);
+    if (value.empty()) continue;
+    base::Result<std::string> proxy = ProxyUrl(value);
+    if (!proxy) return base::Error{name + ": " + proxy.error().text};
+  }
+  return std::nullopt;
 }
 
 ProxySelector::ProxySelector(const Environment& environment)

@@ -6,12 +6,14 @@
 // The local machine ("localhost", loopback addresses) is never reached through
 // a proxy. In a CGI process (REQUEST_METHOD set) the http pair is refused.
 //
-// The selector is a pure function of the values it was made from; the client
-// makes one from the process environment at its first request.
+// The selector is a pure function of the values it was made from. The job
+// reads them at start-up (net::UseProxyEnvironment); a process that did not
+// has the client read its own environment at its first request.
 #ifndef NEWSBRIEF_NET_PROXY_H_
 #define NEWSBRIEF_NET_PROXY_H_
 
 #include <array>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,8 +26,17 @@ namespace net {
 // The environment variables that proxy selection reads, by name.
 using Environment = std::map<std::string, std::string>;
 
+// The values of those variables that `lookup` gives (null: not set).
+Environment ReadProxyEnvironment(const std::function<const char*(const char*)>& lookup);
+
 // The process's own values of those variables.
 Environment ProcessProxyEnvironment();
+
+// Why a proxy value in effect (the first non-empty of each pair) cannot be
+// used: "HTTP_PROXY: invalid proxy address ...", naming the variable. The
+// job asks at start-up, so that a value no request could use stops it
+// there, before any record is touched.
+base::MaybeError CheckProxyEnvironment(const Environment& environment);
 
 class ProxySelector {
  public:

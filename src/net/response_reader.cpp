@@ -69,9 +69,15 @@ bool ResponseReader::OnHeaderBlockEnd() {
     if (refusal_ && !refusal_->drain_body) return false;
     if (refusal_) return StartDraining(options_.max_body_bytes);
   }
-  std::optional<std::string_view> coding = response_.Field("Content-Encoding");
-  if (options_.decode_gzip && coding && base::EqualsIgnoringAsciiCase(*coding, "gzip")) {
-    gzip_ = std::make_unique<GzipDecoder>();
+  if (!options_.decode_gzip) return true;  // the caller asked for codings itself
+  base::Result<size_t> layers = GzipLayers(response_.headers);
+  if (!layers) {
+    // The body would be taken for what it codes: it is not read at all.
+    refusal_ = Refusal{layers.error().text, false};
+    return false;
+  }
+  if (*layers > 0) {
+    decoder_ = std::make_unique<ContentDecoder>(*layers);
     RemoveField(response_.headers, "Content-Encoding");
     RemoveField(response_.headers, "Content-Length");
   }
@@ -100,8 +106,8 @@ bool ResponseReader::OnBody(std::string_view bytes) {
   }
   std::string& body = response_.body;
   size_t limit = options_.max_body_bytes;
-  if (gzip_) {
-    error_ = gzip_->Feed(bytes, body, limit);
+  if (decoder_) {
+    error_ = decoder_->Feed(bytes, body, limit);
     return !error_;
   }
   if (body.size() + bytes.size() > limit) {
@@ -113,6 +119,8 @@ bool ResponseReader::OnBody(std::string_view bytes) {
   return true;
 }
 
-base::MaybeError ResponseReader::Finish() const { return gzip_ ? gzip_->Finish() : std::nullopt; }
+base::MaybeError ResponseReader::Finish() const {
+  return decoder_ ? decoder_->Finish() : std::nullopt;
+}
 
 }  // namespace net

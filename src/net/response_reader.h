@@ -1,9 +1,11 @@
 // Reads one response as libcurl hands it over, line by line and piece by
 // piece: the final header block (interim 1xx blocks skipped, trailer fields
-// ignored) within a size bound; the body within a size bound, gzip-decoded
-// when the client asked for gzip; only a little of a followed redirect's body,
-// and nothing of a final response that the request's screen refused, unless
-// the screen asked for its body to be drained.
+// ignored) within a size bound; the body within a size bound, its gzip
+// layers undone when the client asked for gzip (a body in a coding it does
+// not undo is refused unread, net/content_coding.h); only a little of a
+// followed redirect's body, and nothing of a final response that the
+// request's screen refused, unless the screen asked for its body to be
+// drained.
 #ifndef NEWSBRIEF_NET_RESPONSE_READER_H_
 #define NEWSBRIEF_NET_RESPONSE_READER_H_
 
@@ -12,7 +14,7 @@
 #include <string_view>
 
 #include "base/error.h"
-#include "net/gzip_decoder.h"
+#include "net/content_coding.h"
 #include "net/http_client.h"
 
 namespace net {
@@ -20,7 +22,7 @@ namespace net {
 class ResponseReader {
  public:
   struct Options {
-    bool decode_gzip = false;      // "Content-Encoding: gzip" is decoded, its fields dropped
+    bool decode_gzip = false;      // gzip layers are undone, their fields dropped; others refused
     bool drain_redirects = false;  // a redirect with a Location is only drained
     size_t max_header_bytes = 0;
     size_t max_body_bytes = 0;
@@ -39,7 +41,8 @@ class ResponseReader {
   bool answer_started() const { return answer_started_; }
   // Stopped on purpose: a drained body too large to be worth reading.
   bool stopped_quietly() const { return stopped_quietly_; }
-  // The screen turned the final response down.
+  // The screen turned the final response down, or the reader did: a body
+  // in a content coding that it does not undo.
   const std::optional<Refusal>& refusal() const { return refusal_; }
   // Why reading stopped, if it stopped early.
   const base::MaybeError& error() const { return error_; }
@@ -63,7 +66,7 @@ class ResponseReader {
   size_t drained_ = 0;
   bool stopped_quietly_ = false;
   std::optional<Refusal> refusal_;
-  std::unique_ptr<GzipDecoder> gzip_;
+  std::unique_ptr<ContentDecoder> decoder_;
   base::MaybeError error_;
 };
 

@@ -211,6 +211,16 @@ bool HitLibcurlHeaderCap(CURLcode code, std::string_view message) {
   return code == CURLE_RECV_ERROR && message.starts_with("Too large response headers");
 }
 
+// Whether libcurl stopped at its cap on one line of the response header
+// block (100 KiB, CURL_MAX_HTTP_HEADER): it ends the transfer with
+// CURLE_OUT_OF_MEMORY and no message. Nothing else of a transfer whose
+// request went out and whose header block has not ended takes memory on
+// that scale.
+bool HitLibcurlLineCap(CURLcode code, const State& state) {
+  return code == CURLE_OUT_OF_MEMORY && state.request_started && !state.reader.header_done() &&
+         state.message[0] == '\0';
+}
+
 // Why a transfer that failed before any answer could not have been tried:
 // the process (or the system) was out of file descriptors, for its socket
 // or for something libcurl needed on the way (the name resolver's
@@ -258,6 +268,7 @@ base::Error CurlCause(CURLcode code, const State& state, const TransferSpec& spe
     return state.connected_at ? TlsTimeout() : ConnectTimeout(spec);
   }
   if (code == CURLE_PARTIAL_FILE) return base::Error{"unexpected EOF"};
+  if (HitLibcurlLineCap(code, state)) return base::Error{"response header line over 100 KiB"};
   if (HitLibcurlHeaderCap(code, message)) {
     return base::Error{std::string("net/http: server response headers exceeded libcurl's limit; "
                                    "aborted (") +

@@ -80,6 +80,20 @@ std::string EscapeInnerAts(std::string_view text) {
   return out;
 }
 
+// Whether the text after a scheme's ":" (beginning with "//") reads two
+// ways (url.h).
+bool ReadsTwoWays(std::string_view rest) {
+  if (!HasAtAfterAuthority(rest)) return false;
+  std::string_view authority = *AuthorityIn(rest, "//");
+  if (authority.find('@') != std::string_view::npos) return true;
+  // A ":" of an IPv6 address is no port.
+  if (authority.starts_with('[')) {
+    const size_t close = authority.find(']');
+    if (close != std::string_view::npos) authority.remove_prefix(close + 1);
+  }
+  return authority.find(':') != std::string_view::npos;
+}
+
 // The first character of an authority's host that has no place in a host
 // name, if any.
 std::optional<char> BadHostCharacter(std::string_view authority) {
@@ -103,6 +117,13 @@ std::optional<std::string_view> AuthorityIn(std::string_view url, std::string_vi
   return url.substr(start, end == std::string_view::npos ? end : end - start);
 }
 
+bool HasAtAfterAuthority(std::string_view url) {
+  std::optional<std::string_view> authority = AuthorityIn(url, "//");
+  if (!authority) return false;
+  const size_t end = static_cast<size_t>(authority->data() - url.data()) + authority->size();
+  return url.find('@', end) != std::string_view::npos;
+}
+
 base::Result<UrlParts> SplitUrl(std::string_view text) {
   if (base::HasControlCharacters(text)) {
     return base::Error{"net/url: invalid control character in URL"};
@@ -113,11 +134,15 @@ base::Result<UrlParts> SplitUrl(std::string_view text) {
   parts.text = std::string(text);
   parts.scheme = *scheme;
   if (parts.scheme.empty()) return parts;
+  const std::string_view rest = text.substr(parts.scheme.size() + 1);
+  if (rest.starts_with("//") && ReadsTwoWays(rest)) {
+    parts.reads_two_ways = true;
+    return parts;
+  }
   // Without "//" after the scheme, or with nothing before the path, the URL
   // names no host.
   parts.authority = AuthorityOf(text);
-  if (text.substr(parts.scheme.size() + 1, 2) != "//" || parts.authority.empty() ||
-      parts.authority.front() == ':') {
+  if (!rest.starts_with("//") || parts.authority.empty() || parts.authority.front() == ':') {
     return parts;
   }
   if (std::optional<char> bad = BadHostCharacter(parts.authority)) {
@@ -165,6 +190,7 @@ base::Result<UrlParts> ParseRequestUrl(std::string_view text, std::string_view o
   if (parts->scheme != "http" && parts->scheme != "https") {
     return UrlError(operation, text, "unsupported protocol scheme " + Quote(parts->scheme));
   }
+  if (parts->reads_two_ways) return UrlError(operation, text, kReadsTwoWays);
   if (parts->host.empty()) return UrlError(operation, text, "http: no Host in request URL");
   return parts;
 }

@@ -3,6 +3,12 @@
 // The text of a URL is taken as given: no trimming, no default scheme. The
 // scheme is found as browsers' and Go's parsers find it (letters first, then
 // letters, digits, "+", "-", "."), the rest is parsed by libcurl's URL API.
+//
+// A URL reads two ways when its authority holds user information or a ":"
+// (a port, or a password of digits) and an "@" follows the authority: in
+// "http://u:pw@a:1/x@b:2/" a parser sees host a, but a password holding "/"
+// unescaped makes it host b, as the printed form (base::RedactUrl) shows it.
+// Nothing is sent to such a URL.
 #ifndef NEWSBRIEF_NET_URL_H_
 #define NEWSBRIEF_NET_URL_H_
 
@@ -15,16 +21,25 @@
 namespace net {
 
 struct UrlParts {
-  std::string text;       // the URL as given
-  std::string scheme;     // lower case; empty when the text has none
-  bool has_user = false;  // user information present
-  std::string user;       // decoded
-  std::string password;   // decoded
-  std::string host;       // lower case, IPv6 without brackets; empty when there is none
-  std::string port;       // as written; empty when the URL names none
-  std::string authority;  // host and port as written, for the Host field
-  std::string curl_url;   // the URL without user information, for libcurl
+  std::string text;             // the URL as given
+  std::string scheme;           // lower case; empty when the text has none
+  bool has_user = false;        // user information present
+  std::string user;             // decoded
+  std::string password;         // decoded
+  std::string host;             // lower case, IPv6 without brackets; empty when there is none
+  std::string port;             // as written; empty when the URL names none
+  std::string authority;        // host and port as written, for the Host field
+  std::string curl_url;         // the URL without user information, for libcurl
+  bool reads_two_ways = false;  // see above; then only `text` and `scheme` are set
 };
+
+// Why a URL that reads two ways is refused.
+inline constexpr std::string_view kReadsTwoWays =
+    "the URL reads two ways; percent-encode the password";
+
+// Whether an "@" follows the authority of `url` (after the first "//"):
+// settings URLs refuse any.
+bool HasAtAfterAuthority(std::string_view url);
 
 // The authority of a URL text as written, user information included: from
 // just after the first `marker` ("//", or "://" to need a scheme before it)
@@ -43,7 +58,8 @@ int EffectivePort(const UrlParts& url);
 std::string HostPort(const UrlParts& url);
 
 // Parses a URL that a request is to be sent to. Errors have their final form:
-// `parse "URL": reason`, or `Get "URL": unsupported protocol scheme "ftp"`, or
+// `parse "URL": reason`, or `Get "URL": unsupported protocol scheme "ftp"`,
+// `Get "URL": the URL reads two ways; percent-encode the password`, or
 // `Get "URL": http: no Host in request URL` (the operation word given).
 base::Result<UrlParts> ParseRequestUrl(std::string_view text, std::string_view operation);
 

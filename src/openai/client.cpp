@@ -75,6 +75,11 @@ ChatResult Client::ReadAnswer(net::Exchange exchange) const {
                    FailureKind::kService, 0, !exchange.answer_started);
   }
   const net::Response& response = *exchange.response;
+  if (exchange.refused) {
+    // A body in a coding the client does not undo (the request has no
+    // screen of its own) is the service's doing, whatever its status.
+    return failure(exchange.error->text, FailureKind::kService, response.status, false);
+  }
 
   if (IsSuccess(response.status)) {
     // A body cut short is not read at all, even when a whole value came first.

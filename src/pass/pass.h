@@ -124,7 +124,8 @@ inline constexpr int kSameFailuresToGiveUp = 3;
 // error: "newsbrief: N records: A activated, D deactivated, P left pending,
 // F not saved, T s", with ", U not finished (WHY)" before the time when the
 // pass ended early, and ", P prompt + C completion tokens" (summed over the
-// chat replies) after it when a reply reported its token use.
+// chat replies) after it when a reply reported its token use (a kind of
+// count that no reply reported is left out: ", P prompt tokens").
 //
 // It ends early on a stop signal, or when kSameFailuresToGiveUp records in a
 // row (in record order) failed the same lasting way, after one line on

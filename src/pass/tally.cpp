@@ -4,11 +4,17 @@
 
 namespace {
 
-// ", P prompt + C completion tokens" when a reply reported its token use.
+// ", P prompt + C completion tokens" when a reply reported its token use;
+// ", P prompt tokens" or ", C completion tokens" when no reply reported the
+// other kind.
 std::string TokenUseText(const TokenUse& tokens) {
-  if (!tokens.reported) return "";
-  return ", " + std::to_string(tokens.prompt) + " prompt + " + std::to_string(tokens.completion) +
-         " completion tokens";
+  std::string counts;
+  if (tokens.prompt_reported) counts = std::to_string(tokens.prompt) + " prompt";
+  if (tokens.completion_reported) {
+    if (!counts.empty()) counts += " + ";
+    counts += std::to_string(tokens.completion) + " completion";
+  }
+  return counts.empty() ? "" : ", " + counts + " tokens";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string_view>
 
+#include "net/error_text.h"
 #include "net/http_client.h"
 #include "net/retry.h"
 #include "net/retry_after.h"
@@ -47,6 +48,11 @@ Page PageOf(net::Exchange exchange) {
       page.retry_after = net::ReadRetryAfter(response, std::chrono::system_clock::now());
     }
     page.body = std::move(exchange.response->body);
+    // A body that could not be read to its end fails the fetch like any
+    // other failure: its cause follows the URL.
+    if (exchange.error && !exchange.refused) {
+      exchange.error->text = net::UrlError("Get", response.url, exchange.error->text).text;
+    }
   } else {
     // Nothing came back: the site may be down for a moment. A URL that
     // cannot be sent to fails the same way every time.

@@ -38,8 +38,11 @@ struct Page {
 // (`Get "URL": status 404 Not Found`; its body is read and dropped, so that
 // the connection serves again), and so does one whose Content-Type declares a
 // media type that is no page (`Get "URL": not a page: application/pdf`; its
-// body is not read). A response without a valid Content-Type is read as a
-// page.
+// body is not read), or whose body is in a content coding other than gzip
+// (`Get "URL": unsupported content coding "br"`; not read either). A
+// response without a valid Content-Type is read as a page. A body that
+// cannot be read to its end fails with its cause after the URL as well
+// (`Get "URL": unexpected EOF`).
 // The pass uses StartGetHtml(); this blocking form serves callers that fetch one
 // page at a time.
 Page GetHtml(const std::string& url);

@@ -74,15 +74,20 @@ TEST(BriefReplyTest, CarriesTheTokenCountsTheReplyReported) {
     std::string body;
     uint64_t prompt, completion;
     bool reported;
+    bool prompt_reported = false, completion_reported = false;
   };
   const std::string choices = R"("choices":[{"message":{"content":"b"}}])";
   const Case cases[] = {
       {"both", R"({"usage":{"prompt_tokens":90,"completion_tokens":12},)" + choices + "}", 90, 12,
-       true},
-      {"one", R"({"usage":{"completion_tokens":12.0},)" + choices + "}", 0, 12, true},
+       true, true, true},
+      {"one", R"({"usage":{"completion_tokens":12.0},)" + choices + "}", 0, 12, true, false, true},
       {"none", "{" + choices + "}", 0, 0, false},
       {"no count", R"({"usage":{"prompt_tokens":"90"},)" + choices + "}", 0, 0, false},
-      {"a reply without choices", R"({"usage":{"prompt_tokens":5},"choices":[]})", 5, 0, true},
+      {"a count past the range",
+       R"({"usage":{"prompt_tokens":9223372036854775808,"completion_tokens":-3},)" + choices + "}",
+       0, 0, false},
+      {"a reply without choices", R"({"usage":{"prompt_tokens":5},"choices":[]})", 5, 0, true, true,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -90,15 +95,23 @@ TEST(BriefReplyTest, CarriesTheTokenCountsTheReplyReported) {
     EXPECT_EQ(brief.tokens.prompt, c.prompt);
     EXPECT_EQ(brief.tokens.completion, c.completion);
     EXPECT_EQ(brief.tokens.reported, c.reported);
+    EXPECT_EQ(brief.tokens.prompt_reported, c.prompt_reported);
+    EXPECT_EQ(brief.tokens.completion_reported, c.completion_reported);
   }
   EXPECT_FALSE(QuorbelReply(Answer(503, R"({"error":{"message":"busy"}})")).tokens.reported);
 
   // Sums stop at the largest count rather than wrap.
-  TokenUse sum{UINT64_MAX - 1, 7, true};
+  TokenUse sum{UINT64_MAX - 1, 7, true, true, false};
   sum += TokenUse{5, 8, false};
   EXPECT_EQ(sum.prompt, UINT64_MAX);
   EXPECT_EQ(sum.completion, 15u);
   EXPECT_TRUE(sum.reported);
+  // A kind that some reply reported stays reported.
+  EXPECT_TRUE(sum.prompt_reported);
+  EXPECT_FALSE(sum.completion_reported);
+  sum += TokenUse{0, 1, true, false, true};
+  EXPECT_TRUE(sum.prompt_reported);
+  EXPECT_TRUE(sum.completion_reported);
 }
 
 TEST(BriefRequestTest, TheBoundCutsTheArticleAndKeepsTheInstructionWhole) {

@@ -165,6 +165,85 @@ TEST(SettingsTest, ErrorsNeverShowThePasswordOfTheBaseUrl) {
   }
 }
 
+// A base URL with an "@" after its host reads two ways (a password holding
+// "/" unescaped would move the host); a query or fragment would end up
+// before the request's path. Each stops the start with the reason, the
+// would-be password hidden.
+TEST(SettingsTest, BaseUrlWithAnAtAfterItsHostOrAQueryIsRefused) {
+  struct Case {
+    std::string url, reason, secret;
+  };
+  const Case cases[] = {
+      {"http://bu:Ba@127.0.0.1:1/Tail9@127.0.0.1:2/v1", "percent-encode the password", "Tail9"},
+      {"http://u:123/x@api.example/v1", "percent-encode the password", "123/x"},
+      {"https://api.example/v1@x", "percent-encode the password", ""},
+      {"https://api.example/v1?x=1", "a query (\"?...\") has no place in it", ""},
+      {"https://api.example/v1#part", "a fragment (\"#...\") has no place in it", ""},
+      {"https://u:p@api.example?v1", "a query", "u:p@"},
+  };
+  for (const Case& c : cases) {
+    auto settings = Read({{"OPENAI_BASE_URL", c.url}});
+    ASSERT_FALSE(settings) << c.url;
+    const std::string& text = settings.error().text;
+    EXPECT_EQ(text.rfind("OPENAI_BASE_URL=\"", 0), 0u) << text;
+    EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+    if (!c.secret.empty()) {
+      EXPECT_EQ(text.find(c.secret), std::string::npos) << text;
+    }
+  }
+  for (const char* url : {"https://u:p%2Fw%40x@api.example:8443/v1", "http://[::1]:8080/v1/"}) {
+    auto settings = Read({{"OPENAI_BASE_URL", url}});
+    ASSERT_TRUE(settings) << url << ": " << settings.error().text;
+    EXPECT_EQ(settings->chat.base_url, url);
+  }
+}
+
+// The proxy in effect for each scheme (upper case first, then lower case)
+// is read at start-up, and one that no request could use stops the start,
+// naming the variable, its password hidden.
+TEST(SettingsTest, ProxyValuesThatCannotBeUsedStopTheStart) {
+  struct Case {
+    std::map<std::string, std::string> env;
+    std::string starts, secret;
+  };
+  const Case cases[] = {
+      {{{"HTTP_PROXY", "http://pu:pw/x@proxy.corp:3128"}},
+       "HTTP_PROXY: invalid proxy address \"http://pu:***@proxy.corp:3128\": the URL reads two "
+       "ways; percent-encode the password",
+       "pw/x"},
+      {{{"https_proxy", "pu:pw?x@proxy.corp:3128"}},
+       "https_proxy: invalid proxy address \"pu:***@proxy.corp:3128\": the URL reads two ways; "
+       "percent-encode the password",
+       "pw?x"},
+      {{{"http_proxy", "proxy.corp:3128/@x"}},
+       "http_proxy: invalid proxy address \"proxy.corp:***@x\": the URL reads two ways",
+       "3128/"},
+      {{{"HTTPS_PROXY", "http://proxy host:3128"}},
+       "HTTPS_PROXY: invalid proxy address \"http://proxy host:3128\": ",
+       ""},
+      {{{"HTTP_PROXY", "u:s3cr@t@[::1:3128"}},
+       "HTTP_PROXY: invalid proxy address \"u:***@[::1:3128\": ",
+       "s3cr"},
+  };
+  for (const Case& c : cases) {
+    auto settings = Read(c.env);
+    ASSERT_FALSE(settings) << c.starts;
+    const std::string& text = settings.error().text;
+    EXPECT_EQ(text.rfind(c.starts, 0), 0u) << text;
+    if (!c.secret.empty()) {
+      EXPECT_EQ(text.find(c.secret), std::string::npos) << text;
+    }
+  }
+  // A value not in effect (the upper-case one wins) is not read.
+  auto shadowed =
+      Read({{"HTTP_PROXY", "http://proxy.corp:3128"}, {"http_proxy", "http://u:p/x@other:1"}});
+  ASSERT_TRUE(shadowed) << shadowed.error().text;
+  EXPECT_EQ(shadowed->proxy_environment.at("HTTP_PROXY"), "http://proxy.corp:3128");
+  auto usable = Read({{"HTTPS_PROXY", "socks5://u:p%2Fx@proxy.corp:1080"}, {"NO_PROXY", ".corp"}});
+  ASSERT_TRUE(usable) << usable.error().text;
+  EXPECT_EQ(usable->proxy_environment.at("NO_PROXY"), ".corp");
+}
+
 TEST(SettingsTest, ErrorsNeverShowTheKey) {
   auto settings = Read({{"OPENAI_API_KEY", "sk-secret\nvalue"}});
   ASSERT_FALSE(settings);

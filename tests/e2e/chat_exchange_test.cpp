@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "e2e/job_fixture.h"
+#include "support/gzip.h"
 
 namespace e2e {
 namespace {
@@ -61,10 +62,47 @@ TEST_F(ChatExchangeTest, UnusedMembersOfAnyKindStillGiveABrief) {
             "finish 4  Pending\n");
   EXPECT_TRUE(std::regex_match(
       run.err, std::regex("newsbrief: 4 records: 3 activated, 0 deactivated, 1 left "
-                          "pending, 0 not saved, \\d+\\.\\d s, 9 prompt \\+ 0 "
-                          "completion tokens\n")))
+                          "pending, 0 not saved, \\d+\\.\\d s, 9 prompt tokens\n")))
       << run.err;
   for (int64_t id : {1, 2, 3}) EXPECT_EQ(RowOf(id).status, "Activated") << id;
+  EXPECT_EQ(RowOf(4).status, "Pending");
+}
+
+// A chat reply follows the page's rule on codings: x-gzip and stacked gzip
+// layers are undone; a reply in another coding is never read, whatever its
+// status, and the failure is the service's: the record waits for a later run.
+TEST_F(ChatExchangeTest, RepliesInACodingNotUndoneLeaveTheRecordPending) {
+  const std::string body = R"({"choices":[{"message":{"content":"brief"}}]})";
+  auto coded = [](int status, std::string bytes, std::vector<std::string> codings) {
+    testsupport::HttpReply reply = Reply(std::move(bytes));
+    reply.status = status;
+    for (const std::string& coding : codings) reply.headers.push_back({"Content-Encoding", coding});
+    return reply;
+  };
+  const std::map<std::string, testsupport::HttpReply> replies = {
+      {"x-gzip", coded(200, testsupport::Gzip(body), {"x-gzip"})},
+      {"stacked", coded(200, testsupport::Gzip(testsupport::Gzip(body)), {"gzip", "x-gzip"})},
+      {"br", coded(200, "\x1b\x3f" + body, {"br"})},
+      {"refused", coded(400, R"({"error":{"message":"bad"}})", {"deflate"})},
+  };
+  answer_ = [replies](const std::string& article) {
+    return replies.at(article.substr(0, article.find(' ')));
+  };
+  Insert(1, "", "Pending", LongText("x-gzip "));
+  Insert(2, "", "Pending", LongText("stacked "));
+  Insert(3, "", "Pending", LongText("br "));
+  Insert(4, "", "Pending", LongText("refused "));
+
+  testsupport::ProcessResult run = Run();
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  const std::string post = "ChatCompletion error: Post \"" + ChatUrl() + "/chat/completions\": ";
+  EXPECT_EQ(WithoutSlowEntries(run.out),
+            "finish 1 brief Activated\n"
+            "finish 2 brief Activated\n" +
+                post + "unsupported content coding \"br\"\n" + "finish 3  Pending\n" + post +
+                "unsupported content coding \"deflate\"\n" + "finish 4  Pending\n");
+  EXPECT_EQ(RowOf(3).status, "Pending");
+  EXPECT_EQ(RowOf(3).brief, "");
   EXPECT_EQ(RowOf(4).status, "Pending");
 }
 

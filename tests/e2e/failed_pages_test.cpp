@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "e2e/job_fixture.h"
+#include "support/gzip.h"
 
 namespace e2e {
 namespace {
@@ -173,6 +174,76 @@ TEST_F(FailedPageTest, ErrorStatusesAndBodiesThatAreNoPageGetNoBrief) {
   EXPECT_EQ(chat_requests_.load(), 2);
   // Nothing is tried twice without NEWSBRIEF_FETCH_RETRIES.
   EXPECT_EQ(site().Seen("/busy-503").size(), 1u);
+}
+
+HttpReply Coded(std::string body, std::vector<std::string> codings) {
+  HttpReply reply = HttpReply::Text(200, std::move(body));
+  for (const std::string& coding : codings) reply.headers.push_back({"Content-Encoding", coding});
+  return reply;
+}
+
+// x-gzip is gzip, a stack of gzip layers is undone and identity is none: the
+// page's text is briefed. A body in any other coding is never taken for the
+// page: the fetch fails, unread, and is not tried again. A body that cannot
+// be read to its end fails with its cause after the URL, like every failed
+// fetch.
+TEST_F(FailedPageTest, BodiesInACodingNotUndoneFailTheFetch) {
+  struct Case {
+    std::string path;
+    HttpReply reply;
+    std::string line;  // after `get Html false Get "URL": `; empty: the page is read
+  };
+  const std::string page = ArticlePage("coded");
+  const std::vector<Case> cases = {
+      {"/x-gzip", Coded(testsupport::Gzip(page), {"x-gzip"}), ""},
+      {"/twice", Coded(testsupport::Gzip(testsupport::Gzip(page)), {"gzip, X-Gzip"}), ""},
+      {"/fields", Coded(testsupport::Gzip(testsupport::Gzip(page)), {"gzip", "identity, gzip"}),
+       ""},
+      {"/identity", Coded(page, {"identity"}), ""},
+      {"/br", Coded("\x1b\x3f\x00\xf8" + page, {"br"}), "unsupported content coding \"br\""},
+      {"/deflate", Coded(page, {"deflate"}), "unsupported content coding \"deflate\""},
+      {"/gzip-then-br", Coded(testsupport::Gzip(page), {"gzip", "br"}),
+       "unsupported content coding \"br\""},
+      {"/damaged", Coded(page, {"gzip"}), "gzip: invalid header"},
+      {"/cut", HttpReply::Raw("HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + page),
+       "unexpected EOF"},
+  };
+  int64_t id = 0;
+  for (const Case& c : cases) {
+    site().Set(c.path, {c.reply});
+    ++id;
+    Insert(id, site().Url(c.path), "Pending", "stored " + std::to_string(id));
+  }
+
+  testsupport::ProcessResult run = Run({{"NEWSBRIEF_FETCH_RETRIES", "2"}});
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  std::string expected;
+  id = 0;
+  for (const Case& c : cases) {
+    const std::string n = std::to_string(++id);
+    if (c.line.empty()) {
+      expected += "finish " + n + " brief of [0-9]+ bytes Activated\n";
+    } else {
+      expected += "get Html false Get \"" + Quoted(site().Url(c.path)) + "\": " + Quoted(c.line) +
+                  "\nfinish " + n + "  Deactivated\n";
+    }
+  }
+  const std::string out = WithoutSlowEntries(run.out);
+  EXPECT_TRUE(std::regex_match(out, std::regex(expected))) << out;
+  id = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    Row row = RowOf(++id);
+    if (c.line.empty()) {
+      EXPECT_EQ(row.status, "Activated");
+      EXPECT_EQ(row.content.rfind("coded lorem", 0), 0u) << row.content;
+    } else {
+      EXPECT_EQ(row.status, "Deactivated");
+      EXPECT_EQ(row.content, "stored " + std::to_string(id));
+    }
+    EXPECT_EQ(site().Seen(c.path).size(), 1u);
+  }
+  EXPECT_EQ(chat_requests_.load(), 4);
 }
 
 TEST_F(FailedPageTest, AnUnavailablePageIsFetchedAgainAfterAWait) {

@@ -319,41 +319,123 @@ TEST_F(HostileRepliesTest, UnusableBaseUrlStopsTheStartWithoutThePassword) {
   EXPECT_EQ(RowOf(1).status, "Pending");
 }
 
-// Pages on a host that is not local, so that the fetch goes through the
-// proxy, whose password holds "@", "/", "?" and "#" unencoded. Read by the
-// standard rules, the proxy is 127.1 on port 1, where nothing serves, so no
-// name is looked up; read with the last "@", it is a port of 127.0.0.1 where
-// nothing listens. Either way the password must not show, also when the value
-// cannot be used and is shown in the failure (a port beyond 65535).
-TEST_F(HostileRepliesTest, ProxyPasswordIsHiddenInPageFetchErrors) {
+// A proxy value whose password holds "@", "/", "?" and "#" unencoded. Read
+// by the standard rules, the proxy is 127.1 on port 1; read with the last
+// "@", it is a port of 127.0.0.1. Such a value reads two ways: it stops the
+// start, naming the variable, before any record is touched, and the
+// password does not show.
+TEST_F(HostileRepliesTest, ProxyValueThatReadsTwoWaysStopsTheStartUnshown) {
   const std::string closed = std::to_string(testsupport::FreePort());
   struct Case {
-    std::string proxy, password;
+    std::string variable, proxy, password;
   };
   const Case cases[] = {
-      {"http://u:p@127.1:1/w?rd#x@127.0.0.1:" + closed, "p@127.1:1/w?rd#x"},
-      {"u:p@127.1:1/w?rd#x@127.0.0.1:" + closed, "p@127.1:1/w?rd#x"},
-      {"u:p@127.1:99999/w?rd#x@127.0.0.1:" + closed, "p@127.1:99999/w?rd#x"},
+      {"HTTP_PROXY", "http://u:p@127.1:1/w?rd#x@127.0.0.1:" + closed, "p@127.1:1/w?rd#x"},
+      {"https_proxy", "u:p@127.1:1/w?rd#x@127.0.0.1:" + closed, "p@127.1:1/w?rd#x"},
+      {"HTTPS_PROXY", "u:p@127.1:99999/w?rd#x@127.0.0.1:" + closed, "p@127.1:99999/w?rd#x"},
+      {"http_proxy", "http://u:1234/5678@127.0.0.1:" + closed, "1234/5678"},
   };
+  ASSERT_EQ(db_->Execute("DELETE FROM rental.t_news"), "");
+  Insert(1, "http://news.example/plain", "Pending", "short");
+  Insert(2, "", "Pending", LongText("local"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.proxy);
-    ASSERT_EQ(db_->Execute("DELETE FROM rental.t_news"), "");
-    Insert(1, "http://news.example/plain", "Pending", "short");
-    Insert(2, "https://news.example/tls", "Pending", "short");
-    Insert(3, "", "Pending", LongText("local"));
-    testsupport::ProcessResult run = Run({{"HTTP_PROXY", c.proxy}, {"HTTPS_PROXY", c.proxy}});
-    EXPECT_EQ(run.exit_status, 0) << run.err;
+    testsupport::ProcessResult run = Run({{c.variable, c.proxy}});
+    EXPECT_EQ(run.exit_status, 2) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind("panic: " + c.variable + ": invalid proxy address \"", 0), 0u)
+        << run.err;
+    EXPECT_NE(run.err.find(": the URL reads two ways; percent-encode the password\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find(c.password), std::string::npos) << run.err;
     ExpectNoPieceOf(run, c.password);
     ExpectNoSecretPieces(run);
-    EXPECT_TRUE(
-        std::regex_match(WithoutSlowEntries(run.out),
-                         std::regex("get Html false Get \"http://news\\.example/plain\": [^\n]+\n"
-                                    "finish 1  Deactivated\n"
-                                    "get Html false Get \"https://news\\.example/tls\": [^\n]+\n"
-                                    "finish 2  Deactivated\n"
-                                    "finish 3 brief of \\d+ bytes Activated\n")))
-        << run.out;
   }
+  EXPECT_EQ(RowOf(1).status, "Pending");
+  EXPECT_EQ(RowOf(2).status, "Pending");
+  EXPECT_EQ(chat_requests_.load(), 0);
+}
+
+// A record's url whose password holds "/" unencoded reads two ways: the
+// fetch fails before any connection, and the line shows the url the second
+// way, its would-be password hidden, so no piece of it reaches a host or the
+// output. A port before a later "@" reads as a password of digits too.
+// (Without user information or a port, an "@" later on is an ordinary part
+// of the url: local servers all have a port, so the url test shows that.)
+TEST_F(HostileRepliesTest, RecordUrlThatReadsTwoWaysIsNeverFetched) {
+  std::atomic<int> first_requests{0}, second_requests{0};
+  testsupport::HttpServer first([&](const testsupport::HttpRequest&) {
+    ++first_requests;
+    return testsupport::HttpReply::Text(200, "<body>" + LongText("first") + "</body>");
+  });
+  testsupport::HttpServer second([&](const testsupport::HttpRequest& request) {
+    ++second_requests;
+    return testsupport::HttpReply::Text(
+        200, "<body>" + LongText("second " + request.target) + "</body>");
+  });
+  const std::string a = first.HostPort(), b = second.HostPort();
+  Insert(1, "http://bu:Ba@" + a + "/Tail9@" + b + "/", "Pending", "short");
+  Insert(2, "http://u:123/x@" + b + "/", "Pending", "short");
+  Insert(3, "http://" + a + "/share?to=a@" + b + "/", "Pending", "short");
+  Insert(4, first.Url("/after"), "Pending", "short");
+  testsupport::ProcessResult run = Run();
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(WithoutSlowEntries(run.out),
+            "get Html false Get \"http://bu:***@" + b +
+                "/\": the URL reads two ways; percent-encode the password\n"
+                "finish 1  Deactivated\n"
+                "get Html false Get \"http://u:***@" +
+                b +
+                "/\": the URL reads two ways; percent-encode the password\n"
+                "finish 2  Deactivated\n"
+                "get Html false Get \"http://127.0.0.1:***@" +
+                b +
+                "/\": the URL reads two ways; percent-encode the password\n"
+                "finish 3  Deactivated\n"
+                "finish 4 brief of 410 bytes Activated\n");
+  for (const std::string* output : {&run.out, &run.err}) {
+    for (const std::string& piece : {std::string("Ba@"), std::string("Tail9"), std::string("123/x"),
+                                     first.HostPort() + "/share"}) {
+      EXPECT_EQ(output->find(piece), std::string::npos) << piece << " in " << *output;
+    }
+  }
+  EXPECT_EQ(first_requests.load(), 1);  // record 4 only
+  EXPECT_EQ(second_requests.load(), 0);
+  EXPECT_EQ(RowOf(1).content, "short");
+  EXPECT_EQ(RowOf(4).status, "Activated");
+}
+
+// A base URL with an "@" after its host, or with a query or a fragment,
+// stops the start with the reason; nothing is asked of any service.
+TEST_F(HostileRepliesTest, BaseUrlThatCannotCarryTheRequestsStopsTheStart) {
+  Insert(1, "", "Pending", LongText("untouched"));
+  testsupport::HttpServer other(
+      [](const testsupport::HttpRequest&) { return testsupport::HttpReply::Text(500, ""); });
+  const std::string chat = ChatUrl();  // http://127.0.0.1:PORT/v1
+  const std::string chat_host = chat.substr(7, chat.find('/', 7) - 7);
+  const std::pair<std::string, std::string> cases[] = {
+      {"http://bu:Ba@" + chat_host + "/Tail9@" + other.HostPort() + "/v1",
+       "an \"@\" after the host reads two ways; percent-encode the password"},
+      {"http://u:123/x@" + other.HostPort() + "/v1",
+       "an \"@\" after the host reads two ways; percent-encode the password"},
+      {chat + "?api-version=1", "a query (\"?...\") has no place in it"},
+      {chat + "#x", "a fragment (\"#...\") has no place in it"},
+  };
+  for (const auto& [url, reason] : cases) {
+    SCOPED_TRACE(url);
+    testsupport::ProcessResult run = Run({{"OPENAI_BASE_URL", url}});
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind("panic: OPENAI_BASE_URL=\"", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(reason), std::string::npos) << run.err;
+    for (const char* piece : {"Tail9", "123/x"}) {
+      EXPECT_EQ(run.err.find(piece), std::string::npos) << run.err;
+    }
+  }
+  EXPECT_EQ(chat_requests_.load(), 0);
+  EXPECT_EQ(other.Requests().size(), 0u);
+  EXPECT_EQ(RowOf(1).status, "Pending");
 }
 
 class EscapesTest : public JobTest {

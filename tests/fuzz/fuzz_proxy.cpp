@@ -27,6 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     environment[std::string(line.substr(0, equals))] = std::string(line.substr(equals + 1));
   }
+  // The start-up check and the selector agree: a value the check passes
+  // gives every request a proxy libcurl takes; one it refuses is named.
+  base::MaybeError refused = net::CheckProxyEnvironment(environment);
+  if (refused && refused->text.find(": invalid proxy address ") == std::string::npos) std::abort();
   base::Result<net::UrlParts> parts = net::SplitUrl(url);
   if (!parts) return 0;
   net::ProxySelector selector(environment);
@@ -37,6 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         text != "refusing to use HTTP_PROXY value in CGI environment") {
       std::abort();
     }
+    if (text.starts_with("invalid proxy address ") && !refused) std::abort();
     return 0;
   }
   if (proxy->empty()) return 0;

@@ -1,7 +1,8 @@
 // Fuzzes the redaction of URLs. Any text: the routine only ever puts "***"
 // in place of one piece of it. A URL built from pieces the input gives
 // (scheme, user, password, the rest): exactly the span from the password's
-// ":" to the last "@" is hidden, so the password never shows.
+// ":" to the last "@" is hidden, so the password never shows, also when it
+// is digits that read as a port.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -28,17 +29,6 @@ void CheckShape(std::string_view raw, const std::string& shown) {
   std::abort();
 }
 
-// The digits-only piece before a "/", "?" or "#" reads as a port: such a
-// password is left as it is, by design.
-bool ReadsAsPort(std::string_view password) {
-  size_t end = password.find_first_of("/?#");
-  if (end == std::string_view::npos || end > 5) return false;
-  for (char c : password.substr(0, end)) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -62,7 +52,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view host = rest.substr(second + 1);
   // A user name ends at the first ":", "/", "?" or "#"; a "[" opens a host.
   if (user.find_first_of(":/?#") != std::string_view::npos || user.starts_with('[')) return 0;
-  if (ReadsAsPort(password)) return 0;
 
   std::string raw = std::string(scheme) + std::string(user) + ":" + std::string(password) + "@" +
                     std::string(host);

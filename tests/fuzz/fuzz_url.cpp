@@ -1,11 +1,13 @@
-// Fuzzes URL handling: splitting, parsing a request URL, resolving a
-// Location against it. The input is "BASE\nREFERENCE", or a URL alone.
+// Fuzzes URL handling: splitting, parsing a request URL (one that reads two
+// ways is refused; one that is sent to prints as naming the same host),
+// resolving a Location against it. The input is "BASE\nREFERENCE", or a URL alone.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "base/redact.h"
 #include "net/url.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -24,6 +26,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int port = net::EffectivePort(*parsed);
     if (port < 0 || port > 65535) std::abort();
     (void)net::HostPort(*parsed);
+    // The URL as printed names the host it is sent to: its password hidden,
+    // it reads the same way.
+    base::Result<net::UrlParts> shown = net::SplitUrl(base::RedactUrl(parsed->text));
+    if (shown && !shown->reads_two_ways &&
+        (shown->host != parsed->host || shown->port != parsed->port)) {
+      std::abort();
+    }
+    if (shown && shown->reads_two_ways) std::abort();
     base::Result<std::string> resolved = net::ResolveReference(parsed->text, reference);
     if (resolved) (void)net::ParseRequestUrl(*resolved, "Get");
   } else if (parsed.error().text.empty()) {

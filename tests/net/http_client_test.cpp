@@ -37,7 +37,7 @@ class HttpClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetLimitsForTesting(TestLimits());
-    SetProxyEnvironmentForTesting({});
+    UseProxyEnvironment({});
   }
 };
 
@@ -119,43 +119,46 @@ TEST_F(HttpClientTest, PasswordsNeverShowInErrorsWhateverTheUrlHolds) {
   std::string site = "http://news.localhost:" + refused.substr(refused.find(':') + 1) + "/";
   const Case cases[] = {
       {"GET",
-       "http://user:pa/ss.word@" + refused + "/x",
+       "http://user:pa/ss.w0rd@" + refused + "/x",
        {},
-       "pa/ss.word",
-       "parse \"http://user:***@" + refused + "/x\": "},
+       "pa/ss.w0rd",
+       "Get \"http://user:***@" + refused +
+           "/x\": the URL reads two ways; percent-encode the "
+           "password"},
       {"POST",
-       "http://user:pa?ss.word@" + refused + "/v1/chat/completions",
+       "http://user:pa?ss.w0rd@" + refused + "/v1/chat/completions",
        {},
-       "pa?ss.word",
-       "parse \"http://user:***@" + refused + "/v1/chat/completions\": "},
+       "pa?ss.w0rd",
+       "Post \"http://user:***@" + refused +
+           "/v1/chat/completions\": the URL reads two ways; percent-encode the password"},
       {"GET",
-       "http://user:pa@ss.word@" + refused + "/x",
+       "http://user:pa@ss.w0rd@" + refused + "/x",
        {},
-       "pa@ss.word",
+       "pa@ss.w0rd",
        "Get \"http://user:***@" + refused + "/x\": "},
       {"POST",
-       "http://user:pa%2Fss.word@" + refused + "/v1",
+       "http://user:pa%2Fss.w0rd@" + refused + "/v1",
        {},
-       "pa%2Fss.word",
+       "pa%2Fss.w0rd",
        "Post \"http://user:***@" + refused + "/v1\": "},
       {"GET",
        site,
-       {{"HTTP_PROXY", "http://pu:pr/oxy.pass@proxy host:3128"}},
-       "pr/oxy.pass",
+       {{"HTTP_PROXY", "http://pu:pr/oxy.pa55@proxy host:3128"}},
+       "pr/oxy.pa55",
        "Get \"" + site + "\": invalid proxy address \"http://pu:***@proxy host:3128\": "},
       {"GET",
        site,
-       {{"HTTP_PROXY", "pu:pr?oxy#pass@[::1:3128"}},
-       "pr?oxy#pass",
+       {{"HTTP_PROXY", "pu:pr?oxy#pa55@[::1:3128"}},
+       "pr?oxy#pa55",
        "Get \"" + site + "\": invalid proxy address \"pu:***@[::1:3128\": "},
       {"GET",
        site,
-       {{"HTTP_PROXY", "http://pu:pr@oxy.pass@" + refused}},
-       "pr@oxy.pass",
+       {{"HTTP_PROXY", "http://pu:pr@oxy.pa55@" + refused}},
+       "pr@oxy.pa55",
        "Get \"" + site + "\": "},
   };
   for (const Case& c : cases) {
-    SetProxyEnvironmentForTesting(c.proxy);
+    UseProxyEnvironment(c.proxy);
     Request request;
     request.method = c.method;
     request.url = c.url;
@@ -282,10 +285,91 @@ TEST_F(HttpClientTest, DecodesGzipInAnyCaseAndDropsItsFields) {
   EXPECT_EQ(empty.response->body, "");
   EXPECT_FALSE(empty.error) << ErrorText(empty);
 
+  // Another coding is never taken for the body: the send fails, the body
+  // unread, the fields kept.
   Exchange other = Get(server.Url("/br"));
-  EXPECT_EQ(other.response->body, "raw-br-bytes");
+  ASSERT_TRUE(other.response);
+  EXPECT_TRUE(other.refused);
+  EXPECT_EQ(other.response->body, "");
+  EXPECT_EQ(ErrorText(other),
+            "Get \"" + server.Url("/br") + "\": unsupported content coding \"br\"");
   EXPECT_EQ(other.response->Field("Content-Encoding"), "br");
   EXPECT_EQ(other.response->Field("Content-Length"), "12");
+}
+
+// x-gzip is gzip; every gzip layer that the fields list (in one field or
+// several) is undone, identity is none; any other coding, alone or in a
+// stack, fails the send with the body unread, and so do more layers than
+// the client undoes.
+TEST_F(HttpClientTest, UndoesStackedGzipLayersAndRefusesEveryOtherCoding) {
+  const std::string page = "<p>" + std::string(70000, 'n') + "</p>";
+  using Fields = std::vector<std::pair<std::string, std::string>>;
+  struct Case {
+    Fields fields;
+    int layers;           // gzip layers put on the page
+    std::string refusal;  // the cause; empty: the page arrives decoded
+  };
+  const std::vector<Case> cases = {
+      {{{"Content-Encoding", "x-gzip"}}, 1, ""},
+      {{{"Content-Encoding", "X-GZIP"}}, 1, ""},
+      {{{"Content-Encoding", "gzip, gzip"}}, 2, ""},
+      {{{"Content-Encoding", "x-gzip"}, {"Content-Encoding", "gzip"}}, 2, ""},
+      {{{"Content-Encoding", "gzip,identity, ,x-gzip,gzip"}}, 3, ""},
+      {{{"Content-Encoding", "identity"}}, 0, ""},
+      {{{"Content-Encoding", "gzip, gzip, gzip, gzip, gzip, gzip, gzip, gzip"}}, 8, ""},
+      {{{"Content-Encoding", "br"}}, 0, "unsupported content coding \"br\""},
+      {{{"Content-Encoding", "deflate"}}, 1, "unsupported content coding \"deflate\""},
+      {{{"Content-Encoding", "gzip, br"}}, 1, "unsupported content coding \"br\""},
+      {{{"Content-Encoding", "gzip"}, {"Content-Encoding", "zstd"}},
+       1,
+       "unsupported content coding \"zstd\""},
+      {{{"Content-Encoding", "compress"}}, 0, "unsupported content coding \"compress\""},
+      {{{"Content-Encoding", "gzip;q=1"}}, 1, "unsupported content coding \"gzip;q=1\""},
+      {{{"Content-Encoding", "gzip,gzip,gzip,gzip,gzip,gzip,gzip,gzip,gzip"}},
+       9,
+       "content coded more than 8 times"},
+  };
+  size_t at = 0;
+  HttpServer server([&](const HttpRequest& request) {
+    const Case& c = cases.at(std::stoul(request.target.substr(1)));
+    std::string body = page;
+    for (int i = 0; i < c.layers; ++i) body = testsupport::Gzip(body);
+    HttpReply reply = HttpReply::Text(200, body);
+    for (const auto& [name, value] : c.fields) reply.headers.push_back({name, value});
+    return reply;
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fields.front().second);
+    const std::string url = server.Url(std::string("/").append(std::to_string(at++)));
+    Exchange exchange = Get(url);
+    ASSERT_TRUE(exchange.response) << ErrorText(exchange);
+    if (c.refusal.empty()) {
+      EXPECT_FALSE(exchange.error) << ErrorText(exchange);
+      EXPECT_EQ(exchange.response->body, page);
+      EXPECT_EQ(exchange.response->Field("Content-Encoding").has_value(), c.layers == 0);
+    } else {
+      EXPECT_TRUE(exchange.refused);
+      EXPECT_EQ(ErrorText(exchange), "Get \"" + url + "\": " + c.refusal);
+      EXPECT_EQ(exchange.response->body, "");
+    }
+  }
+}
+
+// A stack of layers whose inner one is cut short or damaged is a read error
+// like a damaged single layer.
+TEST_F(HttpClientTest, ADamagedInnerLayerIsAReadError) {
+  const std::string inner = testsupport::Gzip(std::string(30000, 'z'));
+  const std::string cut = testsupport::Gzip(inner.substr(0, inner.size() - 9));
+  std::string garbled = inner;
+  garbled[0] = 'X';
+  HttpServer server([&](const HttpRequest& request) {
+    HttpReply reply =
+        HttpReply::Text(200, request.target == "/cut" ? cut : testsupport::Gzip(garbled));
+    reply.headers.push_back({"Content-Encoding", "gzip, gzip"});
+    return reply;
+  });
+  EXPECT_EQ(ErrorText(Get(server.Url("/cut"))), "unexpected EOF");
+  EXPECT_EQ(ErrorText(Get(server.Url("/garbled"))), "gzip: invalid header");
 }
 
 TEST_F(HttpClientTest, DamagedGzipIsAReadErrorWithTheBytesReadSoFar) {
@@ -633,7 +717,7 @@ TEST_F(HttpClientTest, ProxyFromTheEnvironmentGetsAbsoluteTargetsAndCredentials)
   HttpServer proxy([](const HttpRequest&) { return HttpReply::Text(200, "via proxy"); });
   std::string url = "http://news.localhost:" + std::to_string(site.port()) + "/a?b=c";
 
-  SetProxyEnvironmentForTesting({{"HTTP_PROXY", "http://pu:pp@" + proxy.HostPort()}});
+  UseProxyEnvironment({{"HTTP_PROXY", "http://pu:pp@" + proxy.HostPort()}});
   Exchange proxied = Get(url);
   ASSERT_TRUE(proxied.response) << ErrorText(proxied);
   EXPECT_EQ(proxied.response->body, "via proxy");
@@ -643,10 +727,9 @@ TEST_F(HttpClientTest, ProxyFromTheEnvironmentGetsAbsoluteTargetsAndCredentials)
   EXPECT_FALSE(proxy.Requests()[0].Header("Proxy-Connection"));
 
   // The exception list and the local machine bypass it.
-  SetProxyEnvironmentForTesting(
-      {{"http_proxy", proxy.Url("/")}, {"NO_PROXY", "example.org, .localhost"}});
+  UseProxyEnvironment({{"http_proxy", proxy.Url("/")}, {"NO_PROXY", "example.org, .localhost"}});
   EXPECT_EQ(Get(url).response->body, "direct");
-  SetProxyEnvironmentForTesting({{"HTTP_PROXY", proxy.Url("/")}});
+  UseProxyEnvironment({{"HTTP_PROXY", proxy.Url("/")}});
   EXPECT_EQ(Get(site.Url("/")).response->body, "direct");
   EXPECT_EQ(proxy.Requests().size(), 1u);
 }
@@ -656,8 +739,7 @@ TEST_F(HttpClientTest, Socks5ProxyResolvesTheNameAndGetsTheCredentials) {
     return HttpReply::Text(200, "through socks for " + request.target);
   });
   nettest::Socks5Proxy proxy;
-  SetProxyEnvironmentForTesting(
-      {{"HTTP_PROXY", "socks5://su:sp@127.0.0.1:" + std::to_string(proxy.port())}});
+  UseProxyEnvironment({{"HTTP_PROXY", "socks5://su:sp@127.0.0.1:" + std::to_string(proxy.port())}});
   // Only the proxy can make sense of this name; it leads every name to 127.0.0.1.
   std::string url = "http://news.invalid:" + std::to_string(site.port()) + "/story";
   Exchange exchange = Get(url);
@@ -672,13 +754,13 @@ TEST_F(HttpClientTest, Socks5ProxyResolvesTheNameAndGetsTheCredentials) {
 
 TEST_F(HttpClientTest, ProxyThatCannotBeUsedFailsTheRequest) {
   std::string url = "http://news.localhost:1/";
-  SetProxyEnvironmentForTesting({{"HTTP_PROXY", "proxy host:3128"}});
+  UseProxyEnvironment({{"HTTP_PROXY", "proxy host:3128"}});
   EXPECT_EQ(ErrorText(Get(url)), "Get \"" + url +
                                      "\": invalid proxy address \"proxy host:3128\": parse "
                                      "\"http://proxy host:3128\": invalid character \" \" in "
                                      "host name");
 
-  SetProxyEnvironmentForTesting({{"HTTP_PROXY", "http://127.0.0.1:1"}, {"REQUEST_METHOD", "GET"}});
+  UseProxyEnvironment({{"HTTP_PROXY", "http://127.0.0.1:1"}, {"REQUEST_METHOD", "GET"}});
   EXPECT_EQ(ErrorText(Get(url)),
             "Get \"" + url + "\": refusing to use HTTP_PROXY value in CGI environment");
 }
@@ -743,6 +825,31 @@ TEST_F(HttpClientTest, HeaderBlockOverLibcurlsOwnCapFailsAsTooLarge) {
   std::string prefix =
       "Get \"" + server.Url("/") + "\": net/http: server response headers exceeded";
   EXPECT_EQ(ErrorText(exchange).rfind(prefix, 0), 0u) << ErrorText(exchange);
+}
+
+// One line of the header block over 100 KiB (libcurl's cap on a line) has
+// its own cause, whichever line it is; one just under the cap is read.
+TEST_F(HttpClientTest, HeaderLineOverTheLineCapHasItsOwnCause) {
+  SetLimitsForTesting(Limits{});
+  HttpServer server([](const HttpRequest& request) {
+    if (request.target == "/status") {
+      return HttpReply::Raw("HTTP/1.1 200 " + std::string(110 << 10, 'K') + "\r\n\r\n");
+    }
+    HttpReply reply = HttpReply::Text(200, "ok");
+    const size_t value = request.target == "/under" ? (100 << 10) - 100 : (100 << 10) + 1;
+    reply.headers.push_back({"X-Big", std::string(value, 'v')});
+    return reply;
+  });
+  for (const char* path : {"/over", "/status"}) {
+    Exchange exchange = Get(server.Url(path));
+    EXPECT_FALSE(exchange.response) << path;
+    EXPECT_EQ(ErrorText(exchange),
+              "Get \"" + server.Url(path) + "\": response header line over 100 KiB");
+  }
+  Exchange under = Get(server.Url("/under"));
+  ASSERT_TRUE(under.response) << ErrorText(under);
+  EXPECT_FALSE(under.error);
+  EXPECT_EQ(under.response->Field("X-Big")->size(), (100u << 10) - 100);
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ class HttpsTest : public ::testing::Test {
     limits.connect = 400ms;
     limits.tls_handshake = 400ms;
     SetLimitsForTesting(limits);
-    SetProxyEnvironmentForTesting({});
+    UseProxyEnvironment({});
     ::setenv("SSL_CERT_FILE", site_->authority_file().c_str(), 1);
     ::unsetenv("SSL_CERT_DIR");
   }
@@ -198,7 +198,7 @@ TEST_F(HttpsTest, HttpsGoesThroughAConnectTunnelUnlessExcepted) {
     if (request.method == "CONNECT") return HttpReply::Tunnel(site_port);
     return HttpReply::Text(400, "only tunnels");
   });
-  SetProxyEnvironmentForTesting(
+  UseProxyEnvironment(
       {{"HTTPS_PROXY", "http://pu:pp@" + proxy.HostPort()}, {"HTTP_PROXY", "http://127.0.0.1:1"}});
   Exchange tunnelled = Get(site_->Url("/echo"), {{"Authorization", "Bearer site-secret"}});
   EXPECT_EQ(Echoed(Body(tunnelled), "proto"), "HTTP/2.0");
@@ -209,7 +209,7 @@ TEST_F(HttpsTest, HttpsGoesThroughAConnectTunnelUnlessExcepted) {
   EXPECT_EQ(connect.Header("Proxy-Authorization"), "Basic cHU6cHA=");
   EXPECT_FALSE(connect.Header("Authorization"));  // the site's fields stay inside the tunnel
 
-  SetProxyEnvironmentForTesting({{"HTTPS_PROXY", proxy.Url("/")}, {"no_proxy", "site.localhost"}});
+  UseProxyEnvironment({{"HTTPS_PROXY", proxy.Url("/")}, {"no_proxy", "site.localhost"}});
   EXPECT_EQ(Echoed(Body(Get(site_->Url("/echo"))), "proto"), "HTTP/2.0");
   EXPECT_EQ(proxy.Requests().size(), 1u);
 }

@@ -93,7 +93,7 @@ class SendsTest : public ::testing::Test {
     limits.connect = 400ms;
     limits.tls_handshake = 400ms;
     SetLimitsForTesting(limits);
-    SetProxyEnvironmentForTesting({});
+    UseProxyEnvironment({});
   }
   void TearDown() override {
     // Nothing of one test runs on into the next.

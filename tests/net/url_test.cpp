@@ -76,12 +76,48 @@ TEST(ParseRequestUrlTest, HostFieldKeepsThePortAsWrittenAndDropsAnEmptyOne) {
   EXPECT_EQ(ParseRequestUrl("HTTPS://h/", "Get")->scheme, "https");
   EXPECT_EQ(ParseRequestUrl("http://u:p%3Aw@h/", "Get")->password, "p:w");
   // The last "@" of the authority ends the user information.
-  base::Result<UrlParts> ats = ParseRequestUrl("http://me@corp:p@ss@h:81/x@y", "Get");
+  base::Result<UrlParts> ats = ParseRequestUrl("http://me@corp:p@ss@h:81/x?y", "Get");
   ASSERT_TRUE(ats) << ats.error().text;
   EXPECT_EQ(ats->user, "me@corp");
   EXPECT_EQ(ats->password, "p@ss");
   EXPECT_EQ(ats->authority, "h:81");
-  EXPECT_EQ(ats->curl_url, "http://h:81/x@y");
+  EXPECT_EQ(ats->curl_url, "http://h:81/x?y");
+}
+
+// With user information or a ":" in the authority, an "@" after it makes a
+// second reading, in which a password holding "/", "?" or "#" unescaped ends
+// there and the host follows it: nothing is sent, and the URL is shown the
+// second way, its would-be password hidden. Without either it is a URL like
+// any other.
+TEST(ParseRequestUrlTest, RefusesAUrlThatReadsTwoWays) {
+  const std::pair<std::string, std::string> refused[] = {
+      {"http://bu:Ba@127.0.0.1:1/Tail9@127.0.0.1:2/v1", "http://bu:***@127.0.0.1:2/v1"},
+      {"http://u:123/x@host/", "http://u:***@host/"},
+      {"https://u:p?w#d@host/", "https://u:***@host/"},
+      {"http://u@host/a@b", "http://u@host/a@b"},
+      {"http://me@corp:p@ss@h:81/x@y", "http://me@corp:***@y"},
+      {"http://site:8080/share?to=a@b.example", "http://site:***@b.example"},
+      {"http://[::1]:8080/#@x", "http://[::1]:***@x"},
+      {"HTTP://U:P@H/@", "HTTP://U:***@"},
+  };
+  for (const auto& [url, shown] : refused) {
+    base::Result<UrlParts> parts = ParseRequestUrl(url, "Get");
+    ASSERT_FALSE(parts) << url;
+    EXPECT_EQ(parts.error().text,
+              "Get \"" + shown + "\": the URL reads two ways; percent-encode the password");
+  }
+  const std::pair<std::string, std::string> ordinary[] = {
+      {"http://news.example/share?to=a@b.example", "news.example"},
+      {"https://medium.example/@writer/story", "medium.example"},
+      {"http://[::1]/a@b", "::1"},
+      {"http://u:p@host/x?y#z", "host"},
+      {"http://u:p%2Fx%40y@host/", "host"},
+  };
+  for (const auto& [url, host] : ordinary) {
+    base::Result<UrlParts> parts = ParseRequestUrl(url, "Get");
+    ASSERT_TRUE(parts) << url << ": " << parts.error().text;
+    EXPECT_EQ(parts->host, host) << url;
+  }
 }
 
 TEST(ParseRequestUrlTest, TheUrlIsSentAsGiven) {

@@ -193,7 +193,7 @@ TEST(GetHtmlTest, FailuresCarryTheirText) {
   Page cut = GetHtml(server.Url("/"));
   EXPECT_EQ(cut.body, "<html>cut");
   ASSERT_TRUE(cut.error);
-  EXPECT_EQ(cut.error->text, "unexpected EOF");
+  EXPECT_EQ(cut.error->text, "Get \"" + server.Url("/") + "\": unexpected EOF");
 
   const std::pair<std::string, std::string> cases[] = {
       {"", "Get \"\": unsupported protocol scheme \"\""},
