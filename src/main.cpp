@@ -4,7 +4,11 @@
 // records and exits with status 0, whatever became of the records. A
 // start-up failure (unusable settings, a database that cannot be opened) ends
 // it early, with "panic: " on standard error and status 2; a stop signal
-// during the pass ends it with 128 + the signal's number.
+// during the pass ends it with 128 + the signal's number. With
+// NEWSBRIEF_METRICS_FILE set, a run leaves its metrics there as it ends.
+// --check tests the set-up instead (status 0 or 1); --dry-run makes the pass
+// up to the chat requests and writes nothing.
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <optional>
@@ -20,11 +24,16 @@
 #include "db/db.h"
 #include "net/client_settings.h"
 #include "openai/retry.h"
+#include "ops/check.h"
+#include "ops/metrics.h"
+#include "ops/run.h"
 #include "page_text/page_text.h"
 #include "pass/pass.h"
 #include "util/get_html.h"
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 [[noreturn]] void Panic(const std::string& text, std::string_view where) {
   base::WriteStderr("panic: " + text + "\n\n" + std::string(where) + "\n");
@@ -34,16 +43,31 @@ namespace {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const Clock::time_point started = Clock::now();
   // --help, --version and usage errors end here, before any setting is read.
-  if (std::optional<int> status = HandleJobCommandLine(argc, argv)) return *status;
+  JobMode mode = JobMode::kRun;
+  if (std::optional<int> status = HandleJobCommandLine(argc, argv, mode)) return *status;
 
   // Output may go to a pipe that closes early; a failed write is ignored
   // rather than ending the run.
   std::signal(SIGPIPE, SIG_IGN);
 
   base::Result<Settings> settings = ReadSettings(std::getenv);
+  base::Result<std::optional<std::string>> metrics_file = ops::ReadMetricsFile(std::getenv);
+  if (settings && !metrics_file) settings = metrics_file.error();
+  if (mode == JobMode::kCheck) {
+    if (!settings) {
+      // The check's own line, not a panic: it goes on standard output.
+      base::WriteStdout("check settings: FAIL " + settings.error().text + "\n");
+      return 2;
+    }
+    return ops::RunCheck(*settings);
+  }
   if (!settings) Panic(settings.error().text, "start-up: reading the settings");
+  // Only a real run leaves metrics.
+  if (mode != JobMode::kRun) metrics_file = std::optional<std::string>();
   if (base::MaybeError error = db::Open(settings->database)) {
+    ops::WriteRunMetrics(*metrics_file, ops::MetricsOfRun(nullptr, 2, Clock::now() - started));
     Panic(error->text, "start-up: opening the database");
   }
   net::UseProxyEnvironment(settings->proxy_environment);
@@ -59,9 +83,13 @@ int main(int argc, char** argv) {
   pass.fetch_retry_wait = util::FetchRetryWait;
   pass.jitter_seed = std::random_device{}();
   pass.trace = settings->trace;
+  pass.dry_run = mode == JobMode::kDryRun;
   // From here on a stop signal ends the pass gracefully: what is finished
   // is saved, and the status says which signal it was.
   base::CatchStopSignals();
-  if (const int signal = loopMaxId(pass); signal != 0) return 128 + signal;
-  return 0;
+  PassReport report;
+  const int signal = loopMaxId(pass, &report);
+  const int status = signal != 0 ? 128 + signal : 0;
+  ops::WriteRunMetrics(*metrics_file, ops::MetricsOfRun(&report, status, Clock::now() - started));
+  return status;
 }

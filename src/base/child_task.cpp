@@ -40,7 +40,9 @@ constexpr size_t kMaxThrownText = 200;
 
 // The caller's address-space size in bytes, from /proc/self/statm; 0 when it
 // cannot be read.
-size_t AddressSpaceBytes() {
+// Reads only with calls that are safe between fork() and exec in a process
+// that had other threads, so the child can take its own measure.
+size_t AddressSpaceBytes(size_t page_size) {
   int fd = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
   if (fd < 0) return 0;
   char text[128];
@@ -51,7 +53,7 @@ size_t AddressSpaceBytes() {
   for (ssize_t i = 0; i < n && text[i] >= '0' && text[i] <= '9'; ++i) {
     pages = pages * 10 + static_cast<size_t>(text[i] - '0');
   }
-  return pages * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  return pages * page_size;
 }
 
 // Lowers a limit to `value` (never above the hard limit already in force).
@@ -83,7 +85,7 @@ bool WriteAll(int fd, const char* data, size_t size) {
 
 // The child's whole life: limits, the work, its bytes into `out`, _exit().
 [[noreturn]] void RunChild(const std::function<std::string()>& work, const ChildLimits& limits,
-                           int out, size_t address_space, pid_t parent) {
+                           int out, size_t page_size, pid_t parent) {
   // Dies with the caller, so that no child outlives a killed job. (The
   // signal comes when the thread that forked ends: fork from a thread that
   // outlives its tasks.)
@@ -103,6 +105,10 @@ bool WriteAll(int fd, const char* data, size_t size) {
   signal(SIGINT, SIG_IGN);
 
   LowerLimit(RLIMIT_CORE, 0, 0);  // a crash writes no core of the caller's memory
+  // Measured here, not before the fork: the caller's other threads may map
+  // memory (a new malloc arena reserves 64 MiB) in between, and the child
+  // would then start over its limit.
+  const size_t address_space = AddressSpaceBytes(page_size);
   // AddressSanitizer reserves terabytes of address space up front and may
   // treat a failed mapping as fatal, so an address-space limit means nothing
   // there.
@@ -156,7 +162,7 @@ Result<std::unique_ptr<ChildTask>> ChildTask::Start(const std::function<std::str
   // Made first, so that nothing between the fork and the task owning the
   // child can fail.
   std::unique_ptr<ChildTask> task(new ChildTask());
-  const size_t address_space = AddressSpaceBytes();
+  const auto page_size = static_cast<size_t>(sysconf(_SC_PAGESIZE));
   int pipe_fds[2];
   if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
     const int error = errno;
@@ -176,7 +182,7 @@ Result<std::unique_ptr<ChildTask>> ChildTask::Start(const std::function<std::str
   }
   if (pid == 0) {
     close(pipe_fds[0]);
-    RunChild(work, limits, pipe_fds[1], address_space, parent);
+    RunChild(work, limits, pipe_fds[1], page_size, parent);
   }
   close(pipe_fds[1]);
   fcntl(pipe_fds[0], F_SETFL, fcntl(pipe_fds[0], F_GETFL) | O_NONBLOCK);

@@ -52,6 +52,11 @@ net::Request QuorbelRequest(const std::string& content) {
   return MakeClient().BuildRequest(request);
 }
 
+size_t QuorbelInputBytes(const std::string& content) {
+  if (g_settings.max_input_bytes == 0) return content.size();
+  return base::CutText(content, g_settings.max_input_bytes).size();
+}
+
 BriefOutcome QuorbelReply(net::Exchange exchange) {
   // An answer that began but did not arrive whole may have been acted on.
   const bool cut_short = exchange.answer_started && (!exchange.response || exchange.error);

@@ -64,6 +64,9 @@ inline bool LeavesRecordPending(const openai::ChatFailure& failure) {
 // any), for a caller that drives the send itself (net::StartSend). Its bound
 // is the configured timeout.
 net::Request QuorbelRequest(const std::string& content);
+// How many bytes of `content` the request for its summary carries, after the
+// configured bound.
+size_t QuorbelInputBytes(const std::string& content);
 // Reads the outcome of sending QuorbelRequest()'s request. A failure after
 // some bytes of the answer came, but not all, is never one to send again.
 BriefOutcome QuorbelReply(net::Exchange exchange);

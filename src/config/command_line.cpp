@@ -6,7 +6,7 @@
 namespace {
 
 constexpr std::string_view kJobHelp =
-    "usage: newsbrief [--help | --version]\n"
+    "usage: newsbrief [--check | --dry-run | --help | --version]\n"
     "\n"
     "Writes short Chinese summaries (briefs) of news articles: takes up to 100\n"
     "records of t_news whose status is Pending, gets each article's text (stored,\n"
@@ -17,6 +17,10 @@ constexpr std::string_view kJobHelp =
     "(NEWSBRIEF_DB_HOST, NEWSBRIEF_DB_PASSWORD, OPENAI_API_KEY, ...), listed with\n"
     "their defaults in newsbrief(1).\n"
     "\n"
+    "  --check    test the settings, the database, the table, the privileges and\n"
+    "             the chat service without changing anything; exit 1 if one fails\n"
+    "  --dry-run  run up to the chat requests: print the bytes each record would\n"
+    "             send, send no chat request and write no row\n"
     "  --help     show this text and exit\n"
     "  --version  show the version and exit\n";
 
@@ -70,12 +74,21 @@ std::string VersionLine(const char* program) {
   return std::string(program) + " " NEWSBRIEF_VERSION "\n";
 }
 
-std::optional<int> HandleJobCommandLine(int argc, char** argv) {
+std::optional<int> HandleJobCommandLine(int argc, char** argv, JobMode& mode) {
+  mode = JobMode::kRun;
   if (argc <= 1) return std::nullopt;
   const std::string_view first = argv[1];
   if (argc == 2 && first == "--help") return Show(kJobHelp);
   if (argc == 2 && first == "--version") return Show(VersionLine("newsbrief"));
-  if (first == "--help" || first == "--version") {
+  if (argc == 2 && first == "--check") {
+    mode = JobMode::kCheck;
+    return std::nullopt;
+  }
+  if (argc == 2 && first == "--dry-run") {
+    mode = JobMode::kDryRun;
+    return std::nullopt;
+  }
+  if (first == "--help" || first == "--version" || first == "--check" || first == "--dry-run") {
     return UsageError("newsbrief", "unexpected argument", argv[2]);
   }
   return UsageError("newsbrief", "unknown argument", first);

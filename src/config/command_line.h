@@ -1,8 +1,9 @@
 // The command lines of newsbrief and newsbrief-text.
 //
-// newsbrief takes its settings from the environment only; its command line
-// knows just --help and --version, which print on standard output and end the
-// program before anything is read or connected. Any other argument is a usage
+// newsbrief takes its settings from the environment only. Its command line
+// takes at most one option: --help and --version print on standard output and
+// end the program before anything is read or connected; --check and --dry-run
+// say what the job is to do. Any other argument, or a second one, is a usage
 // error (status 2), also before anything is touched.
 #ifndef NEWSBRIEF_CONFIG_COMMAND_LINE_H_
 #define NEWSBRIEF_CONFIG_COMMAND_LINE_H_
@@ -18,10 +19,17 @@ inline constexpr int kUsageStatus = 2;
 // The version that --version prints, as "newsbrief 1.1.0".
 std::string VersionLine(const char* program);
 
-// Handles the job's command line. Nothing when the job is to run; otherwise
-// the status to exit with, after the help, the version or a usage error has
-// been written.
-std::optional<int> HandleJobCommandLine(int argc, char** argv);
+// What newsbrief is to do.
+enum class JobMode {
+  kRun,     // a pass over the pending records
+  kCheck,   // --check: test the set-up, change nothing
+  kDryRun,  // --dry-run: a pass up to the chat requests, sending and writing nothing
+};
+
+// Handles the job's command line. Nothing when the job is to go on, in the
+// mode set in `mode`; otherwise the status to exit with, after the help, the
+// version or a usage error has been written.
+std::optional<int> HandleJobCommandLine(int argc, char** argv, JobMode& mode);
 
 // What newsbrief-text is to do.
 struct TextCommand {

@@ -16,6 +16,7 @@
 #include "base/time_left.h"
 #include "db/db.h"
 #include "model/t_news.h"
+#include "pass/counting_steps.h"
 #include "pass/record_run.h"
 #include "pass/same_failures.h"
 #include "pass/tally.h"
@@ -57,7 +58,8 @@ class Pass {
     // logged it, and whatever rows it delivered form the batch.
     for (model::TNew& record :
          steps.SelectPending(kBatchSize, std::source_location::current()).records) {
-      runs_.push_back(std::make_unique<RecordRun>(std::move(record), settings.trace));
+      runs_.push_back(
+          std::make_unique<RecordRun>(std::move(record), settings.trace, settings.dry_run));
     }
     tally_.records = runs_.size();
     if (!runs_.empty()) runs_.front()->ReleaseOutput();
@@ -92,6 +94,12 @@ class Pass {
   // beside the steps in flight.
   void SaveHeadWhenReady() {
     if (saving_ || head_saved_ || saved_count_ == started_count_ || !runs_[saved_count_]->ready()) {
+      return;
+    }
+    if (shared_.settings.dry_run) {
+      // Nothing is written: the record only counts.
+      tally_.CountDry(*runs_[saved_count_]);
+      head_saved_ = true;
       return;
     }
     saving_ = true;
@@ -157,13 +165,29 @@ class Pass {
       if (!runs_[i]->ready()) continue;
       runs_[i]->ReleaseOutput();
       tally_.tokens += runs_[i]->tokens();
+      if (shared_.settings.dry_run) {
+        tally_.CountDry(*runs_[i]);
+        continue;
+      }
       tally_.count(Saves(*runs_[i]));
     }
   }
 
-  // Prints the summary line; returns the stop signal, 0 when none came.
-  int End() {
-    base::WriteStderr(SummaryLine(tally_, steps_.now() - started_at_));
+  // Prints the summary line and fills `report` when given; returns the stop
+  // signal, 0 when none came.
+  int End(PassReport* report) {
+    const Clock::duration took = steps_.now() - started_at_;
+    base::WriteStderr(SummaryLine(tally_, took, shared_.settings.dry_run));
+    if (report != nullptr) {
+      report->records = tally_.records;
+      report->activated = tally_.activated;
+      report->deactivated = tally_.deactivated;
+      report->pending = tally_.pending;
+      report->not_saved = tally_.not_saved;
+      report->not_finished = tally_.NotFinished();
+      report->tokens = tally_.tokens;
+      report->took = took;
+    }
     // A stop that came while the finished records were being saved still
     // says how the job ended.
     return stop_signal_ != 0 ? stop_signal_ : steps_.StopSignal();
@@ -197,7 +221,8 @@ class Pass {
 
 }  // namespace
 
-int loopMaxId(PassSteps& steps, const PassSettings& settings) {
+int loopMaxId(PassSteps& real_steps, const PassSettings& settings, PassReport* report) {
+  CountingSteps steps(real_steps);
   Pass pass(steps, settings);
   while (!pass.AllSaved() && !pass.StopAsked()) {
     pass.StartWhileSlotsFree();
@@ -210,5 +235,10 @@ int loopMaxId(PassSteps& steps, const PassSettings& settings) {
     pass.Wait();
   }
   pass.SaveWhatIsFinished();
-  return pass.End();
+  const int signal = pass.End(report);
+  if (report != nullptr) {
+    report->chat_requests = steps.chat_requests();
+    report->page_fetches = steps.page_fetches();
+  }
+  return signal;
 }

@@ -92,6 +92,21 @@ struct PassSettings {
   uint64_t jitter_seed = 0;
   // Each record's change of step traced on standard error.
   bool trace = false;
+  // The pass goes up to the chat requests and no further: each record that
+  // would be asked prints "dry-run ID BYTES" instead; nothing is sent to the
+  // chat service, no "finish" line is printed and no row is written.
+  bool dry_run = false;
+};
+
+// How a pass went, for the run's metrics.
+struct PassReport {
+  size_t records = 0;
+  int activated = 0, deactivated = 0, pending = 0, not_saved = 0;
+  size_t not_finished = 0;
+  TokenUse tokens;
+  std::chrono::steady_clock::duration took{};
+  uint64_t chat_requests = 0;  // retries included
+  uint64_t page_fetches = 0;   // tries, retries included
 };
 
 // Saves the working record of one turn of the pass and prints a "save" line
@@ -134,9 +149,13 @@ inline constexpr int kSameFailuresToGiveUp = 3;
 // untouched and "Pending" without a line; the finished records are printed
 // and saved in record order, also those behind an unfinished one. Returns
 // the stop signal, 0 when there was none.
-int loopMaxId(PassSteps& steps, const PassSettings& settings);
+//
+// A dry run (PassSettings::dry_run) ends with "newsbrief: dry run: N records:
+// A would be asked (B bytes), S skipped, F not fetched, T s" instead. When
+// `report` is given, it gets how the pass went.
+int loopMaxId(PassSteps& steps, const PassSettings& settings, PassReport* report = nullptr);
 
 // Runs the pass on the real parts; the database must be open.
-int loopMaxId(const PassSettings& settings);
+int loopMaxId(const PassSettings& settings, PassReport* report = nullptr);
 
 #endif  // NEWSBRIEF_PASS_PASS_H_

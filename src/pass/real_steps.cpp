@@ -109,7 +109,7 @@ void RealSteps::WaitForSave(std::chrono::milliseconds wait) {
   if (poll(&save, 1, static_cast<int>(wait.count())) > 0) saves_.Collect();
 }
 
-int loopMaxId(const PassSettings& settings) {
+int loopMaxId(const PassSettings& settings, PassReport* report) {
   RealSteps steps;
-  return loopMaxId(steps, settings);
+  return loopMaxId(steps, settings, report);
 }

@@ -81,6 +81,7 @@ void RecordRun::Advance(PassSteps& steps, PassShared& shared, Clock::time_point 
         // extraction the job could not even try leaves the record for later.
         output_.Print(STDERR_FILENO, PageTextFailureLine(record_.ID, text.error()));
         if (text.error().kind == base::ErrorKind::kJobShortage) {
+          dry_outcome_ = DryOutcome::kNotFetched;
           Finish("", true);
           return;
         }
@@ -143,6 +144,7 @@ void RecordRun::OnPage(util::Page page, PassSteps& steps, PassShared& shared,
     // failure's line is printed: one line per record, as without retries. A
     // fetch the job could not even try says nothing about the page.
     output_.Print(STDOUT_FILENO, ProgressLine("get Html false", {page.error->text}));
+    dry_outcome_ = DryOutcome::kNotFetched;
     Finish("", page.error->kind == base::ErrorKind::kJobShortage);
     return;
   }
@@ -173,6 +175,14 @@ bool RecordRun::WaitToFetchAgain(const util::Page& failed, PassShared& shared,
 }
 
 void RecordRun::Ask(PassSteps& steps, PassShared& shared, Clock::time_point now) {
+  if (dry_run_) {
+    dry_outcome_ = DryOutcome::kWouldAsk;
+    dry_bytes_ = QuorbelInputBytes(record_.Content);
+    output_.Print(STDOUT_FILENO, "dry-run " + std::to_string(record_.ID) + " " +
+                                     std::to_string(dry_bytes_) + "\n");
+    Enter(Stage::kReady);
+    return;
+  }
   const std::chrono::milliseconds bound = shared.settings.chat_bound;
   if (shared.chat_gate.closed(now)) {
     if (first_asked_ && shared.chat_gate.OpensAt() >= *first_asked_ + bound) {
@@ -235,7 +245,9 @@ void RecordRun::Finish(std::string brief, bool pending) {
   } else {
     record_.Status = record_.Brief.empty() ? model::kStatusDeactivated : model::kStatusActivated;
   }
-  output_.Print(STDOUT_FILENO, ProgressLine("finish", {std::to_string(record_.ID), record_.Brief,
-                                                       record_.Status}));
+  if (!dry_run_) {
+    output_.Print(STDOUT_FILENO, ProgressLine("finish", {std::to_string(record_.ID), record_.Brief,
+                                                         record_.Status}));
+  }
   Enter(Stage::kReady);
 }

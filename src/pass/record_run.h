@@ -42,8 +42,14 @@ class RecordRun {
  public:
   using Clock = std::chrono::steady_clock;
 
+  // What became of a record in a dry run.
+  enum class DryOutcome { kWouldAsk, kSkipped, kNotFetched };
+
   // `trace`: each change of step goes to standard error as it happens.
-  RecordRun(model::TNew record, bool trace) : record_(std::move(record)), trace_(trace) {}
+  // `dry_run`: the record goes up to its chat request, prints "dry-run ID
+  // BYTES" in its place and ends there, with no "finish" line.
+  RecordRun(model::TNew record, bool trace, bool dry_run = false)
+      : record_(std::move(record)), trace_(trace), dry_run_(dry_run) {}
   RecordRun(const RecordRun&) = delete;
   RecordRun& operator=(const RecordRun&) = delete;
 
@@ -68,6 +74,11 @@ class RecordRun {
   const std::optional<std::string>& ContentAsRead() const { return content_as_read_; }
   // The tokens the record's chat replies reported using.
   const TokenUse& tokens() const { return tokens_; }
+
+  // In a dry run, once ready: what became of the record, and the bytes its
+  // request would have carried.
+  DryOutcome dry_outcome() const { return dry_outcome_; }
+  size_t dry_bytes() const { return dry_bytes_; }
 
   // A chat request went out for the record.
   bool asked() const { return first_asked_.has_value(); }
@@ -101,6 +112,9 @@ class RecordRun {
   std::optional<std::string> content_as_read_;
   Stage stage_ = Stage::kWaiting;
   bool trace_ = false;
+  bool dry_run_ = false;
+  DryOutcome dry_outcome_ = DryOutcome::kSkipped;
+  size_t dry_bytes_ = 0;
 
   // Outcomes handed over by the steps' `done`, acted on by Advance().
   std::optional<util::Page> page_;

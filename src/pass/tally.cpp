@@ -19,9 +19,21 @@ std::string TokenUseText(const TokenUse& tokens) {
 
 }  // namespace
 
-std::string SummaryLine(const Tally& tally, std::chrono::steady_clock::duration took) {
+std::string SummaryLine(const Tally& tally, std::chrono::steady_clock::duration took,
+                        bool dry_run) {
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.1f", std::chrono::duration<double>(took).count());
+  if (dry_run) {
+    std::string line = "newsbrief: dry run: " + std::to_string(tally.records) +
+                       " records: " + std::to_string(tally.would_ask) + " would be asked (" +
+                       std::to_string(tally.would_send) + " bytes), " +
+                       std::to_string(tally.skipped) + " skipped, " +
+                       std::to_string(tally.not_fetched) + " not fetched, ";
+    if (tally.cut) {
+      line += std::to_string(tally.NotFinished()) + " not finished (" + *tally.cut + "), ";
+    }
+    return line + seconds + " s\n";
+  }
   std::string line = "newsbrief: " + std::to_string(tally.records) +
                      " records: " + std::to_string(tally.activated) + " activated, " +
                      std::to_string(tally.deactivated) + " deactivated, " +

@@ -122,7 +122,7 @@ std::string Described(const std::string& program, const std::vector<std::string>
 TEST(JobCommandLine, HelpVersionAndUsageErrorsTouchNothing) {
   const std::string version = "newsbrief " NEWSBRIEF_VERSION "\n";
   const std::vector<Case> cases = {
-      {{"--help"}, 0, "usage: newsbrief [--help | --version]\n", true, ""},
+      {{"--help"}, 0, "usage: newsbrief [--check | --dry-run | --help | --version]\n", true, ""},
       {{"--version"}, 0, version, false, ""},
       {{"--verbose"}, 2, "", false, "newsbrief: unknown argument '--verbose'\n"},
       {{"-h"}, 2, "", false, "unknown argument '-h'"},
@@ -130,6 +130,12 @@ TEST(JobCommandLine, HelpVersionAndUsageErrorsTouchNothing) {
       {{""}, 2, "", false, "unknown argument ''"},
       {{"--help", "--version"}, 2, "", false, "unexpected argument '--version'"},
       {{"--version", "x"}, 2, "", false, "unexpected argument 'x'"},
+      {{"--check", "--dry-run"}, 2, "", false, "unexpected argument '--dry-run'"},
+      {{"--dry-run", "--check"}, 2, "", false, "unexpected argument '--check'"},
+      {{"--check", "--help"}, 2, "", false, "unexpected argument '--help'"},
+      {{"--help", "--dry-run"}, 2, "", false, "unexpected argument '--dry-run'"},
+      {{"--dry-run", "x"}, 2, "", false, "unexpected argument 'x'"},
+      {{"--check=1"}, 2, "", false, "unknown argument '--check=1'"},
   };
   for (const Case& c : cases) {
     const std::string how = Described(JobProgram(), c.args);

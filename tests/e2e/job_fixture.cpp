@@ -168,6 +168,8 @@ void JobTest::SetUpTestSuite() {
   site_ = new testsupport::HttpServer(Site);
   chat_ = new testsupport::HttpServer([](const testsupport::HttpRequest& request) {
     ++chat_requests_;
+    // Every request counts; only a completion request is answered as one.
+    if (request.method != "POST") return ChatError(404, "no such path");
     std::string article = ArticleOf(nlohmann::json::parse(request.body)["messages"][0]["content"]);
     ChatAnswer answer;
     {

@@ -1011,4 +1011,91 @@ TEST(PassTest, APageTextNoticeGoesWithItsRecord) {
       << run.err;
 }
 
+// A dry run goes up to the chat requests: the records that would be asked
+// print their bytes instead, the others the lines a run gives them, and
+// nothing is asked or saved, whatever the records in flight at once.
+TEST(PassTest, ADryRunAsksAndSavesNothing) {
+  const std::string stored = Bytes(350, 's'), body = "<p>" + Bytes(400, 'p');
+  for (int concurrency : {1, 4}) {
+    SCOPED_TRACE(concurrency);
+    FakeSteps steps;
+    steps.batch = {TNew{1, "", "", "Pending", stored}, TNew{2, "long", "", "Pending", "short"},
+                   TNew{3, "short", "", "Pending", ""}, TNew{4, "gone", "", "Pending", "kept"},
+                   TNew{5, "slow", "", "Pending", ""}};
+    steps.pages["long"] = util::Page{body, std::nullopt};
+    steps.pages["short"] = util::Page{"<p>tiny", std::nullopt};
+    steps.pages["slow"] = util::Page{body + "!", std::nullopt};
+    steps.texts[body] = Bytes(400, 't');
+    steps.texts["<p>tiny"] = "tiny";
+    steps.texts[body + "!"] = Bytes(320, 'u');
+    steps.latency["slow"] = 3;
+    steps.briefs[stored] = "never asked";
+    PassSettings settings;
+    settings.concurrency = concurrency;
+    settings.dry_run = true;
+    PassReport report;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(loopMaxId(steps, settings, &report), 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out,
+              "dry-run 1 350\ndry-run 2 400\nskip 3\nget Html false Get \"gone\": connection "
+              "refused\ndry-run 5 320\n");
+    EXPECT_TRUE(steps.asked.empty());
+    EXPECT_TRUE(steps.saved.empty());
+    EXPECT_TRUE(std::regex_match(
+        err, std::regex("newsbrief: dry run: 5 records: 3 would be asked \\(1070 bytes\\), 1 "
+                        "skipped, 1 not fetched, [0-9]+\\.[0-9] s\n")))
+        << err;
+    EXPECT_EQ(report.chat_requests, 0u);
+    EXPECT_EQ(report.page_fetches, 4u);
+    EXPECT_EQ(report.not_finished, 0u);
+  }
+}
+
+// What a pass reports for its metrics: the outcomes as the summary counts
+// them, and every chat request and page fetch sent, retries included.
+TEST(PassTest, TheReportCountsEveryRequestSent) {
+  const std::string text = Bytes(300, 'r'), body = "<p>" + Bytes(400, 'p');
+  util::Page busy{"", base::Error{"Get \"u\": status 503 Service Unavailable"}};
+  busy.worth_retrying = true;
+  FakeSteps steps;
+  steps.batch = {TNew{1, "", "", "Pending", text}, TNew{2, "u", "", "Pending", "short"},
+                 TNew{3, "", "", "Pending", Bytes(300, 'q')}};
+  BriefOutcome ok{"brief", std::nullopt, TokenUse{10, 2, true}};
+  steps.answers[text] = {BriefOutcome{"", ServiceFailure(503, "busy")}, ok};
+  steps.answers[Bytes(400, 't')] = {ok};
+  steps.answers[Bytes(300, 'q')] = {BriefOutcome{"", ServiceFailure(500, "down")},
+                                    BriefOutcome{"", ServiceFailure(500, "down")}};
+  steps.page_tries["u"] = {busy, busy, util::Page{body, std::nullopt}};
+  steps.texts[body] = Bytes(400, 't');
+  PassSettings settings;
+  settings.chat_retries = 1;
+  settings.retry_wait = [](const ChatFailure&, int, double) {
+    return std::optional<std::chrono::milliseconds>(1);
+  };
+  settings.fetch_retries = 2;
+  settings.fetch_retry_wait = [](const util::Page&, int, double) {
+    return std::optional<std::chrono::milliseconds>(1);
+  };
+  PassReport report;
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  loopMaxId(steps, settings, &report);
+  testing::internal::GetCapturedStdout();
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(report.records, 3u);
+  EXPECT_EQ(report.activated, 2);
+  EXPECT_EQ(report.pending, 1);
+  EXPECT_EQ(report.deactivated + report.not_saved, 0);
+  EXPECT_EQ(report.not_finished, 0u);
+  // Record 1 asked twice, 2 once, 3 twice (its failure may pass).
+  EXPECT_EQ(report.chat_requests, 5u);
+  EXPECT_EQ(report.chat_requests, steps.asked.size());
+  EXPECT_EQ(report.page_fetches, 3u);
+  EXPECT_EQ(report.tokens.prompt, 20u);
+  EXPECT_EQ(report.tokens.completion, 4u);
+}
+
 }  // namespace
