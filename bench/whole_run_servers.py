@@ -3,7 +3,9 @@
 pages of 50 to 500 KB, and a chat stand-in, each answering after a fixed
 delay (none by default), like a remote site and a hosted model.
 
-whole_run_servers.py PORT_FILE STATS_FILE [SITE_DELAY_MS CHAT_DELAY_MS]
+whole_run_servers.py PORT_FILE STATS_FILE [SITE_DELAY_MS CHAT_DELAY_MS [HOSTILE_MB]]
+With HOSTILE_MB, the site also serves /hostile/N: a page whose text is that
+many MiB of control characters.
 Writes "SITE_PORT CHAT_PORT" to PORT_FILE; on SIGTERM writes the seconds the
 servers spent handling requests (delays included) to STATS_FILE and exits.
 """
@@ -19,6 +21,7 @@ import time
 busy = {"site": 0.0, "chat": 0.0}
 SITE_DELAY = float(sys.argv[3]) / 1000 if len(sys.argv) > 3 else 0.0
 CHAT_DELAY = float(sys.argv[4]) / 1000 if len(sys.argv) > 4 else 0.0
+HOSTILE_MB = int(sys.argv[5]) if len(sys.argv) > 5 else 0
 lock = threading.Lock()
 
 WORDS = ("城市 交通 新闻 经济 发展 科技 研究 文化 教育 市民 政府 项目 建设 "
@@ -65,7 +68,10 @@ class Site(Handler):
         n = int(self.path.rsplit("/", 1)[1])
         if SITE_DELAY:
             time.sleep(SITE_DELAY)
-        body = PAGES.get(n) or PAGES.setdefault(n, article_page(n))
+        if self.path.startswith("/hostile/"):
+            body = HOSTILE_PAGE
+        else:
+            body = PAGES.get(n) or PAGES.setdefault(n, article_page(n))
         self.send_response(200)
         self.send_header("Content-Type", "text/html")
         self.send_header("Content-Length", str(len(body)))
@@ -78,7 +84,9 @@ class Site(Handler):
 class Chat(Handler):
     def do_POST(self):
         start = time.perf_counter()
-        self.rfile.read(int(self.headers["Content-Length"]))
+        left = int(self.headers["Content-Length"])
+        while left > 0:  # a large request is read and dropped, not held
+            left -= len(self.rfile.read(min(left, 1 << 20)))
         if CHAT_DELAY:
             time.sleep(CHAT_DELAY)
         body = json.dumps({"choices": [{"index": 0, "message": {
@@ -102,6 +110,10 @@ def serve(handler):
     return server.server_address[1]
 
 
+# Control characters other than white space, which stay in the text.
+CONTROLS = bytes(c for c in range(1, 32) if c not in b"\t\n\x0c\r")
+HOSTILE_PAGE = (b"<body><p>" + (CONTROLS * (HOSTILE_MB * (1 << 20) // len(CONTROLS) + 1))
+                [:HOSTILE_MB << 20] + b"</p></body>")
 for n in range(1, 51):  # generated before the run, not during it
     PAGES[n] = article_page(n)
 ports = "%d %d\n" % (serve(Site), serve(Chat))

@@ -8,6 +8,8 @@
 // NEWSBRIEF_METRICS_FILE set, a run leaves its metrics there as it ends.
 // --check tests the set-up instead (status 0 or 1); --dry-run makes the pass
 // up to the chat requests and writes nothing.
+#include <malloc.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -51,6 +53,11 @@ int main(int argc, char** argv) {
   // Output may go to a pipe that closes early; a failed write is ignored
   // rather than ending the run.
   std::signal(SIGPIPE, SIG_IGN);
+  // One malloc arena for every thread: the job's threads (the select's, the
+  // saves', the resolver's) allocate little, and a page-text child's memory
+  // limit counts from the job's address space, which each further arena
+  // would grow by 64 MiB it never uses.
+  mallopt(M_ARENA_MAX, 1);
 
   base::Result<Settings> settings = ReadSettings(std::getenv);
   base::Result<std::optional<std::string>> metrics_file = ops::ReadMetricsFile(std::getenv);
@@ -91,5 +98,6 @@ int main(int argc, char** argv) {
   const int signal = loopMaxId(pass, &report);
   const int status = signal != 0 ? 128 + signal : 0;
   ops::WriteRunMetrics(*metrics_file, ops::MetricsOfRun(&report, status, Clock::now() - started));
+  if (report.select_abandoned) std::_Exit(status);
   return status;
 }

@@ -44,12 +44,11 @@ net::Request QuorbelRequest(const std::string& content) {
   const std::string_view article = g_settings.max_input_bytes > 0
                                        ? base::CutText(content, g_settings.max_input_bytes)
                                        : std::string_view(content);
-  std::string prompt;
-  prompt.reserve(article.size() + kPromptSuffix.size());
-  prompt.append(article).append(kPromptSuffix);
-  const openai::ChatCompletionRequest request{
-      g_settings.model, {openai::ChatMessage{openai::kRoleUser, std::move(prompt)}}};
-  return MakeClient().BuildRequest(request);
+  // The body is made from the article as it is sent, never copied whole
+  // (its escaped form may be six times its size). The suffix starts with
+  // ASCII, so the body is that of the article and the suffix joined.
+  return MakeClient().BuildStreamedRequest(g_settings.model, std::string(openai::kRoleUser),
+                                           {article, kPromptSuffix});
 }
 
 size_t QuorbelInputBytes(const std::string& content) {

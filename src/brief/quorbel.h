@@ -62,7 +62,8 @@ inline bool LeavesRecordPending(const openai::ChatFailure& failure) {
 
 // The request for a summary of `content` (cut to the configured bound, if
 // any), for a caller that drives the send itself (net::StartSend). Its bound
-// is the configured timeout.
+// is the configured timeout. Its body is made from `content` as it is sent:
+// `content` must outlive the send, unchanged.
 net::Request QuorbelRequest(const std::string& content);
 // How many bytes of `content` the request for its summary carries, after the
 // configured bound.

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstring>
 
@@ -72,7 +73,20 @@ base::Result<std::unique_ptr<Connection>> Connection::Open(const ConnectionSetti
   int on = 1;
   ::setsockopt(mysql_get_socket(mysql), SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
   if (base::MaybeError error = connection->SetNames(settings.charset)) return *error;
+  if (base::MaybeError error = connection->ReadMaxAllowedPacket()) return *error;
   return connection;
+}
+
+base::MaybeError Connection::ReadMaxAllowedPacket() {
+  base::Result<std::string> value = QueryValue("SELECT @@max_allowed_packet");
+  if (!value) return value.error();
+  uint64_t bytes = 0;
+  const auto [end, error] = std::from_chars(value->data(), value->data() + value->size(), bytes);
+  if (error != std::errc() || end != value->data() + value->size() || bytes == 0) {
+    return base::Error{"the server's max_allowed_packet reads \"" + *value + "\""};
+  }
+  max_allowed_packet_ = bytes;
+  return std::nullopt;
 }
 
 Connection::~Connection() { mysql_close(mysql_); }

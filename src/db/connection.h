@@ -12,11 +12,13 @@
 // underlying error goes to the diagnostics, the call fails with
 // "invalid connection" or "driver: bad connection" (client_error.h), and
 // every later call fails with "invalid connection" without touching the
-// network. The password is used for the handshake only and never kept in
+// network. After "SET NAMES" it reads the server's max_allowed_packet
+// ("SELECT @@max_allowed_packet"). The password is used for the handshake only and never kept in
 // any text.
 #ifndef NEWSBRIEF_DB_CONNECTION_H_
 #define NEWSBRIEF_DB_CONNECTION_H_
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <source_location>
@@ -54,6 +56,10 @@ class Connection {
 
   bool broken() const { return broken_; }
 
+  // The server's max_allowed_packet for this connection, read when it was
+  // opened: the largest request, and the largest value, the server takes.
+  uint64_t max_allowed_packet() const { return max_allowed_packet_; }
+
   // The error of the last failed call on this connection, or on one of its
   // statements (code, SQLSTATE, message as the client reports them). A lost
   // connection is written to the diagnostics, attributed to `where`.
@@ -76,9 +82,11 @@ class Connection {
  private:
   explicit Connection(st_mysql* mysql) : mysql_(mysql) {}
   base::MaybeError SetNames(std::string_view charsets);
+  base::MaybeError ReadMaxAllowedPacket();
 
   st_mysql* mysql_;
   bool broken_ = false;
+  uint64_t max_allowed_packet_ = 0;
   ServerCause cause_;
 };
 

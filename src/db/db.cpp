@@ -28,6 +28,11 @@ Selected SelectPending(int64_t limit, std::source_location where) {
   return TheHandle()->SelectPending(limit, where);
 }
 
+std::optional<PacketOverrun> SaveOverrun(const model::TNew& record, size_t brief_bytes) {
+  if (!TheHandle()) return std::nullopt;
+  return TheHandle()->SaveOverrun(record, brief_bytes);
+}
+
 MaybeSaveError Save(model::TNew& record, std::source_location where) {
   if (!TheHandle()) return SaveError(NotOpen());
   return TheHandle()->Save(record, where);

@@ -71,6 +71,19 @@ using MaybeSaveError = std::optional<SaveError>;
 // what the server sent, never by the wording of its message.
 bool IsDataError(const SaveError& error);
 
+// How far a save would go over the server's max_allowed_packet.
+struct PacketOverrun {
+  uint64_t over = 0;   // bytes beyond the limit
+  uint64_t limit = 0;  // the server's max_allowed_packet
+};
+
+// Whether saving `record` with a brief of `brief_bytes` bytes (and any of
+// the three statuses) would need more than the server's max_allowed_packet
+// (as the last connection opened read it) in any one request or value; such
+// a save could only fail, on every run. Nothing when it fits, or before the
+// database is open.
+std::optional<PacketOverrun> SaveOverrun(const model::TNew& record, size_t brief_bytes);
+
 // Writes url, brief, status and content back to the row with the record's id,
 // in a transaction of its own. Returns the error, none on success.
 MaybeSaveError Save(model::TNew& record,

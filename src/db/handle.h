@@ -30,6 +30,7 @@ class Handle {
 
   Selected SelectPending(int64_t limit, std::source_location where);
   MaybeSaveError Save(model::TNew& record, std::source_location where);
+  std::optional<PacketOverrun> SaveOverrun(const model::TNew& record, size_t brief_bytes) const;
 
   const std::string& server_version() const { return version_; }
 

@@ -13,7 +13,11 @@ base::Result<std::unique_ptr<Connection>> Pool::Take(Reuse reuse) {
       idle_.pop_back();
     }
   }
-  if (!connection) return Connection::Open(settings_);
+  if (!connection) {
+    base::Result<std::unique_ptr<Connection>> opened = Connection::Open(settings_);
+    if (opened) max_allowed_packet_ = (*opened)->max_allowed_packet();
+    return opened;
+  }
   if (std::optional<std::string> problem = connection->IdleProblem()) {
     WriteDiagnostic("closing bad idle connection: " + *problem);
     return BadConnection();

@@ -7,6 +7,9 @@
 // to the diagnostics ("closing bad idle connection: " and the reason),
 // closed, and reported as "driver: bad connection".
 //
+// Each connection opened (at start-up or after a connection was lost) reads
+// the server's max_allowed_packet anew; the pool keeps the last value read.
+//
 // Retrying() runs an operation again while it meets a bad connection (a
 // request that was never written, so never ran): twice with a pooled or new
 // connection, then once with a new one. Statements inside an open
@@ -14,6 +17,8 @@
 #ifndef NEWSBRIEF_DB_POOL_H_
 #define NEWSBRIEF_DB_POOL_H_
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -36,6 +41,9 @@ class Pool {
   void Give(std::unique_ptr<Connection> connection);
   // Closes the idle connections.
   void Close();
+
+  // The max_allowed_packet the last connection opened read; 0 before any.
+  uint64_t max_allowed_packet() const { return max_allowed_packet_.load(); }
 
   // Runs op(connection) on a pooled or new connection, retried as below;
   // the connection goes back to the pool afterwards.
@@ -69,6 +77,7 @@ class Pool {
   const ConnectionSettings settings_;
   std::mutex mutex_;
   std::vector<std::unique_ptr<Connection>> idle_;
+  std::atomic<uint64_t> max_allowed_packet_{0};
 };
 
 }  // namespace db

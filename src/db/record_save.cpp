@@ -1,5 +1,6 @@
 // The save of one record: the update in a transaction of its own, and, when
 // it changed no row, the insert-or-update in another.
+#include <algorithm>
 #include <chrono>
 
 #include "base/redact.h"
@@ -7,6 +8,7 @@
 #include "db/client_error.h"
 #include "db/console_log.h"
 #include "db/handle.h"
+#include "db/packet_size.h"
 #include "db/record_row.h"
 #include "db/statement.h"
 #include "db/transaction.h"
@@ -78,6 +80,22 @@ Handle::WriteOutcome Handle::WriteInTransaction(std::string_view sql, std::span<
   LogStatement({where, std::chrono::steady_clock::now() - start, outcome.rows, sql, shown},
                outcome.error);
   return outcome;
+}
+
+std::optional<PacketOverrun> Handle::SaveOverrun(const model::TNew& record,
+                                                 size_t brief_bytes) const {
+  const uint64_t limit = pool_.max_allowed_packet();
+  if (limit == 0) return std::nullopt;
+  const size_t status =
+      std::max({record.Status.size(), model::kStatusPending.size(), model::kStatusActivated.size(),
+                model::kStatusDeactivated.size()});
+  const size_t texts[] = {record.Url.size(), brief_bytes, status, record.Content.size()};
+  // Both statements of a save carry the same values; the longer text is
+  // counted for either.
+  const size_t sql = std::max(kUpdate.size(), InsertOrUpdateReturning().size());
+  const uint64_t needed = PacketNeeded(sql, texts, 1, RequestBound(limit));
+  if (needed <= limit) return std::nullopt;
+  return PacketOverrun{needed - limit, limit};
 }
 
 MaybeSaveError Handle::Save(model::TNew& record, std::source_location where) {

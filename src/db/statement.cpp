@@ -5,9 +5,6 @@
 namespace db {
 namespace {
 
-// Room left in a long-data request for the command byte, the statement id
-// and the parameter number.
-constexpr size_t kLongDataPiece = kMaxPacket - 1 - 4 - 2;
 constexpr size_t kFirstColumnBuffer = 256;
 
 // The client sends a bound text whose buffer is null as NULL; an empty text
@@ -45,7 +42,8 @@ base::Error Statement::LastFailure(std::source_location where) {
 
 base::MaybeError Statement::Execute(std::span<const Value> values) {
   if (connection_.broken()) return Connection::Broken();
-  const size_t long_data_from = kMaxPacket / (values.size() + 1);
+  const size_t request_bound = RequestBound(connection_.max_allowed_packet());
+  const size_t long_data_from = LongDataFrom(request_bound, values.size());
   std::vector<MYSQL_BIND> binds(values.size());
   std::vector<unsigned long> lengths(values.size());
   std::vector<long long> integers(values.size());
@@ -68,7 +66,10 @@ base::MaybeError Statement::Execute(std::span<const Value> values) {
   for (size_t i = 0; i < values.size(); ++i) {
     const auto* text = std::get_if<std::string_view>(&values[i]);
     if (text && text->size() >= long_data_from) {
-      if (base::MaybeError error = SendLongData(static_cast<unsigned>(i), *text)) return error;
+      if (base::MaybeError error =
+              SendLongData(static_cast<unsigned>(i), *text, LongDataPiece(request_bound))) {
+        return error;
+      }
     }
   }
   if (mysql_stmt_execute(stmt_) != 0) return LastFailure();
@@ -76,9 +77,10 @@ base::MaybeError Statement::Execute(std::span<const Value> values) {
   return std::nullopt;
 }
 
-base::MaybeError Statement::SendLongData(unsigned index, std::string_view text) {
+base::MaybeError Statement::SendLongData(unsigned index, std::string_view text,
+                                         size_t piece_bytes) {
   while (!text.empty()) {
-    std::string_view piece = text.substr(0, kLongDataPiece);
+    std::string_view piece = text.substr(0, piece_bytes);
     if (mysql_stmt_send_long_data(stmt_, index, piece.data(), piece.size()) != 0) {
       return LastFailure();
     }

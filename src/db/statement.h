@@ -2,10 +2,11 @@
 //
 // Every statement with values goes to the server this way: prepare, execute
 // with the values bound (never written into the text), read the answer,
-// close. A text value of at least the client's largest packet (4 MiB)
-// divided by the number of values plus one is sent ahead of the execution in
-// pieces with the long-data command, so that no request the client sends is
-// larger than 4 MiB.
+// close. A text value of at least the largest request (4 MiB, or the
+// server's max_allowed_packet when that is less) divided by the number of
+// values plus one is sent ahead of the execution in pieces with the
+// long-data command, so that no request the client sends is larger than
+// that (db/packet_size.h).
 #ifndef NEWSBRIEF_DB_STATEMENT_H_
 #define NEWSBRIEF_DB_STATEMENT_H_
 
@@ -19,15 +20,13 @@
 
 #include "base/error.h"
 #include "db/connection.h"
+#include "db/packet_size.h"
 #include "db/sql_value.h"
 
 struct st_mysql_stmt;
 struct st_mysql_bind;
 
 namespace db {
-
-// The largest request the client sends.
-inline constexpr size_t kMaxPacket = size_t{4} * 1024 * 1024;
 
 class Statement {
  public:
@@ -63,7 +62,7 @@ class Statement {
   static void BindColumn(st_mysql_bind& bind, Column& column);
   base::MaybeError BindResult();
   base::MaybeError BindColumns();
-  base::MaybeError SendLongData(unsigned index, std::string_view text);
+  base::MaybeError SendLongData(unsigned index, std::string_view text, size_t piece_bytes);
 
   Connection& connection_;
   st_mysql_stmt* stmt_;

@@ -19,7 +19,9 @@
 #define NEWSBRIEF_NET_HTTP_CLIENT_H_
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -36,6 +38,27 @@ struct Header {
 };
 
 struct Response;
+
+// A request body made as it is sent, for one not worth holding whole (its
+// bytes are several times those it is made from): its length known ahead,
+// for Content-Length, its bytes written piece by piece, from the start each
+// time the request goes out (again after a redirect or a retried connection).
+class BodyReader {
+ public:
+  virtual ~BodyReader() = default;
+  // Writes the next bytes, at most `room`, to `out`; returns how many (0
+  // only at the end).
+  virtual size_t Read(char* out, size_t room) = 0;
+};
+class BodySource {
+ public:
+  virtual ~BodySource() = default;
+  virtual uint64_t size() const = 0;
+  // A reader from the first byte.
+  virtual std::unique_ptr<BodyReader> Open() const = 0;
+  // The whole body, when it is held whole (then it is sent as it is).
+  virtual std::optional<std::string_view> whole() const { return std::nullopt; }
+};
 
 // A final response that its request's screen turned down, and how: the send
 // fails with `Get "URL": cause` (URL: the address that gave the response).
@@ -56,6 +79,8 @@ struct Request {
   std::string url;              // absolute http or https URL, used as given
   std::vector<Header> headers;  // appended in order; the client adds its own
   std::optional<std::string> body;
+  // When set, the body, made as it is sent (`body` is then not used).
+  std::shared_ptr<const BodySource> body_source;
   // Bound on the whole exchange, redirects and body included; zero means no
   // bound beyond the connect and TLS handshake limits.
   std::chrono::milliseconds timeout{0};

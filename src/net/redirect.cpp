@@ -8,7 +8,7 @@ bool IsFollowedRedirect(int status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-void ApplyRedirectMethod(int status, std::string& method, std::optional<std::string>& body) {
+void ApplyRedirectMethod(int status, std::string& method, std::shared_ptr<const BodySource>& body) {
   if (status == 307 || status == 308) return;
   method = "GET";
   body.reset();

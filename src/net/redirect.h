@@ -3,10 +3,12 @@
 #ifndef NEWSBRIEF_NET_REDIRECT_H_
 #define NEWSBRIEF_NET_REDIRECT_H_
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "net/http_client.h"
 #include "net/url.h"
 
 namespace net {
@@ -24,7 +26,7 @@ bool IsFollowedRedirect(int status);
 
 // The method and body of the request after a redirect with `status`: after
 // 301, 302 and 303 a GET without a body, after 307 and 308 the same again.
-void ApplyRedirectMethod(int status, std::string& method, std::optional<std::string>& body);
+void ApplyRedirectMethod(int status, std::string& method, std::shared_ptr<const BodySource>& body);
 
 // Authorization, Www-Authenticate, Cookie and Cookie2: the fields that go
 // along only to the first request's host and port, or to its subdomains on

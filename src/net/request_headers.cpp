@@ -68,8 +68,7 @@ std::string CanonicalFieldName(const std::string& name) {
 }
 
 HeaderLines BuildHeaderLines(const UrlParts& url, const std::string& method,
-                             const std::vector<Header>& fields,
-                             const std::optional<std::string>& body) {
+                             const std::vector<Header>& fields, std::optional<uint64_t> body_size) {
   std::vector<Header> others;
   std::optional<std::string> user_agent;
   bool has_accept = false, has_accept_encoding = false, has_range = false;
@@ -102,7 +101,7 @@ HeaderLines BuildHeaderLines(const UrlParts& url, const std::string& method,
   out.lines.push_back(Line("Host", url.authority));
   std::string agent = user_agent.value_or(kDefaultUserAgent);
   if (!agent.empty()) out.lines.push_back(Line("User-Agent", agent));
-  if (body) out.lines.push_back("Content-Length: " + std::to_string(body->size()));
+  if (body_size) out.lines.push_back("Content-Length: " + std::to_string(*body_size));
   for (const Header& field : others) out.lines.push_back(Line(field.name, field.value));
   if (!has_accept_encoding && !has_range && method != "HEAD") {
     out.lines.push_back("Accept-Encoding: gzip");
@@ -110,7 +109,7 @@ HeaderLines BuildHeaderLines(const UrlParts& url, const std::string& method,
   }
   // Fields libcurl would add on its own.
   if (!has_accept) out.lines.push_back("Accept:");
-  if (body && !has_content_type) out.lines.push_back("Content-Type:");
+  if (body_size && !has_content_type) out.lines.push_back("Content-Type:");
   out.lines.push_back("Expect:");
   out.lines.push_back("Proxy-Connection:");
   return out;

@@ -9,6 +9,7 @@
 #ifndef NEWSBRIEF_NET_REQUEST_HEADERS_H_
 #define NEWSBRIEF_NET_REQUEST_HEADERS_H_
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,8 +27,7 @@ struct HeaderLines {
 };
 
 HeaderLines BuildHeaderLines(const UrlParts& url, const std::string& method,
-                             const std::vector<Header>& fields,
-                             const std::optional<std::string>& body);
+                             const std::vector<Header>& fields, std::optional<uint64_t> body_size);
 
 // "x-api-key" -> "X-Api-Key"; names with characters outside a token kept.
 std::string CanonicalFieldName(const std::string& name);

@@ -1,5 +1,7 @@
 #include "net/send_chain.h"
 
+#include "net/body_source.h"
+
 #include "base/ascii.h"
 #include "base/redact.h"
 #include "net/client_settings.h"
@@ -61,7 +63,12 @@ SendChain::Step SendChain::First() {
   if (!first) return Failure(first.error(), false, false);
   first_ = *first;
   current_ = *first;
-  body_ = std::move(request_.body);  // only the headers are looked at again
+  // Only the headers are looked at again.
+  if (request_.body_source) {
+    body_ = std::move(request_.body_source);
+  } else if (request_.body) {
+    body_ = WholeBody(std::move(*request_.body));
+  }
   fields_ = request_.headers;
   proxies_ = ProcessProxySelector();
   return Prepare();
@@ -79,7 +86,8 @@ SendChain::Step SendChain::Prepare() {
   spec.url = current.curl_url;
   spec.https = current.scheme == "https";
   spec.dial_address = HostPort(current);
-  HeaderLines lines = BuildHeaderLines(current, method_, fields_, body_);
+  HeaderLines lines = BuildHeaderLines(
+      current, method_, fields_, body_ ? std::optional<uint64_t>(body_->size()) : std::nullopt);
   spec.header_lines = std::move(lines.lines);
   spec.decode_gzip = lines.added_gzip;
   spec.body = body_;

@@ -42,7 +42,7 @@ class SendChain {
   std::string operation_;  // "Get", "Post": the word of the error texts
   std::optional<UrlParts> first_;
   std::optional<UrlParts> current_;
-  std::optional<std::string> body_;
+  std::shared_ptr<const BodySource> body_;  // shared by every request of the chain
   std::vector<Header> fields_;
   int sent_ = 0;
   std::optional<std::chrono::steady_clock::time_point> deadline_;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
@@ -48,6 +49,8 @@ struct Transfer::State {
   Clock::time_point start;
   std::optional<Clock::time_point> connected_at;  // the TCP connection is open
   char message[CURL_ERROR_SIZE] = "";
+  const BodySource* body = nullptr;  // made as it is sent: the spec's, which outlives this
+  std::unique_ptr<BodyReader> body_reader;
   struct EasyFree {
     void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
   };
@@ -172,10 +175,34 @@ curl_slist* MakeList(const std::vector<std::string>& lines) {
   return list;
 }
 
-void SetMethodAndBody(CURL* easy, const TransferSpec& spec) {
+size_t OnBodyRead(char* out, size_t size, size_t count, void* user) {
+  State& state = *static_cast<State*>(user);
+  if (!state.body_reader) state.body_reader = state.body->Open();
+  return state.body_reader->Read(out, size * count);
+}
+
+// libcurl rewinds a body to send it again on a new connection.
+int OnBodySeek(void* user, curl_off_t offset, int origin) {
+  if (offset != 0 || origin != SEEK_SET) return CURL_SEEKFUNC_CANTSEEK;
+  static_cast<State*>(user)->body_reader.reset();
+  return CURL_SEEKFUNC_OK;
+}
+
+void SetMethodAndBody(CURL* easy, const TransferSpec& spec, State& state) {
   if (spec.body) {
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(spec.body->size()));
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, spec.body->data());
+    if (std::optional<std::string_view> whole = spec.body->whole()) {
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(whole->size()));
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDS, whole->data());
+    } else {
+      state.body = spec.body.get();
+      curl_easy_setopt(easy, CURLOPT_POST, 1L);
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                       static_cast<curl_off_t>(spec.body->size()));
+      curl_easy_setopt(easy, CURLOPT_READFUNCTION, OnBodyRead);
+      curl_easy_setopt(easy, CURLOPT_READDATA, &state);
+      curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, OnBodySeek);
+      curl_easy_setopt(easy, CURLOPT_SEEKDATA, &state);
+    }
     if (spec.method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, spec.method.c_str());
   } else if (spec.method == "HEAD") {
     curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
@@ -317,7 +344,7 @@ void Configure(CURL* easy, const TransferSpec& spec, const Limits& limits, State
   curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, OnTlsContext);
   curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &state);
   SetTrustedRoots(easy);
-  SetMethodAndBody(easy, spec);
+  SetMethodAndBody(easy, spec, state);
 }
 
 ResponseReader::Options ReaderOptions(const TransferSpec& spec, const Limits& limits) {

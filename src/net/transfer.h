@@ -32,14 +32,14 @@ struct TransferSpec {
   std::string method;
   std::string url;  // without user information
   bool https = false;
-  std::string dial_address;               // "host:port" named in a connect timeout
-  std::vector<std::string> header_lines;  // in sending order
-  std::optional<std::string> body;
-  std::string proxy;             // "" for a direct connection
-  bool decode_gzip = false;      // the client asked for gzip: decode it
-  bool drain_redirects = false;  // a redirect's body is only read up to the drain limit
-  size_t max_body_bytes = 0;     // zero: the client's own bound
-  ResponseScreen screen;         // looks at the final response before its body
+  std::string dial_address;                // "host:port" named in a connect timeout
+  std::vector<std::string> header_lines;   // in sending order
+  std::shared_ptr<const BodySource> body;  // none: no body
+  std::string proxy;                       // "" for a direct connection
+  bool decode_gzip = false;                // the client asked for gzip: decode it
+  bool drain_redirects = false;            // a redirect's body is only read up to the drain limit
+  size_t max_body_bytes = 0;               // zero: the client's own bound
+  ResponseScreen screen;                   // looks at the final response before its body
   std::optional<std::chrono::steady_clock::time_point> deadline;  // whole exchange
 };
 

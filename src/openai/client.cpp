@@ -50,7 +50,7 @@ ChatResult Client::CreateChatCompletion(const ChatCompletionRequest& request) co
   return ReadAnswer(net::Send(BuildRequest(request)));
 }
 
-net::Request Client::BuildRequest(const ChatCompletionRequest& request) const {
+net::Request Client::Envelope() const {
   net::Request http;
   http.method = "POST";
   http.url = config_.base_url + std::string(kChatCompletionsPath);
@@ -59,9 +59,21 @@ net::Request Client::BuildRequest(const ChatCompletionRequest& request) const {
   }
   http.headers.push_back(net::Header{"Accept", "application/json"});
   http.headers.push_back(net::Header{"Content-Type", "application/json"});
-  http.body = WriteRequestBody(request);
   http.timeout = config_.timeout;
   http.max_body_bytes = kMaxReplyBytes;
+  return http;
+}
+
+net::Request Client::BuildRequest(const ChatCompletionRequest& request) const {
+  net::Request http = Envelope();
+  http.body = WriteRequestBody(request);
+  return http;
+}
+
+net::Request Client::BuildStreamedRequest(std::string model, std::string role,
+                                          std::vector<std::string_view> content) const {
+  net::Request http = Envelope();
+  http.body_source = StreamRequestBody(std::move(model), std::move(role), std::move(content));
   return http;
 }
 

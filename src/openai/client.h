@@ -20,6 +20,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "base/error.h"
 #include "net/http_client.h"
@@ -93,10 +95,17 @@ class Client {
 
   // The HTTP request that carries `request`.
   net::Request BuildRequest(const ChatCompletionRequest& request) const;
+  // The same for one message of `role` whose content is the texts of
+  // `content` joined, its body made as it is sent (StreamRequestBody): the
+  // texts must outlive the send.
+  net::Request BuildStreamedRequest(std::string model, std::string role,
+                                    std::vector<std::string_view> content) const;
   // Reads the outcome of sending BuildRequest()'s request.
   ChatResult ReadAnswer(net::Exchange exchange) const;
 
  private:
+  // A request to the chat completions endpoint, all but its body.
+  net::Request Envelope() const;
   ClientConfig config_;
   WallClock now_;
 };

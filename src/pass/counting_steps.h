@@ -1,5 +1,7 @@
 // The pass's steps, counted: the page fetch tries and the chat requests a
-// pass sent, retries included, for the run's metrics.
+// pass sent, retries included, for the run's metrics. Every step is passed
+// on, those with a default too: a step left to PassSteps' default here would
+// silently not reach the real one.
 #ifndef NEWSBRIEF_PASS_COUNTING_STEPS_H_
 #define NEWSBRIEF_PASS_COUNTING_STEPS_H_
 
@@ -16,6 +18,10 @@ class CountingSteps final : public PassSteps {
   }
   db::MaybeSaveError Save(model::TNew& record, std::source_location where) override {
     return steps_.Save(record, where);
+  }
+  std::optional<db::PacketOverrun> SaveOverrun(const model::TNew& record,
+                                               size_t brief_bytes) override {
+    return steps_.SaveOverrun(record, brief_bytes);
   }
   void StartFetch(const std::string& url, Done<util::Page> done) override {
     ++page_fetches_;

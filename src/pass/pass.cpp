@@ -21,13 +21,23 @@
 #include "pass/same_failures.h"
 #include "pass/tally.h"
 
+std::string PacketOverrunLine(int64_t id, const db::PacketOverrun& overrun) {
+  return "newsbrief: record " + std::to_string(id) + ": " + std::to_string(overrun.over) +
+         " bytes over the server's max_allowed_packet of " + std::to_string(overrun.limit) + "\n";
+}
+
 std::optional<std::string> SaveRecord(PassSteps& steps, model::TNew& working,
                                       const std::optional<std::string>& content_as_read,
                                       std::source_location where) {
-  db::MaybeSaveError error = steps.Save(working, where);
-  if (!error) return working.Status;
-  base::WriteStdout(ProgressLine("save", {error->text}));
-  if (!db::IsDataError(*error)) return std::nullopt;
+  if (std::optional<db::PacketOverrun> overrun = steps.SaveOverrun(working, working.Brief.size())) {
+    // It could only fail, on every run: the record leaves the queue as read.
+    base::WriteStderr(PacketOverrunLine(working.ID, *overrun));
+  } else {
+    db::MaybeSaveError error = steps.Save(working, where);
+    if (!error) return working.Status;
+    base::WriteStdout(ProgressLine("save", {error->text}));
+    if (!db::IsDataError(*error)) return std::nullopt;
+  }
 
   // The row gets back what the select delivered; the url is never changed.
   model::TNew& deactivated = working;
@@ -150,12 +160,18 @@ class Pass {
   }
 
   // After a pass cut short: the save under way ends first (after a stop
-  // Drive() moves nothing else, and gives up the page-text children at
-  // once), then every finished record goes, in order, past the unfinished
-  // ones.
+  // Drive() reads the replies already there, moves nothing else, and gives
+  // up the page-text children at once), then every finished record goes, in
+  // order, past the unfinished ones; a record whose reply came with the stop
+  // is finished.
   void SaveWhatIsFinished() {
     if (!tally_.cut) return;
-    if (stop_signal_ != 0) steps_.Drive(std::chrono::milliseconds(0));
+    if (stop_signal_ != 0) {
+      steps_.Drive(std::chrono::milliseconds(0));
+      for (size_t i = saved_count_; i < started_count_; ++i) {
+        runs_[i]->TakeReply(shared_, steps_.now());
+      }
+    }
     while (saving_) steps_.Drive(std::chrono::milliseconds(1000));
     if (head_saved_) {
       tally_.tokens += runs_[saved_count_]->tokens();
@@ -224,7 +240,9 @@ class Pass {
 int loopMaxId(PassSteps& real_steps, const PassSettings& settings, PassReport* report) {
   CountingSteps steps(real_steps);
   Pass pass(steps, settings);
-  while (!pass.AllSaved() && !pass.StopAsked()) {
+  // A stop is looked at first: one that came during the select ends even an
+  // empty pass as stopped.
+  while (!pass.StopAsked() && !pass.AllSaved()) {
     pass.StartWhileSlotsFree();
     pass.Advance();
     pass.SaveHeadWhenReady();

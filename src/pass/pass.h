@@ -36,6 +36,15 @@ class PassSteps {
   virtual ~PassSteps() = default;
   virtual db::Selected SelectPending(int64_t limit, std::source_location where) = 0;
   virtual db::MaybeSaveError Save(model::TNew& record, std::source_location where) = 0;
+  // Whether saving `record` with a brief of `brief_bytes` bytes would go over
+  // the database server's max_allowed_packet (db::SaveOverrun); by default
+  // every save fits.
+  virtual std::optional<db::PacketOverrun> SaveOverrun(const model::TNew& record,
+                                                       size_t brief_bytes) {
+    (void)record;
+    (void)brief_bytes;
+    return std::nullopt;
+  }
 
   // Each start hands its outcome to `done` exactly once, from a later Drive().
   virtual void StartFetch(const std::string& url, Done<util::Page> done) = 0;
@@ -57,7 +66,9 @@ class PassSteps {
   }
   // Moves the started steps along for at most `wait`, returning sooner when
   // one ended or a stop was asked for, and calls the `done` of each that
-  // ended. Once a stop has been asked for, it only waits for the saves.
+  // ended. Once a stop has been asked for, it only waits for the saves,
+  // after one look at the chat requests without waiting, whose replies
+  // already there are read and handed over.
   virtual void Drive(std::chrono::milliseconds wait) = 0;
   // The signal that asked the pass to stop (SIGTERM, SIGINT), 0 while none has.
   virtual int StopSignal() { return 0; }
@@ -107,6 +118,10 @@ struct PassReport {
   std::chrono::steady_clock::duration took{};
   uint64_t chat_requests = 0;  // retries included
   uint64_t page_fetches = 0;   // tries, retries included
+  // A stop came while the select still waited (on a table lock, say): its
+  // thread still holds the database handle, which exit()'s destructors would
+  // take down under it, so the process must end with _Exit.
+  bool select_abandoned = false;
 };
 
 // Saves the working record of one turn of the pass and prints a "save" line
@@ -123,12 +138,24 @@ struct PassReport {
 // "save" line follows and the record stays "Pending". Any other failure (a
 // lost connection, a lock wait) leaves the record "Pending" for a later run,
 // unless it was the commit's answer that was lost: then the commit may have
-// taken effect all the same. Log entries of the store are attributed to
+// taken effect all the same. A save that cannot fit the server's
+// max_allowed_packet (a brief too long for it) is not tried: its
+// PacketOverrunLine() goes to standard error and the record is saved
+// "Deactivated" as above, without a "save" line. Log entries of the store are attributed to
 // `where`, the caller's line. Returns the status the row now has, or nothing
 // when no save took effect.
 std::optional<std::string> SaveRecord(PassSteps& steps, model::TNew& working,
                                       const std::optional<std::string>& content_as_read,
                                       std::source_location where = std::source_location::current());
+
+// The brief a record's save is sized for before the chat service is asked:
+// 300 characters of at most 4 bytes each, with room to spare.
+inline constexpr size_t kBriefBytesAhead = 2048;
+
+// The line on standard error for a record whose save cannot fit the
+// database server's max_allowed_packet, and which is therefore saved
+// "Deactivated" with its content as read.
+std::string PacketOverrunLine(int64_t id, const db::PacketOverrun& overrun);
 
 // How many records in a row may fail the same lasting way (the chat service
 // answered in full, and would answer the same request the same way: a wrong
@@ -145,9 +172,12 @@ inline constexpr int kSameFailuresToGiveUp = 3;
 // It ends early on a stop signal, or when kSameFailuresToGiveUp records in a
 // row (in record order) failed the same lasting way, after one line on
 // standard error naming the failure. Then no record is started and no request
-// sent any more; the requests in flight are abandoned, their records left
-// untouched and "Pending" without a line; the finished records are printed
-// and saved in record order, also those behind an unfinished one. Returns
+// sent any more; a reply already in when the stop is seen is taken (its
+// record is finished), the other requests in flight are abandoned, their
+// records left untouched and "Pending" without a line; the finished records
+// are printed and saved in record order, also those behind an unfinished
+// one. A stop that comes during the select ends the pass as stopped, with
+// whatever batch it delivered (none, for the real select, which is given up). Returns
 // the stop signal, 0 when there was none.
 //
 // A dry run (PassSettings::dry_run) ends with "newsbrief: dry run: N records:

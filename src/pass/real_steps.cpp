@@ -3,12 +3,14 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "base/stop_signal.h"
 #include "base/time_left.h"
 #include "brief/quorbel.h"
 #include "db/db.h"
 #include "page_text/page_text.h"
+#include "pass/select_unless_stopped.h"
 #include "util/get_html.h"
 
 namespace {
@@ -18,11 +20,19 @@ using Clock = std::chrono::steady_clock;
 }  // namespace
 
 db::Selected RealSteps::SelectPending(int64_t limit, std::source_location where) {
-  return db::SelectPending(limit, where);
+  std::optional<db::Selected> selected =
+      SelectUnlessStopped([limit, where] { return db::SelectPending(limit, where); });
+  if (!selected) select_given_up_ = true;
+  return selected ? std::move(*selected) : db::Selected{};
 }
 
 db::MaybeSaveError RealSteps::Save(model::TNew& record, std::source_location where) {
   return db::Save(record, where);
+}
+
+std::optional<db::PacketOverrun> RealSteps::SaveOverrun(const model::TNew& record,
+                                                        size_t brief_bytes) {
+  return db::SaveOverrun(record, brief_bytes);
 }
 
 void RealSteps::StartFetch(const std::string& url, Done<util::Page> done) {
@@ -64,6 +74,12 @@ void RealSteps::StartSaves(std::function<std::optional<std::string>()> saves,
 
 void RealSteps::Drive(std::chrono::milliseconds wait) {
   if (StopSignal() != 0) {
+    if (!replies_taken_) {
+      // One look at the transfers, without waiting: a reply that came with
+      // the stop is finished work, and is read.
+      replies_taken_ = true;
+      net::DriveSends(std::chrono::milliseconds(0));
+    }
     WaitForSave(wait);
     return;
   }
@@ -111,5 +127,10 @@ void RealSteps::WaitForSave(std::chrono::milliseconds wait) {
 
 int loopMaxId(const PassSettings& settings, PassReport* report) {
   RealSteps steps;
-  return loopMaxId(steps, settings, report);
+  PassReport own;
+  if (report == nullptr) report = &own;
+  const int signal = loopMaxId(steps, settings, report);
+  report->select_abandoned = steps.select_given_up();
+  if (report == &own && report->select_abandoned) std::_Exit(128 + signal);
+  return signal;
 }

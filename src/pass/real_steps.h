@@ -23,6 +23,8 @@ class RealSteps final : public PassSteps {
  public:
   db::Selected SelectPending(int64_t limit, std::source_location where) override;
   db::MaybeSaveError Save(model::TNew& record, std::source_location where) override;
+  std::optional<db::PacketOverrun> SaveOverrun(const model::TNew& record,
+                                               size_t brief_bytes) override;
   void StartFetch(const std::string& url, Done<util::Page> done) override;
   std::string StartPageText(util::Page page, Done<base::Result<std::string>> done) override;
   void StartBrief(const std::string& content, std::chrono::milliseconds bound,
@@ -31,6 +33,9 @@ class RealSteps final : public PassSteps {
                   Done<std::optional<std::string>> done) override;
   void Drive(std::chrono::milliseconds wait) override;
   int StopSignal() override;
+
+  // A stop came while the select waited; it waits on, on a thread of its own.
+  bool select_given_up() const { return select_given_up_; }
 
  private:
   struct Child {
@@ -42,6 +47,8 @@ class RealSteps final : public PassSteps {
   // moves on but the save under way.
   void WaitForSave(std::chrono::milliseconds wait);
 
+  bool select_given_up_ = false;
+  bool replies_taken_ = false;  // the look at the transfers after a stop is made
   std::vector<Child> children_;
   std::vector<std::pair<Done<base::Result<std::string>>, base::Result<std::string>>> in_process_;
   SaveThread saves_;  // last: its thread ends before the rest goes

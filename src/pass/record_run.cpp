@@ -114,6 +114,13 @@ void RecordRun::Advance(PassSteps& steps, PassShared& shared, Clock::time_point 
   }
 }
 
+void RecordRun::TakeReply(PassShared& shared, Clock::time_point now) {
+  if (stage_ != Stage::kAsking || !answer_) return;
+  BriefOutcome answer = std::move(*answer_);
+  answer_.reset();
+  OnAnswer(std::move(answer), shared, now);
+}
+
 const openai::ChatFailure* RecordRun::LastingFailure() const {
   if (stage_ != Stage::kReady || !last_failure_ || record_.Status != model::kStatusPending) {
     return nullptr;
@@ -175,6 +182,17 @@ bool RecordRun::WaitToFetchAgain(const util::Page& failed, PassShared& shared,
 }
 
 void RecordRun::Ask(PassSteps& steps, PassShared& shared, Clock::time_point now) {
+  if (!first_asked_) {
+    if (std::optional<db::PacketOverrun> overrun = steps.SaveOverrun(record_, kBriefBytesAhead)) {
+      // A brief could never be saved: the service is not asked, and the
+      // record leaves the queue with what was read.
+      output_.Print(STDERR_FILENO, PacketOverrunLine(record_.ID, *overrun));
+      if (content_as_read_) record_.Content = std::move(*content_as_read_);
+      content_as_read_.reset();
+      Finish("", false);
+      return;
+    }
+  }
   if (dry_run_) {
     dry_outcome_ = DryOutcome::kWouldAsk;
     dry_bytes_ = QuorbelInputBytes(record_.Content);

@@ -58,6 +58,11 @@ class RecordRun {
   // Acts on an outcome that came in, or a wait that is over, by `now`.
   void Advance(PassSteps& steps, PassShared& shared, Clock::time_point now);
 
+  // After a stop: a reply that has come in is acted on as Advance() would,
+  // but nothing is sent or started (a reply that calls for a retry leaves
+  // the record unfinished).
+  void TakeReply(PassShared& shared, Clock::time_point now);
+
   // A step of the record is under way (a send, a child, a wait to retry).
   bool InProgress() const { return stage_ != Stage::kWaiting && stage_ != Stage::kReady; }
   bool ready() const { return stage_ == Stage::kReady; }

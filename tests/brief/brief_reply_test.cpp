@@ -114,12 +114,23 @@ TEST(BriefReplyTest, CarriesTheTokenCountsTheReplyReported) {
   EXPECT_TRUE(sum.completion_reported);
 }
 
+// The body a request sends, read as the client reads it.
+std::string BodyOf(const net::Request& request) {
+  if (!request.body_source) return request.body.value_or("");
+  std::unique_ptr<net::BodyReader> reader = request.body_source->Open();
+  std::string body;
+  char piece[1000];
+  while (size_t n = reader->Read(piece, sizeof piece)) body.append(piece, n);
+  EXPECT_EQ(body.size(), request.body_source->size());
+  return body;
+}
+
 TEST(BriefRequestTest, TheBoundCutsTheArticleAndKeepsTheInstructionWhole) {
   ChatSettings settings;
   settings.max_input_bytes = 1000;
   ConfigureQuorbel(settings);
   const std::string article = std::string(900, 'a') + "\n" + std::string(2000, 'b');
-  const std::string body = QuorbelRequest(article).body.value_or("");
+  const std::string body = BodyOf(QuorbelRequest(article));
   // The line ends at byte 900, in the last fifth of the bound.
   const std::string instruction =
       "\\r\\n\xe9\x80\x9a";  // \r\n then the instruction's first character
@@ -127,7 +138,7 @@ TEST(BriefRequestTest, TheBoundCutsTheArticleAndKeepsTheInstructionWhole) {
   EXPECT_EQ(body.find("bbbb"), std::string::npos);
 
   ConfigureQuorbel(ChatSettings{});
-  EXPECT_NE(QuorbelRequest(article).body->find(std::string(2000, 'b') + instruction),
+  EXPECT_NE(BodyOf(QuorbelRequest(article)).find(std::string(2000, 'b') + instruction),
             std::string::npos);
 }
 

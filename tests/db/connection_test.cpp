@@ -70,6 +70,9 @@ bool KeepAliveToPort(uint16_t port) {
 
 using OpenTest = StoreTest;
 
+// Every connection reads the server's max_allowed_packet once it is set up.
+constexpr const char* kMaxPacketQuery = "Query SELECT @@max_allowed_packet";
+
 TEST_F(OpenTest, ConnectsOverTcpSetsTheCharsetAndReadsTheVersion) {
   // "localhost" too goes over TCP, never the Unix socket.
   for (const char* host : {"127.0.0.1", "localhost"}) {
@@ -84,8 +87,8 @@ TEST_F(OpenTest, ConnectsOverTcpSetsTheCharsetAndReadsTheVersion) {
     EXPECT_EQ(console.out(), "");
     EXPECT_EQ(console.err(), "");
     EXPECT_THAT(handle.server_version(), HasSubstr("MariaDB"));
-    EXPECT_THAT(Sent(),
-                ElementsAre("Query SET NAMES utf8mb4", "Query SELECT VERSION()", kColumnsQuery));
+    EXPECT_THAT(Sent(), ElementsAre("Query SET NAMES utf8mb4", kMaxPacketQuery,
+                                    "Query SELECT VERSION()", kColumnsQuery));
     EXPECT_TRUE(KeepAliveToPort(server().port()));
     // A client on the Unix socket would show as "localhost".
     EXPECT_THAT(Value("SELECT host FROM information_schema.processlist WHERE user='app'"),
@@ -100,10 +103,12 @@ TEST_F(OpenTest, TriesEachListedCharsetUntilOneIsAccepted) {
     std::string error;
   };
   const Case cases[] = {
-      {"utf8mb4", {"Query SET NAMES utf8mb4", "Query SELECT VERSION()", kColumnsQuery}, ""},
+      {"utf8mb4",
+       {"Query SET NAMES utf8mb4", kMaxPacketQuery, "Query SELECT VERSION()", kColumnsQuery},
+       ""},
       {" nosuch , utf8mb4,latin1",
-       {"Query SET NAMES nosuch", "Query SET NAMES utf8mb4", "Query SELECT VERSION()",
-        kColumnsQuery},
+       {"Query SET NAMES nosuch", "Query SET NAMES utf8mb4", kMaxPacketQuery,
+        "Query SELECT VERSION()", kColumnsQuery},
        ""},
       {"nosuch,alsonot",
        {"Query SET NAMES nosuch", "Query SET NAMES alsonot", "Quit "},
@@ -291,11 +296,23 @@ TEST_F(PoolTest, ReplacesAnIdleConnectionThatTheServerClosed) {
     }
     WaitUntilGone(server(), id);
     ForgetSent();
+    // The new connection reads the server's max_allowed_packet anew.
+    model::TNew big = Record(1);
+    big.Content.assign(size_t{5} << 20, 'x');
+    const std::string max_packet = server().QueryValue("SELECT @@GLOBAL.max_allowed_packet");
+    ASSERT_EQ(server().Execute("SET GLOBAL max_allowed_packet=67108864"), "");
+    EXPECT_FALSE(handle->SaveOverrun(big, 0));
+    ASSERT_EQ(server().Execute("SET GLOBAL max_allowed_packet=4194304"), "");
 
     model::TNew record = Record(1);
     Console console;
     base::MaybeError error = handle->Save(record, std::source_location::current());
     console.Stop();
+    ASSERT_EQ(server().Execute("SET GLOBAL max_allowed_packet=" + max_packet), "");
+    std::optional<db::PacketOverrun> overrun = handle->SaveOverrun(big, 0);
+    ASSERT_TRUE(overrun);
+    EXPECT_EQ(overrun->limit, 4194304u);
+    EXPECT_EQ(overrun->over, big.Content.size() - 4194304u);
     EXPECT_FALSE(error) << error->text;
     EXPECT_EQ(console.out(), "");
     EXPECT_TRUE(FullMatch(
@@ -305,9 +322,10 @@ TEST_F(PoolTest, ReplacesAnIdleConnectionThatTheServerClosed) {
     EXPECT_EQ(Value("SELECT status FROM rental.t_news WHERE id=1"), "Activated");
     // A new connection, with its character set statement, carried the save.
     std::vector<std::string> sent = Sent();
-    ASSERT_GE(sent.size(), 2u);
+    ASSERT_GE(sent.size(), 3u);
     EXPECT_EQ(sent[0], "Query SET NAMES utf8mb4");
-    EXPECT_EQ(sent[1], "Query START TRANSACTION");
+    EXPECT_EQ(sent[1], kMaxPacketQuery);
+    EXPECT_EQ(sent[2], "Query START TRANSACTION");
   }
 }
 

@@ -28,6 +28,12 @@ testsupport::HttpServer& Pages() {
         if (request.target == "/emoji") {
           return testsupport::HttpReply::Text(200, "<body><p>smile \xf0\x9f\x98\x80</p></body>");
         }
+        if (request.target.rfind("/text/", 0) == 0) {
+          // "/text/BYTES": a page whose text is BYTES bytes of 'x'.
+          const size_t bytes = std::stoul(request.target.substr(6));
+          return testsupport::HttpReply::Text(
+              200, "<body><p>" + std::string(bytes, 'x') + "</p></body>");
+        }
         return testsupport::HttpReply::Text(404, "");
       });
   return *pages;
@@ -35,7 +41,12 @@ testsupport::HttpServer& Pages() {
 
 class SaveErrorsTest : public JobTest {
  protected:
-  void TearDown() override { ASSERT_EQ(db_->Execute("SET GLOBAL sql_mode=DEFAULT"), ""); }
+  void TearDown() override {
+    ASSERT_EQ(db_->Execute("SET GLOBAL sql_mode=DEFAULT"), "");
+    ASSERT_EQ(db_->Execute("SET GLOBAL max_allowed_packet=" + std::to_string(kTestPacket)), "");
+  }
+  // The test server's max_allowed_packet.
+  static constexpr size_t kTestPacket = size_t{64} * 1024 * 1024;
 };
 
 TEST_F(SaveErrorsTest, TooLongBriefInStrictModeDeactivatesTheRecordAsRead) {
@@ -137,6 +148,52 @@ TEST_F(SaveErrorsTest, TheSqlstateDecidesNotTheMessage) {
     EXPECT_TRUE(RowOf(5).brief_is_null);
     EXPECT_EQ(RowOf(6).status, "Activated");
   }
+}
+
+// A save that cannot fit the server's max_allowed_packet could only fail,
+// on every run. A page text too long for it is not asked about; a brief too
+// long for it is not saved; either way the record leaves the queue
+// "Deactivated" with what was read. A text just within it is saved.
+TEST_F(SaveErrorsTest, ASaveOverTheServersPacketLimitDeactivatesTheRecordAsRead) {
+  constexpr size_t kLimit = 512 * 1024;  // a brief over it is within the reply's bound
+  ASSERT_EQ(db_->Execute("SET GLOBAL max_allowed_packet=" + std::to_string(kLimit)), "");
+  Insert(1, Pages().Url("/text/" + std::to_string(kLimit + 1000)), "Pending", "short stored");
+  Insert(2, Pages().Url("/text/" + std::to_string(kLimit - 16384)), "Pending", "");
+  Insert(3, "", "Pending", LongText("three"));
+  answer_ = [](const std::string& article) {
+    return ChatReply(article.rfind("three", 0) == 0 ? std::string(kLimit + 10, 'b') : "ok");
+  };
+  testsupport::ProcessResult run = Run();
+  ASSERT_EQ(db_->Execute("SET GLOBAL max_allowed_packet=" + std::to_string(kTestPacket)), "");
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(ProgressLines(run.out), "finish 1  Deactivated\nfinish 2 ok Activated\nfinish 3 " +
+                                        std::string(kLimit + 10, 'b') + " Activated\n");
+  // The save's values are the text or the brief, and a few bytes besides.
+  std::smatch over;
+  const std::string err = WithoutSummary(run.err);
+  ASSERT_TRUE(std::regex_match(
+      err, over,
+      std::regex("newsbrief: record 1: ([0-9]+) bytes over the server's max_allowed_packet of "
+                 "524288\nnewsbrief: record 3: ([0-9]+) bytes over the server's "
+                 "max_allowed_packet of 524288\n")))
+      << err;
+  EXPECT_GE(std::stoul(over[1]), 1000u);
+  EXPECT_LT(std::stoul(over[1]), 1100u);
+  EXPECT_GE(std::stoul(over[2]), 10u);
+  EXPECT_LT(std::stoul(over[2]), 110u);
+  EXPECT_EQ(chat_requests_.load(), 2);
+
+  const Row first = RowOf(1);
+  EXPECT_EQ(first.status, "Deactivated");
+  EXPECT_EQ(first.content, "short stored");
+  EXPECT_EQ(first.brief, "");
+  const Row second = RowOf(2);
+  EXPECT_EQ(second.status, "Activated");
+  EXPECT_EQ(second.content, std::string(kLimit - 16384, 'x'));
+  const Row third = RowOf(3);
+  EXPECT_EQ(third.status, "Deactivated");
+  EXPECT_EQ(third.content, LongText("three"));
+  EXPECT_EQ(third.brief, "");
 }
 
 TEST_F(SaveErrorsTest, ConnectionLostMidSaveLeavesTheRecordPending) {

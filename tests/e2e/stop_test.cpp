@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <signal.h>
 
+#include <atomic>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -156,6 +157,72 @@ TEST_F(JobTest, ASecondSignalEndsTheJobAtOnce) {
     EXPECT_EQ(row.status, row.id >= 2 && row.id <= 4 ? "Activated" : "Pending") << row.id;
   }
   for (pid_t child : stop.children) EXPECT_TRUE(Gone(child)) << child;
+}
+
+// Replies in the job's sockets when the stop comes are finished work: eight
+// records at once, all eight answers written while the job is held
+// (SIGSTOP), then SIGTERM and SIGCONT, so that the job sees the stop and
+// the replies together.
+TEST_F(JobTest, RepliesThatCameWithTheStopAreSaved) {
+  for (int64_t id = 1; id <= 8; ++id) Insert(id, "", "Pending", LongText(Tag("r", id)));
+  std::atomic<bool> release{false};
+  answer_ = [&release](const std::string& article) {
+    while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return ChatReply("brief of " + std::to_string(article.size()) + " bytes");
+  };
+  bool stopped = false;
+  auto watch = [&](pid_t pid, const std::string&, const std::string&) {
+    if (stopped || chat_requests_.load() < 8) return;
+    kill(pid, SIGSTOP);
+    release = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));  // the replies go out
+    kill(pid, SIGTERM);
+    kill(pid, SIGCONT);
+    stopped = true;
+  };
+  testsupport::ProcessResult run =
+      RunWatching({{"NEWSBRIEF_CONCURRENCY", "8"}}, watch, std::chrono::seconds(60));
+  ASSERT_TRUE(stopped);
+  EXPECT_EQ(run.exit_status, 128 + SIGTERM) << run.err;
+  std::string expected;
+  for (int64_t id = 1; id <= 8; ++id) expected += FinishLine(id, Tag("r", id));
+  EXPECT_EQ(WithoutSlowEntries(run.out), expected);
+  EXPECT_TRUE(std::regex_match(
+      Summary(run.err), std::regex("newsbrief: 8 records: 8 activated, 0 deactivated, 0 left "
+                                   "pending, 0 not saved, 0 not finished \\(stopped by "
+                                   "SIGTERM\\), [0-9]+\\.[0-9] s\n")))
+      << run.err;
+  for (const Row& row : Rows()) EXPECT_EQ(row.status, "Activated") << row.id;
+}
+
+// A stop while the select waits on a table lock (a wait that may last a
+// day) ends the job at once: nothing has started, so nothing is lost.
+TEST_F(JobTest, AStopDuringTheSelectEndsTheJobAtOnce) {
+  Insert(1, "", "Pending", LongText("one"));
+  testsupport::MariaDbSession editor(*db_);
+  ASSERT_TRUE(editor.ok()) << editor.error();
+  ASSERT_EQ(editor.Execute("LOCK TABLES rental.t_news WRITE"), "");
+  Stopper stop{SIGTERM, [&](const std::string&) {
+                 return db_->QueryValue(
+                            "SELECT COUNT(*) FROM information_schema.processlist "
+                            "WHERE info LIKE 'SELECT * FROM `t_news`%'") == "1";
+               }};
+  testsupport::ProcessResult run = RunWatching({}, std::ref(stop), std::chrono::seconds(40));
+  ASSERT_TRUE(stop.sent);
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.exit_status, 128 + SIGTERM) << run.err;
+  EXPECT_LT(Clock::now() - *stop.sent, std::chrono::seconds(10));
+  EXPECT_EQ(WithoutSlowEntries(run.out), "");
+  EXPECT_TRUE(std::regex_match(
+      Summary(run.err), std::regex("newsbrief: 0 records: 0 activated, 0 deactivated, 0 left "
+                                   "pending, 0 not saved, 0 not finished \\(stopped by "
+                                   "SIGTERM\\), [0-9]+\\.[0-9] s\n")))
+      << run.err;
+  EXPECT_EQ(editor.Execute("UNLOCK TABLES"), "");
+  const Row row = RowOf(1);
+  EXPECT_EQ(row.status, "Pending");
+  EXPECT_TRUE(row.brief_is_null);
+  EXPECT_EQ(chat_requests_.load(), 0);
 }
 
 }  // namespace

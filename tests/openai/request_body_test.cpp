@@ -1,7 +1,9 @@
 // The request body, byte for byte.
 #include "openai/request_body.h"
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -69,6 +71,44 @@ const EscapeCase kEscapeCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Texts, EscapeTest, testing::ValuesIn(kEscapeCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The body as the client reads it, `room` bytes at a time at most.
+std::string ReadAll(const net::BodySource& source, size_t room) {
+  std::unique_ptr<net::BodyReader> reader = source.Open();
+  std::string body, piece(room, '\0');
+  while (size_t n = reader->Read(piece.data(), room)) body.append(piece, 0, n);
+  return body;
+}
+
+// The streamed body is the written one byte for byte, whatever the pieces it
+// is read in, each time it is read; its size is known before.
+TEST(StreamedBodyTest, IsTheWrittenBodyReadInAnyPieces) {
+  std::vector<std::string> texts;
+  for (const EscapeCase& c : kEscapeCases) texts.push_back(c.text);
+  // Longer than the chunk the body escapes at a time, with every kind of
+  // unit across the chunk's edges.
+  std::string mixed;
+  while (mixed.size() < 300'000) mixed += "ab\x01中\xe2\x80\xa8<\xff\"\n";
+  texts.push_back(mixed);
+  texts.push_back(std::string(200'000, '\x02'));
+  for (const std::string& text : texts) {
+    const std::string written = BodyFor(text);
+    std::shared_ptr<const net::BodySource> body =
+        StreamRequestBody("gpt-3.5-turbo", "user", {text});
+    EXPECT_EQ(body->size(), written.size());
+    for (size_t room : {size_t{1}, size_t{7}, size_t{16384}, size_t{1} << 20}) {
+      EXPECT_EQ(ReadAll(*body, room), written) << room;
+    }
+  }
+}
+
+TEST(StreamedBodyTest, TextsAreJoined) {
+  const std::string article = "中文 <news>\x01", suffix = "\r\n通过以上内容";
+  std::shared_ptr<const net::BodySource> body =
+      StreamRequestBody("m\"x", "user", {article, suffix});
+  EXPECT_EQ(ReadAll(*body, 5), WriteRequestBody(ChatCompletionRequest{
+                                   "m\"x", {ChatMessage{"user", article + suffix}}}));
+}
 
 }  // namespace
 }  // namespace openai
