@@ -31,6 +31,7 @@
 #include "ops/run.h"
 #include "page_text/page_text.h"
 #include "pass/pass.h"
+#include "queue/claims.h"
 #include "util/get_html.h"
 
 namespace {
@@ -78,6 +79,13 @@ int main(int argc, char** argv) {
     Panic(error->text, "start-up: opening the database");
   }
   net::UseProxyEnvironment(settings->proxy_environment);
+  // A dry run takes no claims: it changes nothing other instances see.
+  if (settings->shared_queue && mode == JobMode::kRun) {
+    if (base::MaybeError error = queue::OpenSharedQueue(settings->database)) {
+      ops::WriteRunMetrics(*metrics_file, ops::MetricsOfRun(nullptr, 2, Clock::now() - started));
+      Panic(error->text, "start-up: opening the shared queue");
+    }
+  }
   ConfigureQuorbel(settings->chat);
   ConfigurePageText(settings->page_text, settings->page_text_mode);
 

@@ -1,25 +1,60 @@
 #include "article/article_text.h"
 
+#include <new>
+
 #include "article/block_tree.h"
 #include "article/boilerplate.h"
+#include "article/date_lines.h"
 #include "article/edges.h"
+#include "article/give_up.h"
 #include "article/scoring.h"
 #include "article/teasers.h"
+#include "article/text_measure.h"
 #include "article/text_output.h"
 
 namespace article {
 
-std::string ArticleText(const html::Document& doc) {
-  const std::vector<Entry> entries = BuildBlockTree(doc.body());
+namespace {
+
+std::string Search(const html::Document& doc, GiveUpPoll& poll) {
+  const std::vector<Entry> entries = BuildBlockTree(doc.body(), poll);
+  poll.Now();
   const BlockScores scores = ScoreBlocks(entries);
+  poll.Now();
   const std::uint32_t root = ChooseArticle(entries, scores);
   if (root == kNoEntry) return {};
   const ProseSpan prose = FindProse(entries, scores, root);
   const std::vector<bool> teasers = FindTeaserLists(entries, scores, root);
+  const std::uint32_t core_end = CoreEnd(entries, scores, root);
+  poll.Now();
   return Lines(entries, {root}, [&](std::uint32_t i) {
-    return scores.region[i] || IsLinkGroup(entries[i], scores.marks[i]) ||
-           OutsideProse(entries, prose, i) || teasers[i - root];
+    return AfterCore(entries, core_end, i) || scores.region[i] ||
+           IsLinkGroup(entries[i], scores.marks[i]) || OutsideProse(entries, prose, i) ||
+           teasers[i - root] || IsDateLine(entries, i);
   });
+}
+
+}  // namespace
+
+bool MayHoldArticle(std::string_view page) { return HasSentenceMark(page); }
+
+std::string ArticleText(const html::Document& doc) {
+  const std::function<bool()> never;
+  GiveUpPoll poll(never);
+  return Search(doc, poll);
+}
+
+ArticleSearch SeekArticle(const html::Document& doc, const std::function<bool()>& give_up) {
+  GiveUpPoll poll(give_up);
+  try {
+    return ArticleSearch{Search(doc, poll), false};
+  } catch (const GaveUp&) {
+    return ArticleSearch{{}, true};
+  } catch (const std::bad_alloc&) {
+    // What the search built is freed by now; the caller's fallback needs
+    // less than it did.
+    return ArticleSearch{{}, true};
+  }
 }
 
 }  // namespace article

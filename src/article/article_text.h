@@ -19,7 +19,9 @@
 #ifndef NEWSBRIEF_ARTICLE_ARTICLE_TEXT_H_
 #define NEWSBRIEF_ARTICLE_ARTICLE_TEXT_H_
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "html/document.h"
 
@@ -28,6 +30,21 @@ namespace article {
 // The article text of `doc`, or "" when no block of it reads as an article
 // (a page that is one big list, a login wall) or it has no body.
 std::string ArticleText(const html::Document& doc);
+
+// Whether the page whose (UTF-8) bytes are `page` may hold an article at
+// all: one without a sentence mark anywhere, markup included, has no block
+// that reads as prose, and its tree need not be searched. A scan of the
+// bytes that stops at the first mark, on an ordinary page a few bytes in.
+bool MayHoldArticle(std::string_view page);
+
+struct ArticleSearch {
+  std::string text;      // as ArticleText gives it
+  bool gave_up = false;  // the search stopped before it was done: `text` is ""
+};
+
+// ArticleText, given up part way when `give_up` (asked now and then, at
+// most a few thousand nodes apart) says so, or when memory runs out.
+ArticleSearch SeekArticle(const html::Document& doc, const std::function<bool()>& give_up);
 
 }  // namespace article
 

@@ -3,6 +3,7 @@
 #include "article/hidden.h"
 #include "article/text_measure.h"
 #include "html/tag.h"
+#include "html/tag_sets.h"
 
 namespace article {
 
@@ -64,28 +65,45 @@ bool IsBlock(const html::Node* node) {
   }
 }
 
-bool IsHeading(const html::Node* node) {
-  switch (node->tag()) {
-    case html::Tag::kH1:
-    case html::Tag::kH2:
-    case html::Tag::kH3:
-    case html::Tag::kH4:
-    case html::Tag::kH5:
-    case html::Tag::kH6:
-      return node->ns() == html::Namespace::kHtml;
+namespace {
+
+// Elements whose text is code or a value, never read as prose.
+bool IsRawText(const html::Node* element) {
+  switch (element->tag()) {
+    case html::Tag::kScript:
+    case html::Tag::kStyle:
+    case html::Tag::kNoscript:
+    case html::Tag::kTextarea:
+    case html::Tag::kTitle:
+      return true;
     default:
       return false;
   }
 }
 
-std::vector<Entry> BuildBlockTree(const html::Node* root) {
+}  // namespace
+
+bool IsHeading(const html::Node* node) {
+  return node->ns() == html::Namespace::kHtml && html::IsHeadingTag(node->tag());
+}
+
+std::vector<Entry> BuildBlockTree(const html::Node* root, GiveUpPoll& poll) {
   std::vector<Entry> entries;
-  if (root == nullptr) return entries;
+  if (root == nullptr || !root->IsElement()) return entries;
   // Counted first, the entries fit at once: no copies as they grow, and
-  // never more room than the tree's nodes need.
-  size_t nodes = 0;
-  for (const html::Node* n = root; n != nullptr; n = html::NextInTree(n, root)) ++nodes;
-  entries.reserve(nodes);
+  // never more room than the tree's elements need.
+  size_t elements = 0;
+  bool marks = false;
+  for (const html::Node* n = root; n != nullptr; n = html::NextInTree(n, root)) {
+    poll.Step();
+    if (n->IsElement()) {
+      ++elements;
+    } else if (!marks && n->kind() == html::NodeKind::kText && !IsRawText(n->parent())) {
+      marks = HasSentenceMark(n->data());
+    }
+  }
+  if (!marks) return entries;
+  entries.reserve(elements);
   // The open entries from `root` down to the last one entered, and for each
   // its nearest block (itself, or the block it stands in).
   struct Open {
@@ -96,9 +114,23 @@ std::vector<Entry> BuildBlockTree(const html::Node* root) {
   std::vector<Open> open;
   const html::Node* node = root;
   while (node != nullptr) {
+    poll.Step();
     while (!open.empty() && entries[open.back().entry].node != node->parent()) {
       entries[open.back().entry].end = static_cast<std::uint32_t>(entries.size());
       open.pop_back();
+    }
+    if (node->kind() == html::NodeKind::kText) {
+      // Inside an entry: the walk enters no other node.
+      const TextMeasure m = Measure(node->data());
+      Entry& parent = entries[open.back().entry];
+      parent.chars += m.chars;
+      parent.punctuation += m.punctuation;
+      Entry& block = entries[open.back().block];
+      block.own_chars += m.chars;
+      block.own_punctuation += m.punctuation;
+      if (open.back().in_link) block.own_link_chars += m.chars;
+      node = html::NextInTreeSkippingChildren(node, root);
+      continue;
     }
     if (node != root && IsUnseen(node)) {
       node = html::NextInTreeSkippingChildren(node, root);
@@ -107,19 +139,6 @@ std::vector<Entry> BuildBlockTree(const html::Node* root) {
     const auto index = static_cast<std::uint32_t>(entries.size());
     const std::uint32_t parent = open.empty() ? kNoEntry : open.back().entry;
     entries.push_back(Entry{node, parent, index + 1});
-    if (node->kind() == html::NodeKind::kText) {
-      const TextMeasure m = Measure(node->data());
-      entries.back().chars = m.chars;
-      entries.back().punctuation = m.punctuation;
-      if (!open.empty()) {
-        Entry& block = entries[open.back().block];
-        block.own_chars += m.chars;
-        block.own_punctuation += m.punctuation;
-        if (open.back().in_link) block.own_link_chars += m.chars;
-      }
-      node = html::NextInTreeSkippingChildren(node, root);
-      continue;
-    }
     const std::uint32_t block = IsBlock(node) || open.empty() ? index : open.back().block;
     const bool in_link = node->Is(html::Tag::kA) || (!open.empty() && open.back().in_link);
     open.push_back(Open{index, block, in_link});

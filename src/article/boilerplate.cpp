@@ -41,8 +41,6 @@ bool NeverArticle(const html::Node* node) {
   }
 }
 
-bool ReadsAsProse(const Entry& e) { return e.punctuation >= 10 && LinkDensity(e) < 0.2; }
-
 }  // namespace
 
 bool IsBoilerplateRegion(const Entry& e, bool holds_main, std::uint8_t marks) {
@@ -55,8 +53,8 @@ bool IsBoilerplateRegion(const Entry& e, bool holds_main, std::uint8_t marks) {
 }
 
 bool IsLinkGroup(const Entry& e, std::uint8_t marks) {
-  return MayBeLinkGroup(e.node) && (marks & kMarked) == 0 && e.punctuation < 10 && e.chars > 0 &&
-         LinkDensity(e) > 0.5;
+  return MayBeLinkGroup(e.node) && (marks & kMarked) == 0 && e.punctuation < kProseMarks &&
+         e.chars > 0 && MostlyLinks(e);
 }
 
 }  // namespace article

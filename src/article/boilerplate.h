@@ -14,9 +14,8 @@ namespace article {
 // Whether `e` with all beneath it is boilerplate for what it is: a nav,
 // aside, footer, menu or search element, or a figure caption (credits and
 // picture notes, not the article's running text); or a form or an element whose class
-// and id words name boilerplate, unless it reads as prose (ten sentence marks
-// or more, under a fifth link text) and is not named for comments or the
-// like (NamesOtherProse). Never when it holds the page's main content
+// and id words name boilerplate, unless it reads as prose (ReadsAsProse) and is not named for
+// comments or the like (NamesOtherProse). Never when it holds the page's main content
 // (`holds_main`: a `main` element, role="main", itemprop="articleBody" or the
 // h1): a misnamed wrapper ("page-header-A-footer", "lte-banner-w980",
 // "field--label-hidden") or an aside left open around the page must not

@@ -4,19 +4,21 @@
 #include <array>
 #include <cstring>
 #include <string>
-#include <unordered_map>
+#include <vector>
+
+#include "base/ascii.h"
 
 namespace article {
 
 namespace {
 
 // Whole words, lower case.
-constexpr std::array<std::string_view, 12> kArticleWords = {
+constexpr std::string_view kArticleWords[] = {
     "article", "articlebody", "blog", "body",     "content", "entry",
     "hentry",  "main",        "post", "postbody", "story",   "text",
 };
 
-constexpr std::array<std::string_view, 76> kOtherWords = {
+constexpr std::string_view kOtherWords[] = {
     "ad",        "ads",          "advert",      "advertisement", "adverts",    "aside",
     "author",    "authors",      "banner",      "bio",           "breadcrumb", "breadcrumbs",
     "byline",    "comment",      "comments",    "community",     "consent",    "contact",
@@ -33,43 +35,105 @@ constexpr std::array<std::string_view, 76> kOtherWords = {
 };
 
 // Words that mark a block wherever they stand in a name.
-constexpr std::array<std::string_view, 15> kOtherParts = {
+constexpr std::string_view kOtherParts[] = {
     "advert", "breadcrumb", "comment", "cookie",  "footer",  "newsletter", "promo",  "related",
     "share",  "sidebar",    "social",  "sponsor", "subscri", "popup",      "navbar",
 };
 
 // Parts of names for prose that is not the article.
-constexpr std::array<std::string_view, 10> kOtherProseParts = {
+constexpr std::string_view kOtherProseParts[] = {
     "comment",  "consent", "cookie", "disqus",  "newsletter",
     "outbrain", "related", "reply",  "subscri", "taboola",
 };
 
-constexpr size_t kLongestWord = 13;  // "advertisement"
+// A word of a name is lower-case ASCII letters and digits.
+constexpr bool IsLowerWord(std::string_view word) {
+  if (word.empty()) return false;
+  for (const char c : word) {
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
+}
 
-// Both word lists in one table: a lookup per word of a name.
-const std::unordered_map<std::string_view, int>& WordTable() {
-  static const std::unordered_map<std::string_view, int> kTable = [] {
-    std::unordered_map<std::string_view, int> words;
-    for (std::string_view word : kArticleWords) words.emplace(word, 1);
-    for (std::string_view word : kOtherWords) words.emplace(word, -1);
-    return words;
-  }();
+template <size_t N>
+constexpr bool AllLowerWords(const std::string_view (&words)[N]) {
+  for (const std::string_view word : words) {
+    if (!IsLowerWord(word)) return false;
+  }
+  return true;
+}
+
+// Each table must hold only words that a name can match.
+static_assert(AllLowerWords(kArticleWords) && AllLowerWords(kOtherWords) &&
+              AllLowerWords(kOtherParts) && AllLowerWords(kOtherProseParts));
+
+template <size_t N>
+constexpr size_t Longest(const std::string_view (&words)[N]) {
+  size_t longest = 0;
+  for (const std::string_view word : words) longest = std::max(longest, word.size());
+  return longest;
+}
+
+template <size_t N>
+constexpr size_t Shortest(const std::string_view (&words)[N]) {
+  size_t shortest = words[0].size();
+  for (const std::string_view word : words) shortest = std::min(shortest, word.size());
+  return shortest;
+}
+
+constexpr size_t kLongestWord = std::max(Longest(kArticleWords), Longest(kOtherWords));
+constexpr size_t kShortestPart = Shortest(kOtherParts);
+
+// The whole words by length and first letter, each with its weight: a
+// lookup compares a word with the one or two of its length and letter.
+class WordTable {
+ public:
+  WordTable() {
+    for (std::string_view word : kArticleWords) Add(word, 1);
+    for (std::string_view word : kOtherWords) Add(word, -1);
+  }
+  // `word` is lower case.
+  int Weight(std::string_view word) const {
+    if (word.size() > kLongestWord) return 0;
+    for (const Word& w : slots_[word.size()][Slot(word[0])]) {
+      if (w.text == word) return w.weight;
+    }
+    return 0;
+  }
+
+ private:
+  struct Word {
+    std::string_view text;
+    int weight;
+  };
+  static size_t Slot(char first) {
+    return first >= 'a' && first <= 'z' ? static_cast<size_t>(first - 'a') : 26;
+  }
+  void Add(std::string_view word, int weight) {
+    slots_[word.size()][Slot(word[0])].push_back(Word{word, weight});
+  }
+  std::array<std::array<std::vector<Word>, 27>, kLongestWord + 1> slots_;
+};
+
+const WordTable& Words() {
+  static const WordTable kTable;
   return kTable;
 }
 
 // Whether one of kOtherParts stands in `word`, shorter than it.
 bool HasOtherPart(std::string_view word) {
-  // Only the first letters of the parts can start one.
-  static const std::array<bool, 256> kStarts = [] {
-    std::array<bool, 256> letters{};
-    for (std::string_view part : kOtherParts) letters[static_cast<unsigned char>(part[0])] = true;
-    return letters;
+  // The parts by their first letter: a place in the word is compared only
+  // with those that start with its letter.
+  static const std::array<std::vector<std::string_view>, 26> kByFirst = [] {
+    std::array<std::vector<std::string_view>, 26> parts;
+    for (std::string_view part : kOtherParts) parts[part[0] - 'a'].push_back(part);
+    return parts;
   }();
-  for (size_t at = 0; at + 5 <= word.size(); ++at) {
+  for (size_t at = 0; at + kShortestPart <= word.size(); ++at) {
     const char first = word[at];
-    if (!kStarts[static_cast<unsigned char>(first)]) continue;
-    for (std::string_view part : kOtherParts) {
-      if (part[0] == first && part.size() < word.size() && word.size() - at >= part.size() &&
+    if (first < 'a' || first > 'z') continue;
+    for (std::string_view part : kByFirst[first - 'a']) {
+      if (part.size() < word.size() && word.size() - at >= part.size() &&
           std::memcmp(word.data() + at, part.data(), part.size()) == 0) {
         return true;
       }
@@ -78,17 +142,20 @@ bool HasOtherPart(std::string_view word) {
   return false;
 }
 
-bool IsWordChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
+// Per byte: itself lower-cased when it is an ASCII letter or digit, the
+// characters of words; 0 for the rest, which part them.
+constexpr std::array<char, 256> kWordChars = [] {
+  std::array<char, 256> chars{};
+  for (int c = '0'; c <= '9'; ++c) chars[c] = static_cast<char>(c);
+  for (int c = 'a'; c <= 'z'; ++c) chars[c] = static_cast<char>(c);
+  for (int c = 'A'; c <= 'Z'; ++c) chars[c] = base::AsciiLower(static_cast<char>(c));
+  return chars;
+}();
 
 // `word` is lower case.
 int WordWeight(std::string_view word) {
-  if (word.size() >= 2 && word.size() <= kLongestWord) {
-    const auto& table = WordTable();
-    if (auto it = table.find(word); it != table.end()) return it->second;
-  }
-  return word.size() > 5 && HasOtherPart(word) ? -1 : 0;
+  if (const int weight = Words().Weight(word); weight != 0) return weight;
+  return word.size() > kShortestPart && HasOtherPart(word) ? -1 : 0;
 }
 
 }  // namespace
@@ -100,40 +167,64 @@ int NameWeight(std::string_view names) {
   // is not looked at.
   char word[64];
   size_t size = 0;
-  for (size_t i = 0; i <= names.size(); ++i) {
-    if (i < names.size() && IsWordChar(names[i])) {
-      const char c = names[i];
-      if (size < sizeof word)
-        word[size++] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  for (const char c : names) {
+    if (const char lower = kWordChars[static_cast<unsigned char>(c)]; lower != 0) {
+      if (size < sizeof word) word[size++] = lower;
       continue;
     }
     if (size > 0) weight += WordWeight(std::string_view(word, size));
     size = 0;
   }
+  if (size > 0) weight += WordWeight(std::string_view(word, size));
   return weight;
 }
 
-int ClassWeight(const html::Node* node) {
-  if (!node->IsElement() || node->attributes().empty()) return 0;
-  int weight = 0;
-  if (const std::string_view* names = node->attribute("class")) weight += NameWeight(*names);
-  if (const std::string_view* id = node->attribute("id")) weight += NameWeight(*id);
-  return weight;
+namespace {
+
+std::uint64_t HashOf(std::string_view text) {
+  constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+  std::uint64_t hash = text.size() * kMultiplier;
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    hash = (hash ^ word) * kMultiplier;
+    hash ^= hash >> 29;
+  }
+  std::uint64_t tail = 0;
+  // An empty value may have no bytes at all to point at.
+  if (i < text.size()) std::memcpy(&tail, text.data() + i, text.size() - i);
+  hash = (hash ^ tail) * kMultiplier;
+  return hash ^ (hash >> 32);
 }
 
-int ClassWeights::Of(std::string_view names) {
-  auto [it, added] = known_.try_emplace(names, 0);
-  if (added) it->second = NameWeight(names);
-  return it->second;
+}  // namespace
+
+int ClassWeights::OfClass(std::string_view names) {
+  const std::uint64_t hash = HashOf(names);
+  const size_t mask = slots_.size() - 1;
+  for (size_t at = hash & mask;; at = (at + 1) & mask) {
+    Slot& slot = slots_[at];
+    if (!slot.used) {
+      slot = Slot{hash, names, NameWeight(names), true};
+      const int weight = slot.weight;
+      if (++used_ * 2 > slots_.size()) Grow();
+      return weight;
+    }
+    if (slot.hash == hash && slot.names == names) return slot.weight;
+  }
 }
 
-int ClassWeights::Of(const html::Node* node) {
-  if (!node->IsElement() || node->attributes().empty()) return 0;
-  int weight = 0;
-  if (const std::string_view* names = node->attribute("class")) weight += Of(*names);
-  // Ids are seldom repeated: remembering them would cost more than it saves.
-  if (const std::string_view* id = node->attribute("id")) weight += NameWeight(*id);
-  return weight;
+void ClassWeights::Grow() {
+  std::vector<Slot> old(slots_.size() * 2);
+  old.swap(slots_);
+  const size_t mask = slots_.size() - 1;
+  for (const Slot& slot : old) {
+    if (!slot.used) continue;
+    size_t at = slot.hash & mask;
+    while (slots_[at].used) at = (at + 1) & mask;
+    slots_[at] = slot;
+  }
 }
 
 bool NamesOtherProse(const html::Node* node) {
@@ -141,8 +232,7 @@ bool NamesOtherProse(const html::Node* node) {
   for (const char* attribute : {"class", "id"}) {
     const std::string_view* names = node->attribute(attribute);
     if (names == nullptr) continue;
-    std::string lower(*names);
-    for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    const std::string lower = base::AsciiLower(*names);
     for (std::string_view part : kOtherProseParts) {
       if (lower.find(part) != std::string::npos) return true;
     }

@@ -4,8 +4,9 @@
 #ifndef NEWSBRIEF_ARTICLE_CLASS_WORDS_H_
 #define NEWSBRIEF_ARTICLE_CLASS_WORDS_H_
 
+#include <cstdint>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "html/document.h"
 
@@ -17,19 +18,26 @@ namespace article {
 // inside longer ones too ("commentlist", "socialshare").
 int NameWeight(std::string_view names);
 
-// NameWeight of the element's class and id together; 0 for other nodes.
-int ClassWeight(const html::Node* node);
-
-// ClassWeight with each distinct class value weighed once: a page repeats
-// a few class names on thousands of elements. Holds views of the values,
-// so it lives no longer than their document.
+// NameWeight of class values, each distinct value weighed once: a page
+// repeats a few class names on thousands of elements. Holds views of the
+// values, so it lives no longer than their document.
 class ClassWeights {
  public:
-  int Of(const html::Node* node);
+  int OfClass(std::string_view names);
 
  private:
-  int Of(std::string_view names);
-  std::unordered_map<std::string_view, int> known_;
+  // An open-addressed table: a lookup is a hash of the value's bytes, eight
+  // at a time, and one comparison, where a general map's would cost more
+  // than weighing the value again.
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::string_view names;
+    int weight = 0;
+    bool used = false;
+  };
+  void Grow();
+  std::vector<Slot> slots_ = std::vector<Slot>(256);
+  size_t used_ = 0;
 };
 
 // Whether the element's class or id names prose that is not the article's

@@ -6,19 +6,18 @@ namespace article {
 
 namespace {
 
+// At the article's edges a block with this much link text is taken for a
+// share bar or a "Read more" line, not the article's own words.
+constexpr double kEdgeLinkDensity = 0.3;
+
 // Mostly links, or too short for a sentence; before the prose a heading is
 // the article's own, after it one heads what follows the article.
 bool IsWeak(const Entry& e, bool before) {
   if (before && IsHeading(e.node)) return false;
-  return LinkDensity(e) > 0.3 || e.chars < kMinParagraphChars;
+  return LinkDensity(e) > kEdgeLinkDensity || e.chars < kMinParagraphChars;
 }
 
 }  // namespace
-
-bool IsProse(const Entry& e) {
-  return e.own_chars >= kMinParagraphChars && e.own_punctuation > 0 &&
-         e.own_link_chars * 2 <= e.own_chars;
-}
 
 ProseSpan FindProse(const std::vector<Entry>& entries, const BlockScores& scores,
                     std::uint32_t root) {
@@ -33,6 +32,19 @@ ProseSpan FindProse(const std::vector<Entry>& entries, const BlockScores& scores
     span.last = i;
   }
   return span;
+}
+
+std::uint32_t CoreEnd(const std::vector<Entry>& entries, const BlockScores& scores,
+                      std::uint32_t root) {
+  std::uint32_t core = root;
+  for (std::uint32_t i = root; i < entries[root].end; ++i) {
+    if (scores.prose[i] >= kCoreProseShare * scores.prose[root]) core = i;
+  }
+  return entries[core].end;
+}
+
+bool AfterCore(const std::vector<Entry>& entries, std::uint32_t core_end, std::uint32_t i) {
+  return i >= core_end && !entries[i].node->Is(html::Tag::kP);
 }
 
 bool OutsideProse(const std::vector<Entry>& entries, const ProseSpan& span, std::uint32_t i) {

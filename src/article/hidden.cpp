@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/ascii.h"
 #include "html/tag.h"
 
 namespace article {
@@ -36,22 +37,30 @@ bool HoldsNoReadingText(const html::Node* element) {
 }
 
 // `text` lower-cased with white space removed, for matching CSS loosely.
-std::string Squeezed(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
+// `out` has room for text.size() bytes; returns the length written.
+size_t Squeeze(std::string_view text, char* out) {
+  size_t n = 0;
   for (char c : text) {
     if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') continue;
-    out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    out[n++] = base::AsciiLower(c);
   }
-  return out;
+  return n;
 }
 
 }  // namespace
 
 bool StyleHides(std::string_view style) {
-  const std::string s = Squeezed(style);
+  // Most inline styles are short: squeezed on the stack, not the heap.
+  char small[256];
+  std::string large;
+  char* room = small;
+  if (style.size() > sizeof small) {
+    large.resize(style.size());
+    room = large.data();
+  }
+  const std::string_view s(room, Squeeze(style, room));
   for (std::string_view hides : {"display:none", "visibility:hidden"}) {
-    for (size_t at = s.find(hides); at != std::string::npos; at = s.find(hides, at + 1)) {
+    for (size_t at = s.find(hides); at != std::string_view::npos; at = s.find(hides, at + 1)) {
       // A whole declaration, not the tail of another property's name.
       if (at == 0 || s[at - 1] == ';' || s[at - 1] == '{' || s[at - 1] == '"') return true;
     }
@@ -77,19 +86,50 @@ bool IsStreamedContent(const html::Node* node) {
 
 }  // namespace
 
+namespace {
+
+// What the markup says of an element's visibility, read in one pass over
+// its attributes.
+struct Visibility {
+  bool hidden = false;       // the hidden attribute
+  bool aria_hidden = false;  // aria-hidden="true"
+  const std::string_view* style = nullptr;
+};
+
+Visibility VisibilityOf(const html::Node* element) {
+  Visibility v;
+  for (const html::Attr& a : element->attributes()) {
+    if (a.ns != html::AttrNamespace::kNone) continue;
+    if (a.name == "hidden") {
+      v.hidden = true;
+    } else if (a.name == "style") {
+      v.style = &a.value;
+    } else if (a.name == "aria-hidden") {
+      v.aria_hidden = a.value == "true";
+    }
+  }
+  return v;
+}
+
+bool Hides(const html::Node* element, const Visibility& v) {
+  if (v.hidden && !IsStreamedContent(element)) return true;
+  return v.style != nullptr && StyleHides(*v.style);
+}
+
+}  // namespace
+
+bool MarkupHides(const html::Node* element) {
+  if (element->attributes().empty()) return false;
+  return Hides(element, VisibilityOf(element));
+}
+
 bool IsUnseen(const html::Node* node) {
   if (node->kind() == html::NodeKind::kText) return false;
   if (!node->IsElement()) return true;
   if (HoldsNoReadingText(node)) return true;
   if (node->attributes().empty()) return false;
-  if (node->attribute("hidden") != nullptr && !IsStreamedContent(node)) return true;
-  if (const std::string_view* aria = node->attribute("aria-hidden")) {
-    if (*aria == "true") return true;
-  }
-  if (const std::string_view* style = node->attribute("style")) {
-    if (StyleHides(*style)) return true;
-  }
-  return false;
+  const Visibility v = VisibilityOf(node);
+  return v.aria_hidden || Hides(node, v);
 }
 
 }  // namespace article

@@ -15,6 +15,10 @@ namespace article {
 // the markup hides.
 bool IsUnseen(const html::Node* node);
 
+// Whether the element's markup hides it from every reader: the hidden
+// attribute (but not on streamed content) or an inline style that hides.
+bool MarkupHides(const html::Node* element);
+
 // Whether an inline style attribute's value hides the element (display:none
 // or visibility:hidden, in any case, with any spacing).
 bool StyleHides(std::string_view style);

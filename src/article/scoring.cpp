@@ -11,6 +11,15 @@ namespace {
 // The least prose, in characters, that makes a page an article.
 constexpr double kMinArticleScore = 50;
 
+// Where the best block holds under kProseHolderShare of the prose of the
+// deepest block that holds kPageProseShare of the page's, marked or not,
+// that block is the article: its score was pulled down by link lists inside
+// it (a table layout's column of the story and its related links), which
+// the output leaves out anyway, and what won is a smaller block beside it (a
+// notice, a disclaimer).
+constexpr double kPageProseShare = 2.0 / 3;
+constexpr double kProseHolderShare = 0.5;
+
 // A block the markup marks as the article is taken instead of the best one
 // around it when it holds this much of its score.
 constexpr double kMarkedShare = 0.6;
@@ -19,17 +28,29 @@ constexpr double kMarkedShare = 0.6;
 // when the best block holds under kMarkedShare of the marked one's.
 constexpr double kMarkedProseShare = 0.75;
 
-// What a block's own text says for (+) or against (-) the article. Text in
-// a boilerplate region weighs little: it is never printed, wherever the
-// article is found, but a block around much of it is seldom the article.
+// What a block's own text says for (+) or against (-) the article, per
+// character. Text in a boilerplate region weighs little: it is never
+// printed, wherever the article is found, but a block around much of it is
+// seldom the article. Short text without a sentence mark (a label, a date)
+// weighs less still; link text counts fully against.
+constexpr double kBoilerplateWeight = -0.2;
+constexpr double kShortTextWeight = -0.1;
+constexpr double kLinkWeight = -1;
+// Link text inside prose counts against it twice over: once as text that
+// is not the article's, once for the prose it stands in place of.
+constexpr double kLinkInProseWeight = -2;
+
+// A block the markup marks or names as the article gains this factor, to
+// win near ties.
+constexpr double kMarkedGain = 1.1;
+
 double OwnTextWeight(const Entry& e, bool boilerplate) {
   if (e.own_chars == 0) return 0;
   const double chars = e.own_chars;
-  if (boilerplate) return -0.2 * chars;
-  const double links = e.own_link_chars;
-  if (links * 2 > chars) return -chars;
-  if (e.own_chars >= kMinParagraphChars && e.own_punctuation > 0) return chars - 2 * links;
-  return -0.1 * chars;
+  if (boilerplate) return kBoilerplateWeight * chars;
+  if (OwnTextMostlyLinks(e)) return kLinkWeight * chars;
+  if (IsProse(e)) return chars + kLinkInProseWeight * e.own_link_chars;
+  return kShortTextWeight * chars;
 }
 
 // Elements that stand for the page's main content wherever they are: a
@@ -42,16 +63,26 @@ bool MarksMainContent(const html::Node* node, bool marked) {
 }  // namespace
 
 bool MarkedAsArticle(const html::Node* node) {
-  if (!node->IsElement()) return false;
-  if (node->Is(html::Tag::kArticle) || node->Is(html::Tag::kMain)) return true;
-  if (node->attributes().empty()) return false;
-  if (const std::string_view* prop = node->attribute("itemprop")) {
-    if (prop->find("articleBody") != std::string_view::npos) return true;
+  return node->IsElement() && (MarksOf(node, nullptr) & kMarked) != 0;
+}
+
+std::uint8_t MarksOf(const html::Node* element, ClassWeights* weights) {
+  bool marked = element->Is(html::Tag::kArticle) || element->Is(html::Tag::kMain);
+  int words = 0;
+  // One pass over the attributes for all they say.
+  for (const html::Attr& a : element->attributes()) {
+    if (a.ns != html::AttrNamespace::kNone) continue;
+    if (a.name == "class") {
+      if (weights != nullptr) words += weights->OfClass(a.value);
+    } else if (a.name == "id") {
+      if (weights != nullptr) words += NameWeight(a.value);
+    } else if (a.name == "itemprop") {
+      marked = marked || a.value.find("articleBody") != std::string_view::npos;
+    } else if (a.name == "role") {
+      marked = marked || a.value == "main";
+    }
   }
-  if (const std::string_view* role = node->attribute("role")) {
-    if (*role == "main") return true;
-  }
-  return false;
+  return (marked ? kMarked : 0) | (words > 0 ? kNamedArticle : 0) | (words < 0 ? kNamedOther : 0);
 }
 
 BlockScores ScoreBlocks(const std::vector<Entry>& entries) {
@@ -66,10 +97,8 @@ BlockScores ScoreBlocks(const std::vector<Entry>& entries) {
     const html::Node* node = entries[i].node;
     // An element without text changes nothing, whatever its markup says.
     if (!node->IsElement() || entries[i].chars == 0) continue;
-    const int words = weights.Of(node);
-    const bool marked = MarkedAsArticle(node);
-    s.marks[i] =
-        (marked ? kMarked : 0) | (words > 0 ? kNamedArticle : 0) | (words < 0 ? kNamedOther : 0);
+    s.marks[i] = MarksOf(node, &weights);
+    const bool marked = (s.marks[i] & kMarked) != 0;
     if (MarksMainContent(node, marked)) holds_main[i] = true;
     if (i > 0 && holds_main[i]) holds_main[entries[i].parent] = true;
   }
@@ -99,7 +128,7 @@ std::uint32_t ChooseArticle(const std::vector<Entry>& entries, const BlockScores
     if (!entries[i].node->IsElement()) continue;
     double s = scores.score[i];
     if (s > 0 && (scores.marks[i] & (kMarked | kNamedArticle)) != 0) {
-      s *= 1.1;
+      s *= kMarkedGain;
     }
     // Among equals the deeper block wins: it holds the same text, less else.
     if (s >= best_score) {
@@ -119,6 +148,14 @@ std::uint32_t ChooseArticle(const std::vector<Entry>& entries, const BlockScores
   }
   if (holder != kNoEntry && scores.prose[best] < kMarkedShare * scores.prose[holder]) {
     return holder;
+  }
+  std::uint32_t prose_holder = kNoEntry;
+  for (std::uint32_t i = 0; i < entries.size(); ++i) {
+    if (scores.prose[i] >= kPageProseShare * scores.prose[0]) prose_holder = i;
+  }
+  if (prose_holder != kNoEntry &&
+      scores.prose[best] < kProseHolderShare * scores.prose[prose_holder]) {
+    return prose_holder;
   }
   // The deepest marked block inside it that keeps most of its score.
   std::uint32_t marked = kNoEntry;

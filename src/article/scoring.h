@@ -13,7 +13,9 @@
 // inside the best one that holds most of its score is taken instead, and so
 // is the marked block that holds most of the page's prose when the best one
 // holds little of it (an article of many links: lists of courses, products,
-// sources).
+// sources); and so is any block that holds most of the page's prose when the
+// best one holds under half of that (the column of a table layout whose
+// related links pulled its score down).
 #ifndef NEWSBRIEF_ARTICLE_SCORING_H_
 #define NEWSBRIEF_ARTICLE_SCORING_H_
 
@@ -24,13 +26,11 @@
 
 namespace article {
 
-inline constexpr std::uint32_t kMinParagraphChars = 25;
-
 // What an element's markup says of it, as bits of BlockScores::marks.
 enum Mark : std::uint8_t {
   kMarked = 1,        // MarkedAsArticle
-  kNamedArticle = 2,  // ClassWeight above 0
-  kNamedOther = 4,    // ClassWeight below 0
+  kNamedArticle = 2,  // the class and id words weigh above 0 (class_words.h)
+  kNamedOther = 4,    // they weigh below 0
 };
 
 // What the scoring found, entry by entry: 9 bytes and 2 bits an entry.
@@ -51,6 +51,11 @@ std::uint32_t ChooseArticle(const std::vector<Entry>& entries, const BlockScores
 // Whether the markup itself says that `node` holds the article body or the
 // page's main content.
 bool MarkedAsArticle(const html::Node* node);
+
+class ClassWeights;
+
+// The Mark bits of an element; without `weights`, kMarked alone.
+std::uint8_t MarksOf(const html::Node* element, ClassWeights* weights);
 
 }  // namespace article
 

@@ -19,7 +19,7 @@ bool IsCard(const std::vector<Entry>& entries, std::uint32_t at) {
   if (!card.node->Is(html::Tag::kArticle) || card.link_chars == 0) return false;
   if (card.chars >= kMaxTeaserChars) return false;
   for (std::uint32_t i = at + 1; i < card.end; ++i) {
-    if (IsHeading(entries[i].node) && LinkDensity(entries[i]) <= 0.5) return false;
+    if (IsHeading(entries[i].node) && !MostlyLinks(entries[i])) return false;
   }
   return true;
 }
@@ -39,7 +39,7 @@ std::vector<bool> FindTeaserLists(const std::vector<Entry>& entries, const Block
     const std::uint32_t at = i - root;
     if (IsHeading(e.node) && e.chars > 0) {
       ++headings[at];
-      if (LinkDensity(e) > 0.5) ++linked[at];
+      if (MostlyLinks(e)) ++linked[at];
     }
     if (i != root) {
       teasers[at] = IsBlock(e.node) && linked[at] >= 2 && linked[at] * 2 >= headings[at] &&

@@ -52,4 +52,21 @@ TextMeasure Measure(std::string_view text) {
   return m;
 }
 
+bool HasSentenceMark(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char c = p[i];
+    if (kAsciiMark[c] != 0) return true;
+    if (c == 0xE3 && i + 2 < n && p[i + 1] == 0x80 && (p[i + 2] == 0x81 || p[i + 2] == 0x82)) {
+      return true;
+    }
+    if (c == 0xEF && i + 2 < n && p[i + 1] == 0xBC) {
+      const unsigned char last = p[i + 2];
+      if (last == 0x8C || last == 0x81 || last == 0x9F || last == 0x9B) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace article

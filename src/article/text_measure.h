@@ -18,6 +18,10 @@ struct TextMeasure {
 // (a lead byte) or not at all (a stray continuation byte); nothing fails.
 TextMeasure Measure(std::string_view text);
 
+// Whether `text` holds a sentence mark: Measure(text).punctuation > 0,
+// found without counting the rest.
+bool HasSentenceMark(std::string_view text);
+
 }  // namespace article
 
 #endif  // NEWSBRIEF_ARTICLE_TEXT_MEASURE_H_

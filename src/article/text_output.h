@@ -1,6 +1,7 @@
 // The article as lines: one paragraph, heading, list item or table cell a
 // line, a line broken at every block boundary and `br`; white space inside
-// a line collapsed to single spaces, none at either end, no empty line.
+// a line collapsed to single spaces, none at either end, no empty line, and
+// no line of a paragraph's length twice (line_writer.h).
 #ifndef NEWSBRIEF_ARTICLE_TEXT_OUTPUT_H_
 #define NEWSBRIEF_ARTICLE_TEXT_OUTPUT_H_
 

@@ -158,6 +158,12 @@ base::Result<Settings> ReadSettings(const EnvironmentLookup& lookup) {
     if (*trace != "0" && *trace != "1") return Unusable("NEWSBRIEF_TRACE", *trace, "not 0 or 1");
     settings.trace = *trace == "1";
   }
+  if (auto shared = Lookup(lookup, "NEWSBRIEF_SHARED_QUEUE")) {
+    if (*shared != "0" && *shared != "1") {
+      return Unusable("NEWSBRIEF_SHARED_QUEUE", *shared, "not 0 or 1");
+    }
+    settings.shared_queue = *shared == "1";
+  }
   if (base::MaybeError error = ReadPageTextLimits(lookup, settings.page_text)) return *error;
   base::Result<PageTextMode> mode = ReadPageTextMode(lookup);
   if (!mode) return mode.error();

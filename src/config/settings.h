@@ -30,6 +30,8 @@ struct Settings {
   // The proxy variables (HTTP_PROXY, https_proxy, NO_PROXY, ...) as read at
   // start-up, for net::UseProxyEnvironment().
   net::Environment proxy_environment;
+  // NEWSBRIEF_SHARED_QUEUE=1: several instances may run on one table at once.
+  bool shared_queue = false;
 };
 
 // The most NEWSBRIEF_CHAT_RETRIES may ask for: with the waits between them
@@ -51,11 +53,12 @@ inline constexpr uint64_t kMaxChatInputBytes = uint64_t{1} << 30;
 // kMaxChatInputBytes),
 // NEWSBRIEF_PAGE_TEXT_MEMORY_MIB, NEWSBRIEF_PAGE_TEXT_CPU_SECONDS,
 // NEWSBRIEF_PAGE_TEXT_WALL_SECONDS, NEWSBRIEF_PAGE_TEXT_MODE, NEWSBRIEF_CONCURRENCY,
-// NEWSBRIEF_FETCH_RETRIES (0 to kMaxFetchRetries) and the proxy variables
-// (net::CheckProxyEnvironment). OPENAI_BASE_URL is refused with an "@" after
-// its host (a password to percent-encode), a query or a fragment. A variable that
-// is unset or empty takes its default; a value that cannot be used is an
-// error naming the variable (never quoting a secret).
+// NEWSBRIEF_SHARED_QUEUE (0 or 1), NEWSBRIEF_FETCH_RETRIES (0 to
+// kMaxFetchRetries) and the proxy variables (net::CheckProxyEnvironment).
+// OPENAI_BASE_URL is refused with an "@" after its host (a password to
+// percent-encode), a query or a fragment. A variable that is unset or empty
+// takes its default; a value that cannot be used is an error naming the
+// variable (never quoting a secret).
 base::Result<Settings> ReadSettings(const EnvironmentLookup& lookup);
 
 // Reads NEWSBRIEF_PAGE_TEXT_MODE alone ("body" when unset or empty), for

@@ -33,6 +33,17 @@ std::optional<PacketOverrun> SaveOverrun(const model::TNew& record, size_t brief
   return TheHandle()->SaveOverrun(record, brief_bytes);
 }
 
+Selected SelectPendingAfter(int64_t after, int64_t limit, std::source_location where) {
+  if (!TheHandle()) return {{}, NotOpen()};
+  return TheHandle()->SelectPending(limit, where, after);
+}
+
+ClaimedSave SaveClaimed(model::TNew& record, const std::function<bool()>& claim_stands,
+                        std::source_location where) {
+  if (!TheHandle()) return {SaveError(NotOpen())};
+  return TheHandle()->SaveClaimed(record, claim_stands, where);
+}
+
 MaybeSaveError Save(model::TNew& record, std::source_location where) {
   if (!TheHandle()) return SaveError(NotOpen());
   return TheHandle()->Save(record, where);

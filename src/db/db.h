@@ -10,9 +10,11 @@
 #define NEWSBRIEF_DB_DB_H_
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <source_location>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -42,8 +44,14 @@ base::MaybeError Open(const ConnectionSettings& settings);
 struct Selected {
   std::vector<model::TNew> records;
   base::MaybeError error;
+  // Records claimed in a shared queue that another instance had saved
+  // meanwhile: left alone, and not in `records`.
+  size_t left_to_others = 0;
 };
 Selected SelectPending(int64_t limit, std::source_location where = std::source_location::current());
+// The same, past `after`: only records whose id is greater.
+Selected SelectPendingAfter(int64_t after, int64_t limit,
+                            std::source_location where = std::source_location::current());
 
 // What the server sent with a failure: its error number and SQLSTATE. Both
 // are empty (0, "") for a failure of the client itself or of the connection.
@@ -61,6 +69,9 @@ struct SaveError : base::Error {
       : base::Error(std::move(error)), cause(std::move(why)) {}
 
   ServerCause cause;
+  // In a shared queue: the record is another instance's now (its claim is
+  // lost to it, or its row was saved or removed), so it was left alone.
+  bool left_to_another = false;
 };
 using MaybeSaveError = std::optional<SaveError>;
 
@@ -88,6 +99,19 @@ std::optional<PacketOverrun> SaveOverrun(const model::TNew& record, size_t brief
 // in a transaction of its own. Returns the error, none on success.
 MaybeSaveError Save(model::TNew& record,
                     std::source_location where = std::source_location::current());
+
+// A save for a queue that several instances share: the update alone, never
+// followed by the insert-or-update. Once the update holds the row's lock,
+// `claim_stands` is asked whether the record's claim still stands; the
+// update is committed only when it does, and rolled back when it does not
+// or when no row has the id.
+struct ClaimedSave {
+  MaybeSaveError error;
+  bool matched = false;  // a row had the id
+  bool claim_stood = false;
+};
+ClaimedSave SaveClaimed(model::TNew& record, const std::function<bool()>& claim_stands,
+                        std::source_location where = std::source_location::current());
 
 }  // namespace db
 

@@ -54,11 +54,29 @@ base::Result<int64_t> Run(Connection& connection, std::string_view sql,
   }
 }
 
+// Whether the row with `id` exists, seen from inside the transaction that
+// has just updated it: asked only when the update changed nothing (the rows
+// reported are the changed ones, not the matched ones).
+base::Result<bool> RowExists(Connection& connection, int64_t id) {
+  const Value values[] = {id};
+  base::Result<std::unique_ptr<Statement>> statement =
+      Statement::Prepare(connection, "SELECT `id` FROM `t_news` WHERE `id` = ?");
+  if (!statement) return statement.error();
+  if (base::MaybeError error = (*statement)->Execute(values)) return *error;
+  std::vector<std::optional<std::string>> cells;
+  base::Result<bool> fetched = (*statement)->Fetch(cells);
+  if (!fetched) return fetched.error();
+  bool exists = *fetched;
+  while (fetched && *fetched) fetched = (*statement)->Fetch(cells);
+  return exists;
+}
+
 }  // namespace
 
 Handle::WriteOutcome Handle::WriteInTransaction(std::string_view sql, std::span<const Value> values,
                                                 std::span<const Value> shown,
-                                                std::source_location where, int64_t* returned_id) {
+                                                std::source_location where, int64_t* returned_id,
+                                                const BeforeCommit& before_commit) {
   const auto start = std::chrono::steady_clock::now();
   base::Result<Transaction> transaction = Transaction::Begin(pool_);
   // A transaction that cannot start is returned at once, unlogged.
@@ -73,6 +91,10 @@ Handle::WriteOutcome Handle::WriteInTransaction(std::string_view sql, std::span<
     if (base::MaybeError rollback = transaction->Rollback()) {
       outcome.error = Joined(*outcome.error, *rollback);
     }
+  } else if (before_commit && !before_commit(transaction->connection(), *ran)) {
+    outcome.rows = *ran;
+    outcome.held_back = true;
+    outcome.error = transaction->Rollback();
   } else {
     outcome.rows = *ran;
     outcome.error = transaction->Commit();
@@ -120,6 +142,28 @@ MaybeSaveError Handle::Save(model::TNew& record, std::source_location where) {
   if (upsert.error) return SaveError(*upsert.error, upsert.cause);
   record.ID = returned_id;
   return std::nullopt;
+}
+
+ClaimedSave Handle::SaveClaimed(model::TNew& record, const std::function<bool()>& claim_stands,
+                                std::source_location where) {
+  const Value values[] = {std::string_view(record.Url), std::string_view(record.Brief),
+                          std::string_view(record.Status), std::string_view(record.Content),
+                          record.ID};
+  const std::string shown_url = base::RedactUrl(record.Url);
+  const Value shown[] = {std::string_view(shown_url), values[1], values[2], values[3], values[4]};
+  ClaimedSave saved;
+  WriteOutcome update = WriteInTransaction(
+      kUpdate, values, shown, where, nullptr, [&](Connection& connection, int64_t changed) {
+        // A failed look counts as a row: the write is then
+        // rolled back as for a lost claim.
+        base::Result<bool> exists =
+            changed > 0 ? base::Result<bool>(true) : RowExists(connection, record.ID);
+        saved.matched = !exists || *exists;
+        saved.claim_stood = exists && saved.matched && claim_stands();
+        return saved.claim_stood;
+      });
+  if (update.error) saved.error = SaveError(*update.error, update.cause);
+  return saved;
 }
 
 }  // namespace db

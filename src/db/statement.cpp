@@ -36,6 +36,9 @@ base::Result<std::unique_ptr<Statement>> Statement::Prepare(Connection& connecti
 Statement::~Statement() { mysql_stmt_close(stmt_); }
 
 base::Error Statement::LastFailure(std::source_location where) {
+  // A failure met while the rows are read (a lock wait that timed out) may be
+  // left on the connection alone.
+  if (mysql_stmt_errno(stmt_) == 0) return connection_.LastFailure(where);
   return connection_.Failure(mysql_stmt_errno(stmt_), mysql_stmt_sqlstate(stmt_),
                              mysql_stmt_error(stmt_), where);
 }

@@ -12,6 +12,7 @@
 #include "openai/error_reader.h"
 #include "openai/secret_mask.h"
 #include "ops/check.h"
+#include "queue/claims.h"
 
 namespace ops {
 namespace {
@@ -249,11 +250,22 @@ CheckOutcome CheckChatService(CheckState& state) {
              chat.api_key));
 }
 
-std::vector<CheckStep> CheckSteps(const Settings& /*settings*/) {
-  return {
+CheckOutcome CheckClaims(CheckState& state) {
+  if (!state.connection) return NoConnection();
+  if (base::MaybeError why =
+          queue::ServerCannotHoldClaims(*state.connection, state.settings.database)) {
+    return CheckOutcome::Fail(why->text);
+  }
+  return CheckOutcome::Ok("named locks work, wsrep_on is off");
+}
+
+std::vector<CheckStep> CheckSteps(const Settings& settings) {
+  std::vector<CheckStep> steps = {
       {"settings", CheckSettings},     {"database", CheckDatabase},        {"table", CheckTable},
       {"privileges", CheckPrivileges}, {"chat service", CheckChatService},
   };
+  if (settings.shared_queue) steps.push_back({"claims", CheckClaims});
+  return steps;
 }
 
 }  // namespace ops

@@ -41,8 +41,8 @@ std::string ErrnoText(int error) { return std::strerror(error); }
 }  // namespace
 
 std::vector<std::pair<std::string, uint64_t>> NoRecords() {
-  return {
-      {"activated", 0}, {"deactivated", 0}, {"pending", 0}, {"not_saved", 0}, {"not_finished", 0}};
+  return {{"activated", 0}, {"deactivated", 0},  {"pending", 0},
+          {"not_saved", 0}, {"not_finished", 0}, {"left_to_another_instance", 0}};
 }
 
 base::Result<std::optional<std::string>> ReadMetricsFile(const EnvironmentLookup& lookup) {

@@ -23,6 +23,9 @@ RunMetrics MetricsOfRun(const PassReport* report, int exit_status,
     if (outcome == "pending") count = static_cast<uint64_t>(report->pending);
     if (outcome == "not_saved") count = static_cast<uint64_t>(report->not_saved);
     if (outcome == "not_finished") count = report->not_finished;
+    if (outcome == "left_to_another_instance") {
+      count = static_cast<uint64_t>(report->left_to_another);
+    }
   }
   metrics.prompt_tokens = report->tokens.prompt;
   metrics.completion_tokens = report->tokens.completion;

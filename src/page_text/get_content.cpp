@@ -1,9 +1,14 @@
 #include "page_text/get_content.h"
 
+#include <time.h>
+
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <vector>
 
 #include "article/article_text.h"
+#include "article/visible_text.h"
 #include "base/ascii.h"
 #include "html/decode.h"
 #include "html/document.h"
@@ -152,21 +157,67 @@ std::string SelectionText(const html::Document& doc, const std::vector<TypeSelec
 
 }  // namespace
 
+namespace {
+
+// --- article mode's time ------------------------------------------------------
+
+// The clocks the page-text limits run on, read at the call's start.
+class Clocks {
+ public:
+  Clocks() : wall_start_(std::chrono::steady_clock::now()), cpu_start_(CpuNow()) {}
+  std::chrono::nanoseconds Wall() const { return std::chrono::steady_clock::now() - wall_start_; }
+  std::chrono::nanoseconds Cpu() const { return CpuNow() - cpu_start_; }
+
+ private:
+  static std::chrono::nanoseconds CpuNow() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+  }
+  std::chrono::steady_clock::time_point wall_start_;
+  std::chrono::nanoseconds cpu_start_;
+};
+
+// When the article search must give way to the visible text, so that the
+// page ends within `time` wherever body mode would: it leaves half the
+// parse's time for the visible text, a walk of the tree that costs a small
+// part of the parse.
+std::function<bool()> GiveUpAt(const PageTextTime& time, const Clocks& clocks) {
+  if (time.wall.count() <= 0 && time.cpu.count() <= 0) return {};
+  const std::chrono::nanoseconds wall_parse = clocks.Wall();
+  const std::chrono::nanoseconds cpu_parse = clocks.Cpu();
+  return [&time, &clocks, wall_parse, cpu_parse] {
+    return (time.wall.count() > 0 && clocks.Wall() + wall_parse / 2 >= time.wall) ||
+           (time.cpu.count() > 0 && clocks.Cpu() + cpu_parse / 2 >= time.cpu);
+  };
+}
+
+}  // namespace
+
 std::string getContent(std::string_view body, std::string_view dom, std::string_view content_type,
-                       PageTextMode mode) {
+                       PageTextMode mode, const PageTextTime& time) {
   if (IsPlainText(content_type)) return PlainText(body, content_type);
+  const Clocks clocks;
   const std::optional<std::string> decoded = html::PageToUtf8(body, content_type);
   if (decoded) body = *decoded;
   std::string text;
   std::string article;
+  std::string visible;
   {
     html::ParseOptions options;
     options.scripting = true;
     const html::Document doc = html::Parse(body, options);
-    if (mode == PageTextMode::kArticle) article = article::ArticleText(doc);
-    // An article long enough to brief stands on its own; the body text is
-    // only taken when it is the result or may be.
-    if (mode == PageTextMode::kBody || article.size() < kContentThreshold) {
+    if (mode == PageTextMode::kArticle) {
+      if (article::MayHoldArticle(body)) {
+        article = article::SeekArticle(doc, GiveUpAt(time, clocks)).text;
+      }
+      // Without an article long enough to brief, the page is what a reader
+      // sees of it.
+      if (article.size() < kContentThreshold) visible = article::VisibleText(doc.body());
+    }
+    // The plain body text is only taken when it is the result or may be.
+    if (mode == PageTextMode::kBody ||
+        (article.size() < kContentThreshold && visible.size() < kContentThreshold)) {
       const std::vector<TypeSelector> body_only{TypeSelector{"body", html::Tag::kBody}};
       if (dom.empty()) {
         text = SelectionText(doc, body_only);
@@ -176,9 +227,13 @@ std::string getContent(std::string_view body, std::string_view dom, std::string_
       if (text.empty()) text = SelectionText(doc, body_only);
     }
   }  // the tree goes before the cleaned copy is made
-  if (mode == PageTextMode::kArticle && article.size() >= kContentThreshold) return article;
+  if (mode == PageTextMode::kBody) return util::TrimHtml(text);
+  if (article.size() >= kContentThreshold) return article;
+  if (visible.size() >= kContentThreshold) return visible;
+  // Text no reader sees is still better than none when it is enough to
+  // brief: a record that body mode briefs is never lost to article mode.
   std::string body_text = util::TrimHtml(text);
-  if (mode == PageTextMode::kBody) return body_text;
-  // A short or missing article gives way to a body text that can be briefed.
-  return article.empty() || body_text.size() >= kContentThreshold ? body_text : article;
+  if (body_text.size() >= kContentThreshold) return body_text;
+  if (!article.empty()) return article;
+  return visible.empty() ? body_text : visible;
 }

@@ -2,6 +2,7 @@
 #ifndef NEWSBRIEF_PAGE_TEXT_GET_CONTENT_H_
 #define NEWSBRIEF_PAGE_TEXT_GET_CONTENT_H_
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -23,10 +24,23 @@
 // text is PlainText(body, content_type) (page_text/plain_text.h), in either mode.
 //
 // With PageTextMode::kArticle the result is the page's article text (see
-// article/article_text.h) instead, unless none is found or it is shorter
-// than kContentThreshold while the text above is not: then it is that text,
-// so a page that body mode would brief is never lost to article mode.
+// article/article_text.h) instead. When none is found, or the one found is
+// shorter than kContentThreshold, or the search runs out of memory or of
+// `time`, it is the page's visible text (article/visible_text.h); and when
+// that too is shorter than kContentThreshold while the text above is not,
+// it is that text: a page that body mode would brief is never lost to
+// article mode.
+//
+// `time` is what the call may take, by the wall clock and on the processor
+// (zero: no bound). The article search gives way to the visible text in
+// time for the page to end within it wherever body mode's would.
+struct PageTextTime {
+  std::chrono::milliseconds wall{0};
+  std::chrono::milliseconds cpu{0};
+};
+
 std::string getContent(std::string_view body, std::string_view dom,
-                       std::string_view content_type = {}, PageTextMode mode = PageTextMode::kBody);
+                       std::string_view content_type = {}, PageTextMode mode = PageTextMode::kBody,
+                       const PageTextTime& time = {});
 
 #endif  // NEWSBRIEF_PAGE_TEXT_GET_CONTENT_H_

@@ -17,7 +17,12 @@ PageTextMode ConfiguredPageTextMode() { return g_mode; }
 
 std::string PageTextHere(std::string_view body, std::string_view dom,
                          std::string_view content_type) {
-  return getContent(body, dom, content_type, g_mode);
+  // The child's clocks start with it: the article search is bounded to
+  // leave time for the fallback within the child's own limits.
+  return getContent(
+      body, dom, content_type, g_mode,
+      PageTextTime{std::chrono::duration_cast<std::chrono::milliseconds>(g_limits.wall),
+                   std::chrono::duration_cast<std::chrono::milliseconds>(g_limits.cpu)});
 }
 
 base::Result<std::unique_ptr<base::ChildTask>> StartPageText(std::string_view body,

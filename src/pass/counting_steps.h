@@ -41,6 +41,7 @@ class CountingSteps final : public PassSteps {
   }
   void Drive(std::chrono::milliseconds wait) override { steps_.Drive(wait); }
   int StopSignal() override { return steps_.StopSignal(); }
+  void LetGo(std::span<const int64_t> ids) override { steps_.LetGo(ids); }
   std::chrono::steady_clock::time_point now() override { return steps_.now(); }
 
   uint64_t page_fetches() const { return page_fetches_; }

@@ -20,6 +20,7 @@
 #include "pass/record_run.h"
 #include "pass/same_failures.h"
 #include "pass/tally.h"
+#include "queue/left_alone.h"
 
 std::string PacketOverrunLine(int64_t id, const db::PacketOverrun& overrun) {
   return "newsbrief: record " + std::to_string(id) + ": " + std::to_string(overrun.over) +
@@ -35,6 +36,7 @@ std::optional<std::string> SaveRecord(PassSteps& steps, model::TNew& working,
   } else {
     db::MaybeSaveError error = steps.Save(working, where);
     if (!error) return working.Status;
+    if (error->left_to_another) return std::string(queue::kLeftToAnother);  // its line is out
     base::WriteStdout(ProgressLine("save", {error->text}));
     if (!db::IsDataError(*error)) return std::nullopt;
   }
@@ -66,12 +68,13 @@ class Pass {
         started_at_(steps.now()) {
     // Whether the select failed does not matter here: the database layer has
     // logged it, and whatever rows it delivered form the batch.
-    for (model::TNew& record :
-         steps.SelectPending(kBatchSize, std::source_location::current()).records) {
+    db::Selected selected = steps.SelectPending(kBatchSize, std::source_location::current());
+    for (model::TNew& record : selected.records) {
       runs_.push_back(
           std::make_unique<RecordRun>(std::move(record), settings.trace, settings.dry_run));
     }
-    tally_.records = runs_.size();
+    tally_.records = runs_.size() + selected.left_to_others;
+    tally_.left_to_another = static_cast<int>(selected.left_to_others);
     if (!runs_.empty()) runs_.front()->ReleaseOutput();
   }
 
@@ -172,6 +175,15 @@ class Pass {
         runs_[i]->TakeReply(shared_, steps_.now());
       }
     }
+    // What stays untouched is given up next, before the saves, which may
+    // wait on locks.
+    std::vector<int64_t> untouched;
+    for (size_t i = saved_count_; i < runs_.size(); ++i) {
+      if (runs_[i] && !runs_[i]->ready() && !(i == saved_count_ && (saving_ || head_saved_))) {
+        untouched.push_back(runs_[i]->record().ID);
+      }
+    }
+    steps_.LetGo(untouched);
     while (saving_) steps_.Drive(std::chrono::milliseconds(1000));
     if (head_saved_) {
       tally_.tokens += runs_[saved_count_]->tokens();
@@ -200,6 +212,7 @@ class Pass {
       report->deactivated = tally_.deactivated;
       report->pending = tally_.pending;
       report->not_saved = tally_.not_saved;
+      report->left_to_another = tally_.left_to_another;
       report->not_finished = tally_.NotFinished();
       report->tokens = tally_.tokens;
       report->took = took;

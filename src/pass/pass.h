@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <source_location>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -72,6 +73,9 @@ class PassSteps {
   virtual void Drive(std::chrono::milliseconds wait) = 0;
   // The signal that asked the pass to stop (SIGTERM, SIGINT), 0 while none has.
   virtual int StopSignal() { return 0; }
+  // The pass leaves these records untouched: whatever holds them for this
+  // instance (a shared queue's claims) is given up at once.
+  virtual void LetGo(std::span<const int64_t> /*ids*/) {}
   // The time, for the pass's waits and bounds: the steady clock, or a clock
   // a test steps.
   virtual std::chrono::steady_clock::time_point now() { return std::chrono::steady_clock::now(); }
@@ -114,6 +118,7 @@ struct PassReport {
   size_t records = 0;
   int activated = 0, deactivated = 0, pending = 0, not_saved = 0;
   size_t not_finished = 0;
+  int left_to_another = 0;  // in a shared queue, records another instance had
   TokenUse tokens;
   std::chrono::steady_clock::duration took{};
   uint64_t chat_requests = 0;  // retries included

@@ -11,6 +11,7 @@
 #include "db/db.h"
 #include "page_text/page_text.h"
 #include "pass/select_unless_stopped.h"
+#include "queue/claims.h"
 #include "util/get_html.h"
 
 namespace {
@@ -20,19 +21,26 @@ using Clock = std::chrono::steady_clock;
 }  // namespace
 
 db::Selected RealSteps::SelectPending(int64_t limit, std::source_location where) {
-  std::optional<db::Selected> selected =
-      SelectUnlessStopped([limit, where] { return db::SelectPending(limit, where); });
+  std::optional<db::Selected> selected = SelectUnlessStopped([limit, where] {
+    if (queue::Claims* claims = queue::SharedQueue()) return claims->SelectAndClaim(limit, where);
+    return db::SelectPending(limit, where);
+  });
   if (!selected) select_given_up_ = true;
   return selected ? std::move(*selected) : db::Selected{};
 }
 
 db::MaybeSaveError RealSteps::Save(model::TNew& record, std::source_location where) {
+  if (queue::Claims* claims = queue::SharedQueue()) return claims->Save(record, where);
   return db::Save(record, where);
 }
 
 std::optional<db::PacketOverrun> RealSteps::SaveOverrun(const model::TNew& record,
                                                         size_t brief_bytes) {
   return db::SaveOverrun(record, brief_bytes);
+}
+
+void RealSteps::LetGo(std::span<const int64_t> ids) {
+  if (queue::Claims* claims = queue::SharedQueue()) claims->Release(ids);
 }
 
 void RealSteps::StartFetch(const std::string& url, Done<util::Page> done) {

@@ -25,6 +25,9 @@ class RealSteps final : public PassSteps {
   db::MaybeSaveError Save(model::TNew& record, std::source_location where) override;
   std::optional<db::PacketOverrun> SaveOverrun(const model::TNew& record,
                                                size_t brief_bytes) override;
+  // With a shared queue (queue::SharedQueue()) the records are claimed,
+  // saved under their claims, and given up.
+  void LetGo(std::span<const int64_t> ids) override;
   void StartFetch(const std::string& url, Done<util::Page> done) override;
   std::string StartPageText(util::Page page, Done<base::Result<std::string>> done) override;
   void StartBrief(const std::string& content, std::chrono::milliseconds bound,

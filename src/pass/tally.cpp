@@ -39,6 +39,9 @@ std::string SummaryLine(const Tally& tally, std::chrono::steady_clock::duration 
                      std::to_string(tally.deactivated) + " deactivated, " +
                      std::to_string(tally.pending) + " left pending, " +
                      std::to_string(tally.not_saved) + " not saved, ";
+  if (tally.left_to_another > 0) {
+    line += std::to_string(tally.left_to_another) + " left to another instance, ";
+  }
   if (tally.cut) {
     line += std::to_string(tally.NotFinished()) + " not finished (" + *tally.cut + "), ";
   }

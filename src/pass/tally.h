@@ -10,12 +10,14 @@
 #include "brief/quorbel.h"
 #include "model/t_news.h"
 #include "pass/record_run.h"
+#include "queue/left_alone.h"
 
 // What became of the batch's records, for the operator's summary line.
 struct Tally {
   size_t records = 0;
   int activated = 0, deactivated = 0, pending = 0, not_saved = 0;
-  TokenUse tokens;  // what the chat replies reported, over every record
+  int left_to_another = 0;  // in a shared queue, records another instance had
+  TokenUse tokens;          // what the chat replies reported, over every record
   // A dry run's records: those that would be asked and the bytes they would
   // send, those skipped, those whose page was not fetched.
   int would_ask = 0, skipped = 0, not_fetched = 0;
@@ -29,6 +31,7 @@ struct Tally {
     if (stored == model::kStatusActivated) ++activated;
     if (stored == model::kStatusDeactivated) ++deactivated;
     if (stored == model::kStatusPending) ++pending;
+    if (stored == queue::kLeftToAnother) ++left_to_another;
   }
   // A dry run's record that reached its end.
   void CountDry(const RecordRun& run) {
@@ -47,8 +50,8 @@ struct Tally {
   }
   // Records the pass never got to save (or, in a dry run, to the end).
   size_t NotFinished() const {
-    return records - static_cast<size_t>(activated + deactivated + pending + not_saved + would_ask +
-                                         skipped + not_fetched);
+    return records - static_cast<size_t>(activated + deactivated + pending + not_saved +
+                                         left_to_another + would_ask + skipped + not_fetched);
   }
 };
 

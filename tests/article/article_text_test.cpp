@@ -147,6 +147,43 @@ TEST(ArticleText, EachSignalKeepsTheArticleAndDropsTheRest) {
        "<div><a href=/>Home</a></div><article><h1>The headline</h1>" + three + "</article>",
        {"The headline\nOne opens"},
        {"Home"}},
+      {"lines that only date the article or name its author",
+       "<article><div>By Jane Roe \xE2\x80\xA2 March 12, 2025</div><p><time>Tuesday</time></p>"
+       "<div>2022-02-13 04:22:18 \xE6\x9D\xA5\xE6\xBA\x90</div>" +
+           three +
+           "<p>2017\xE5\xB9\xB4\xE6\xB3\x95\xE9\x99\xA2\xE5\x88\xA4\xE5\x86\xB3\xE3\x80"
+           "\x82\xE5\x88\xA4\xE5\x86\xB3</p><h2>The best phones of 2025</h2>" +
+           P("Four") +
+           "<ul><li>June 4, 2026: the next meeting, in the town hall, as before</li></ul>"
+           "</article>",
+       {"One opens", "The best phones of 2025", "June 4, 2026: the next",
+        "2017\xE5\xB9\xB4\xE6\xB3\x95\xE9\x99\xA2"},
+       {"Jane Roe", "Tuesday", "04:22:18"}},
+      {"the block with most of the page's prose, its score pulled down by its link lists",
+       "<table><tr><td>" + P("One") + P("Two") + P("Three") + "<table>" +
+           [] {
+             std::string links;
+             for (int i = 0; i < 12; ++i) {
+               links += "<tr><td><a href=/" + std::to_string(i) +
+                        ">A related story with a long title, number " + std::to_string(i) +
+                        "</a></td></tr>";
+             }
+             return links;
+           }() +
+           "</table></td></tr></table><div>" + P("Disclaimer") + "</div>",
+       {"One opens", "Three opens"},
+       {"Disclaimer opens", "A related story"}},
+      {"blocks after the story's core: a bio, a call to action; a paragraph of its own stays",
+       "<article><div>" + P("One") + P("Two") + P("Three") + P("Four") + P("Five") + P("Six") +
+           P("Seven") + P("Eight") + "</div>" + P("Last") + "<div>" + P("Bio") +
+           "</div><section><p>Subscribe, and read more stories like this one, every week.</p>"
+           "</section></article>",
+       {"One opens", "Eight opens", "Last opens"},
+       {"Bio opens", "Subscribe"}},
+      {"empty class and id values weigh nothing",
+       "<div class id>" + three + "</div><div class=\"\">" + P("Other") + "</div>",
+       {"One opens", "Three opens"},
+       {"Other opens"}},
       {"prose siblings of the best block are kept",
        "<div><div class=content>" + three + "</div>" + P("Sibling") + "</div>",
        {"One opens", "Sibling opens"},
@@ -188,6 +225,16 @@ TEST(ArticleText, LinesAtBlocksAndBreaksWithWhiteSpaceCollapsed) {
                                "\nLine one\nline two\nitem one\nitem two\nquoted\ncell a cell b\n"
                                "c d\n" +
                                Prose("Last"));
+}
+
+TEST(ArticleText, ARepeatedParagraphOnceAndShortRepeatedLinesEachTime) {
+  const std::string cta = "<p>Sign up and try it for fourteen days, free!</p>";
+  const std::string copy = "<h2>Pros</h2>" + P("One") + cta + "<h2>Pros</h2>" + P("Two") + cta;
+  const std::string text = Article("<article><div class=desktop>" + copy +
+                                   "</div><div class=mobile>" + copy + "</div></article>");
+  EXPECT_EQ(text, "Pros\n" + Prose("One") +
+                      "\nSign up and try it for fourteen days, free!\nPros\n" + Prose("Two") +
+                      "\nPros\nPros");
 }
 
 // A deep tree is walked without recursion.

@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "article/article_text.h"
 #include "article/class_words.h"
+#include "article/date_lines.h"
 #include "article/hidden.h"
 #include "article/text_measure.h"
 
@@ -63,6 +65,37 @@ TEST(ClassWords, BothWays) {
     const int weight = article::NameWeight(c.names);
     EXPECT_EQ((weight > 0) - (weight < 0), c.sign) << c.names << " weighs " << weight;
   }
+}
+
+TEST(DateLines, DatesOfEachForm) {
+  struct Case {
+    const char* text;
+    bool date;
+  };
+  const Case cases[] = {
+      {"2022-02-13 04:22", true},
+      {"19/12/2025", true},
+      {"2025.1.5", true},
+      {"2024\xE5\xB9\xB4", true},  // 2024年
+      {"Dec 19, 2025", true},
+      {"Updated: Sept 3 2024", true},
+      {"March 2025", true},
+      {"Route 2025", false},
+      {"12-34-56", false},
+      {"1-2-3", false},
+      {"Mayor 2025", false},
+      {"3/4 of 2025", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(article::HoldsDate(c.text), c.date) << c.text;
+}
+
+TEST(TextMeasure, APageWithoutSentenceMarksHoldsNoArticle) {
+  EXPECT_FALSE(article::MayHoldArticle(""));
+  EXPECT_FALSE(article::MayHoldArticle("<div><div><a href=#>x</a><i>y<p>z"));
+  EXPECT_TRUE(article::MayHoldArticle("<a href=a.html>x</a>"));  // in markup is enough
+  EXPECT_TRUE(article::MayHoldArticle("<p>\xE6\x96\xB0\xE9\x97\xBB\xE3\x80\x82"));  // 新闻。
+  EXPECT_TRUE(article::MayHoldArticle("<p>a\xEF\xBC\x8C"));                         // a，
 }
 
 TEST(HiddenContent, InlineStylesThatHide) {

@@ -271,15 +271,22 @@ TEST(SettingsTest, ConcurrencyIsANumberFromOneToSixtyFour) {
   }
 }
 
-TEST(SettingsTest, TraceIsOnlyOnWithOne) {
-  EXPECT_FALSE(Read({})->trace);
-  EXPECT_FALSE(Read({{"NEWSBRIEF_TRACE", ""}})->trace);
-  EXPECT_FALSE(Read({{"NEWSBRIEF_TRACE", "0"}})->trace);
-  EXPECT_TRUE(Read({{"NEWSBRIEF_TRACE", "1"}})->trace);
-  for (const char* bad : {"yes", "2", " 1"}) {
-    auto settings = Read({{"NEWSBRIEF_TRACE", bad}});
-    ASSERT_FALSE(settings) << bad;
-    EXPECT_NE(settings.error().text.find("NEWSBRIEF_TRACE"), std::string::npos);
+// The switches: off unless set to 1; anything but 0 and 1 is refused.
+TEST(SettingsTest, SwitchesAreOnlyOnWithOne) {
+  const std::pair<const char*, bool Settings::*> switches[] = {
+      {"NEWSBRIEF_TRACE", &Settings::trace},
+      {"NEWSBRIEF_SHARED_QUEUE", &Settings::shared_queue},
+  };
+  for (const auto& [name, flag] : switches) {
+    EXPECT_FALSE(Read({}).value().*flag) << name;
+    EXPECT_FALSE(Read({{name, ""}}).value().*flag) << name;
+    EXPECT_FALSE(Read({{name, "0"}}).value().*flag) << name;
+    EXPECT_TRUE(Read({{name, "1"}}).value().*flag) << name;
+    for (const char* bad : {"yes", "2", " 1"}) {
+      auto settings = Read({{name, bad}});
+      ASSERT_FALSE(settings) << name << "=" << bad;
+      EXPECT_NE(settings.error().text.find(name), std::string::npos);
+    }
   }
 }
 

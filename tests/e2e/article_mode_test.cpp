@@ -92,18 +92,26 @@ TEST_F(ArticleModeTest, StoresAndSendsTheArticleOfAPage) {
   EXPECT_NE(body.find("First! This bridge"), std::string::npos) << body;
 }
 
-TEST_F(ArticleModeTest, APageWithNoArticleGivesItsBodyText) {
+TEST_F(ArticleModeTest, APageWithNoArticleGivesItsVisibleText) {
   Insert(1, pages_->Url("/links"), "Pending", "");
   Insert(2, pages_->Url("/links"), "Pending", "");
   EXPECT_EQ(
       Run({{"NEWSBRIEF_PAGE_TEXT_MODE", "article"}, {"NEWSBRIEF_CONCURRENCY", "1"}}).exit_status,
       0);
   const std::string article_mode = RowOf(1).content;
+  EXPECT_EQ(RowOf(1).status, "Activated");
   ASSERT_EQ(db_->Execute("UPDATE rental.t_news SET status = 'Pending', content = '' WHERE id = 1"),
             "");
   EXPECT_EQ(Run({{"NEWSBRIEF_PAGE_TEXT_MODE", "body"}}).exit_status, 0);
-  EXPECT_EQ(article_mode, RowOf(1).content);
-  EXPECT_NE(article_mode.find("Story number 39"), std::string::npos) << article_mode;
+  const std::string body_mode = RowOf(1).content;
+  // The same text, a line per item of the list where the body text runs on.
+  EXPECT_NE(article_mode.find("Story number 38\nStory number 39"), std::string::npos)
+      << article_mode;
+  std::string joined = article_mode;
+  std::erase(joined, '\n');
+  std::string body_joined = body_mode;
+  std::erase(body_joined, '\n');
+  EXPECT_EQ(joined, body_joined);
   EXPECT_EQ(RowOf(1).status, "Activated");
 }
 

@@ -131,6 +131,17 @@ TEST_F(CheckTest, SoundSetUpPassesAndChangesNothing) {
   }
 }
 
+// With the shared queue the server's named locks are checked too; without
+// it there is no such line.
+TEST_F(CheckTest, SharedQueueChecksTheClaims) {
+  testsupport::ProcessResult result = Check({{"NEWSBRIEF_SHARED_QUEUE", "1"}});
+  EXPECT_EQ(result.exit_status, 0) << result.out;
+  EXPECT_EQ(Lines(result.out).size(), 6u) << result.out;
+  EXPECT_EQ(LineOf(result, "claims"), "check claims: ok (named locks work, wsrep_on is off)")
+      << result.out;
+  EXPECT_EQ(LineOf(Check({}), "claims"), "");
+}
+
 TEST_F(CheckTest, ProxyForTheServiceShownWithoutItsPassword) {
   testsupport::ProcessResult result =
       Check({{"OPENAI_BASE_URL", "https://api.chat.invalid/v1"},

@@ -229,13 +229,19 @@ TEST(TextCommandLine, ModeFromTheSettingOrTheOptions) {
                                        ("newsbrief-text-mode-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
   const std::string page = (folder / "page.html").string();
-  const std::string paragraph =
-      "A paragraph of the article, long enough to read as prose, with a comma, and a full stop.";
-  std::string article = paragraph + "\n" + paragraph + "\n" + paragraph + "\n" + paragraph;
+  // Four paragraphs, each its own: an article gives a repeated one once.
+  std::string paragraphs[4];
+  for (int i = 0; i < 4; ++i) {
+    paragraphs[i] = "Paragraph " + std::to_string(i + 1) +
+                    " of the article, long enough to read as prose, with a comma, and a full stop.";
+  }
+  std::string article =
+      paragraphs[0] + "\n" + paragraphs[1] + "\n" + paragraphs[2] + "\n" + paragraphs[3];
   std::ofstream(page) << "<body><nav><a href=/>Home</a> <a href=/x>News</a></nav><article><p>"
-                      << paragraph << "</p><p>" << paragraph << "<p>" << paragraph << "<p>"
-                      << paragraph << "</article></body>";
-  const std::string body = "Home News" + paragraph + paragraph + paragraph + paragraph;
+                      << paragraphs[0] << "</p><p>" << paragraphs[1] << "<p>" << paragraphs[2]
+                      << "<p>" << paragraphs[3] << "</article></body>";
+  const std::string body =
+      "Home News" + paragraphs[0] + paragraphs[1] + paragraphs[2] + paragraphs[3];
   struct ModeCase {
     const char* setting;  // nullptr: unset
     std::vector<std::string> args;

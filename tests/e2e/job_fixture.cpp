@@ -210,6 +210,11 @@ std::map<std::string, std::string> JobTest::Environment(
       {"NEWSBRIEF_DB_USER", "newsbrief"}, {"NEWSBRIEF_DB_PASSWORD", kPassword},
       {"OPENAI_API_KEY", kApiKey},        {"OPENAI_BASE_URL", ChatUrl()},
   };
+  // The suites run once more with the queue shared (ctest's *_shared_queue
+  // entries), where one instance alone must see what it sees without.
+  if (const char* shared = std::getenv("NEWSBRIEF_E2E_SHARED_QUEUE"); shared && *shared) {
+    env["NEWSBRIEF_SHARED_QUEUE"] = shared;
+  }
   for (const auto& [name, value] : extra) env[name] = value;
   return env;
 }
@@ -298,7 +303,8 @@ std::string JobTest::ChatUrl() { return chat_->Url("/v1"); }
 std::string WithoutSummary(const std::string& err) {
   static const std::regex kSummary(
       "newsbrief: \\d+ records: \\d+ activated, \\d+ deactivated, \\d+ left pending, \\d+ not "
-      "saved, (\\d+ not finished \\([^)\n]*\\), )?\\d+\\.\\d s(, \\d+ prompt \\+ \\d+ completion "
+      "saved, (\\d+ left to another instance, )?(\\d+ not finished \\([^)\n]*\\), )?\\d+\\.\\d s(, "
+      "\\d+ prompt \\+ \\d+ completion "
       "tokens)?\n$");
   return std::regex_replace(err, kSummary, "");
 }

@@ -111,7 +111,8 @@ int Count(const std::string& text, const std::string& what);
 std::string WithoutSlowEntries(const std::string& out);
 
 // Standard error without the summary line every pass ends with
-// ("newsbrief: N records: ...", also with its "U not finished (...)" part),
+// ("newsbrief: N records: ...", also with its "K left to another instance"
+// and "U not finished (...)" parts),
 // for tests about the other lines.
 std::string WithoutSummary(const std::string& err);
 

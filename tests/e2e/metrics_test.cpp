@@ -151,7 +151,8 @@ TEST_F(MetricsTest, AFailedStartUpKeepsTheLastSuccess) {
   EXPECT_EQ(SampleValue(text, "newsbrief_last_run_exit_status"), 2.0) << text;
   EXPECT_EQ(SampleValue(text, "newsbrief_last_success_timestamp_seconds"), success) << text;
   EXPECT_GT(SampleValue(text, "newsbrief_last_run_timestamp_seconds").value_or(0), *success);
-  for (const char* outcome : {"activated", "deactivated", "pending", "not_saved", "not_finished"}) {
+  for (const char* outcome : {"activated", "deactivated", "pending", "not_saved", "not_finished",
+                              "left_to_another_instance"}) {
     EXPECT_EQ(
         SampleValue(text, std::string("newsbrief_last_run_records{outcome=\"") + outcome + "\"}"),
         0.0)

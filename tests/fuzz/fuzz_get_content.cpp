@@ -1,15 +1,20 @@
 // Fuzzes the whole page-text path: decoding, parsing, script removal,
 // selection and line cleaning, with the selector and the Content-Type taken
-// from the input's first lines; then the article text of the same page.
-// Either text must be valid UTF-8 whatever the page's bytes, and plain text
-// must come out the same in both modes.
+// from the input's first lines; then the article text of the same page, its
+// visible-text fallback, and the article search given up part way. Either
+// text must be valid UTF-8 whatever the page's bytes, plain text must come
+// out the same in both modes, and a page whose body text is long enough to
+// brief must give article text long enough too.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "article/article_text.h"
 #include "base/utf8.h"
+#include "html/parser.h"
+#include "model/content_threshold.h"
 #include "page_text/get_content.h"
 #include "page_text/plain_text.h"
 
@@ -31,5 +36,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string article = getContent(input, dom, content_type, PageTextMode::kArticle);
   if (!base::IsValidUtf8(article)) std::abort();
   if (IsPlainText(content_type) && body != article) std::abort();
+  if (body.size() >= kContentThreshold && article.size() < kContentThreshold) std::abort();
+
+  // The search given up after a few of its questions: it ends at once with
+  // nothing, or, asked fewer times than that, gives the whole article.
+  if (!base::IsValidUtf8(input)) return 0;
+  const html::Document doc = html::Parse(input, html::ParseOptions{});
+  int questions = static_cast<int>(size % 4);
+  const article::ArticleSearch search =
+      article::SeekArticle(doc, [&questions] { return questions-- == 0; });
+  if (search.gave_up ? !search.text.empty() : search.text != article::ArticleText(doc)) {
+    std::abort();
+  }
   return 0;
 }
