@@ -20,17 +20,15 @@
 
 #include "base/output.h"
 #include "base/stop_signal.h"
-#include "brief/quorbel.h"
 #include "config/command_line.h"
 #include "config/settings.h"
 #include "db/db.h"
 #include "net/client_settings.h"
 #include "openai/retry.h"
 #include "ops/check.h"
-#include "ops/metrics.h"
 #include "ops/run.h"
-#include "page_text/page_text.h"
 #include "pass/pass.h"
+#include "pass/real_steps.h"
 #include "queue/claims.h"
 #include "util/get_html.h"
 
@@ -61,8 +59,6 @@ int main(int argc, char** argv) {
   mallopt(M_ARENA_MAX, 1);
 
   base::Result<Settings> settings = ReadSettings(std::getenv);
-  base::Result<std::optional<std::string>> metrics_file = ops::ReadMetricsFile(std::getenv);
-  if (settings && !metrics_file) settings = metrics_file.error();
   if (mode == JobMode::kCheck) {
     if (!settings) {
       // The check's own line, not a panic: it goes on standard output.
@@ -73,39 +69,39 @@ int main(int argc, char** argv) {
   }
   if (!settings) Panic(settings.error().text, "start-up: reading the settings");
   // Only a real run leaves metrics.
-  if (mode != JobMode::kRun) metrics_file = std::optional<std::string>();
+  const std::optional<std::string> metrics_file =
+      mode == JobMode::kRun ? settings->metrics_file : std::nullopt;
   if (base::MaybeError error = db::Open(settings->database)) {
-    ops::WriteRunMetrics(*metrics_file, ops::MetricsOfRun(nullptr, 2, Clock::now() - started));
+    ops::WriteRunMetrics(metrics_file, ops::MetricsOfRun(nullptr, 2, Clock::now() - started));
     Panic(error->text, "start-up: opening the database");
   }
   net::UseProxyEnvironment(settings->proxy_environment);
   // A dry run takes no claims: it changes nothing other instances see.
   if (settings->shared_queue && mode == JobMode::kRun) {
     if (base::MaybeError error = queue::OpenSharedQueue(settings->database)) {
-      ops::WriteRunMetrics(*metrics_file, ops::MetricsOfRun(nullptr, 2, Clock::now() - started));
+      ops::WriteRunMetrics(metrics_file, ops::MetricsOfRun(nullptr, 2, Clock::now() - started));
       Panic(error->text, "start-up: opening the shared queue");
     }
   }
-  ConfigureQuorbel(settings->chat);
-  ConfigurePageText(settings->page_text, settings->page_text_mode);
 
-  PassSettings pass;
-  pass.concurrency = settings->concurrency;
-  pass.chat_retries = settings->chat.retries;
-  pass.chat_bound = settings->chat.timeout;
+  // What the pass waits before a retry, and the jitter of those waits, are
+  // the program's choice rather than settings.
+  PassSettings& pass = settings->pass;
   pass.retry_wait = openai::RetryWait;
-  pass.fetch_retries = settings->fetch_retries;
   pass.fetch_retry_wait = util::FetchRetryWait;
   pass.jitter_seed = std::random_device{}();
-  pass.trace = settings->trace;
   pass.dry_run = mode == JobMode::kDryRun;
   // From here on a stop signal ends the pass gracefully: what is finished
   // is saved, and the status says which signal it was.
   base::CatchStopSignals();
+  RealSteps steps(settings->chat, settings->page_text);
   PassReport report;
-  const int signal = loopMaxId(pass, &report);
+  const int signal = loopMaxId(steps, pass, &report);
+  // A select given up on a stop still waits on its thread: the process ends
+  // without waiting for it.
+  report.select_abandoned = steps.select_given_up();
   const int status = signal != 0 ? 128 + signal : 0;
-  ops::WriteRunMetrics(*metrics_file, ops::MetricsOfRun(&report, status, Clock::now() - started));
+  ops::WriteRunMetrics(metrics_file, ops::MetricsOfRun(&report, status, Clock::now() - started));
   if (report.select_abandoned) std::_Exit(status);
   return status;
 }

@@ -1,4 +1,4 @@
-// newsbrief-text [--article | --body] [--content-type TYPE] [FILE | -]:
+// newsbrief-text [--article | --body] [--content-type TYPE] [--] [FILE | -]:
 // writes the text that the job would extract from the page in FILE (or on
 // standard input), served with the Content-Type TYPE, to standard output,
 // byte for byte.
@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 
 #include "config/command_line.h"
-#include "config/settings.h"
+#include "config/page_text_mode_setting.h"
 #include "page_text/get_content.h"
 
 namespace {

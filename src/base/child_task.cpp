@@ -38,6 +38,16 @@ constexpr int kThrew = 122;           // another exception; its what() is the ou
 constexpr int kWriteFailed = 123;     // the pipe would not take the output
 constexpr size_t kMaxThrownText = 200;
 
+// The longest one poll waits, so that it fits poll's int of milliseconds
+// (about 12 days): a deadline further off is polled for again.
+constexpr std::chrono::milliseconds kLongestPoll(1 << 30);
+// Where no pidfd tells when a child has ended, Reap() sleeps between looks:
+// a child that closed its pipe usually ends within microseconds, so the
+// first pause is short, and the pauses double up to a bound that keeps a
+// lingering child from costing the job more than a look every 5 ms.
+constexpr std::chrono::microseconds kFirstReapPause(50);
+constexpr std::chrono::microseconds kLongestReapPause(5000);
+
 // The caller's address-space size in bytes, from /proc/self/statm; 0 when it
 // cannot be read.
 // Reads only with calls that are safe between fork() and exec in a process
@@ -285,7 +295,7 @@ void ChildTask::Reap() {
   // The output can end a moment before the process does; a child that
   // closed its pipe and lingers is killed at the deadline. The wait for its
   // end is a poll on a pidfd, or short sleeps where there is none.
-  std::chrono::microseconds pause(50);
+  std::chrono::microseconds pause = kFirstReapPause;
   while (!reaped_) {
     int status = 0;
     rusage usage{};
@@ -306,11 +316,11 @@ void ChildTask::Reap() {
         Kill();
       } else if (pidfd_ >= 0) {
         pollfd wait{pidfd_, POLLIN, 0};
-        poll(&wait, 1, static_cast<int>(std::min<long long>(left.count(), 1 << 30)));
+        poll(&wait, 1, static_cast<int>(std::min(left, kLongestPoll).count()));
       } else {
-        timespec ts{0, static_cast<long>(pause.count() * 1000)};
+        const timespec ts{0, static_cast<long>(std::chrono::nanoseconds(pause).count())};
         nanosleep(&ts, nullptr);
-        pause = std::min(pause * 2, std::chrono::microseconds(5000));
+        pause = std::min(pause * 2, kLongestReapPause);
       }
     }
   }
@@ -371,7 +381,7 @@ Result<std::string> ChildTask::Wait() {
         std::chrono::ceil<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
     pollfd wait{fd_, POLLIN, 0};
-    const int timeout = static_cast<int>(std::min<long long>(left.count(), 1 << 30));
+    const int timeout = static_cast<int>(std::min(left, kLongestPoll).count());
     if (poll(&wait, 1, timeout) < 0 && errno != EINTR) break;
     OnReadable();
   }

@@ -25,8 +25,8 @@ constexpr std::string_view kJobHelp =
     "  --version  show the version and exit\n";
 
 constexpr std::string_view kTextHelp =
-    "usage: newsbrief-text [--help | --version |\n"
-    "                       [--article | --body] [--content-type TYPE] [--] [FILE | -]]\n"
+    "usage: newsbrief-text [--article | --body] [--content-type TYPE] [--] [FILE | -]\n"
+    "       newsbrief-text [--help | --version]\n"
     "\n"
     "Writes the text that newsbrief would extract from the page in FILE\n"
     "(standard input when FILE is \"-\" or absent) to standard output, byte for\n"

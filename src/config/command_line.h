@@ -39,8 +39,8 @@ struct TextCommand {
   std::string content_type;          // --content-type TYPE; empty: none, as for a file
 };
 
-// newsbrief-text [--help | --version |
-//                 [--article | --body] [--content-type TYPE] [--] [FILE | -]]:
+// newsbrief-text [--article | --body] [--content-type TYPE] [--] [FILE | -],
+// or --help or --version alone:
 // "-", or no argument, reads standard input; "--" ends the options, for a file
 // whose name starts with "-". TYPE is a Content-Type field value, also given
 // as --content-type=TYPE. Of several mode options, or several types, the

@@ -19,7 +19,7 @@ inline std::optional<std::string> Lookup(const EnvironmentLookup& lookup, const 
   return std::string(value);
 }
 
-inline base::Error Unusable(const char* name, const std::string& value, const char* why) {
+inline base::Error Unusable(const char* name, const std::string& value, const std::string& why) {
   return base::Error{std::string(name) + "=\"" + value + "\": " + why};
 }
 

@@ -124,8 +124,8 @@ struct Exchange {
   bool sent = false;
 };
 
-// Sends `request` and waits for its outcome. The pass uses StartSend(); this
-// blocking form serves callers that send one request at a time.
+// Sends `request` and waits for its outcome.
+// For tests and benchmarks; the pass uses StartSend().
 Exchange Send(const Request& request);
 
 // Asynchronous sends: several exchanges in progress at once on the shared

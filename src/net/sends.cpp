@@ -47,6 +47,9 @@ constexpr long kIdleConnections = 100;
 // Rounds of libcurl work in one go while ended transfers start new ones
 // (redirects), before waiting for the network again.
 constexpr int kWorkRounds = 4;
+// The longest one poll waits, whatever the wait asked for: a wait in whole
+// milliseconds that always fits poll's int; a longer wait polls again.
+constexpr std::chrono::milliseconds kLongestPoll = std::chrono::minutes(1);
 
 struct Job {
   uint64_t id = 0;
@@ -122,7 +125,7 @@ class Sends {
     }
     if (next <= now) return;
     auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - now).count();
-    int timeout = static_cast<int>(std::min<decltype(wait)>(wait, 60000));
+    int timeout = static_cast<int>(std::min<decltype(wait)>(wait, kLongestPoll.count()));
     curl_multi_poll(multi_, extra.data(), static_cast<unsigned>(extra.size()), timeout, nullptr);
   }
 

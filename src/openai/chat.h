@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -62,9 +63,27 @@ class ChoiceList {
   ChatCompletionChoice first_;
 };
 
-// The token counts a reply reports, when it reports them.
+// The token counts a reply reports, when it reports them. Summed over
+// several replies, a count is there once one of them reported it.
 struct TokenUsage {
   std::optional<std::uint64_t> prompt_tokens, completion_tokens;
+
+  // At least one of the counts was reported.
+  bool reported() const { return prompt_tokens || completion_tokens; }
+
+  // Adds what `other` reported; sums stop at the largest value.
+  TokenUsage& operator+=(const TokenUsage& other) {
+    auto add = [](std::optional<std::uint64_t>& sum, std::optional<std::uint64_t> more) {
+      if (!more) return;
+      const std::uint64_t before = sum.value_or(0);
+      sum = *more > std::numeric_limits<std::uint64_t>::max() - before
+                ? std::numeric_limits<std::uint64_t>::max()
+                : before + *more;
+    };
+    add(prompt_tokens, other.prompt_tokens);
+    add(completion_tokens, other.completion_tokens);
+    return *this;
+  }
 };
 
 struct ChatCompletionReply {

@@ -89,8 +89,8 @@ class Client {
   Client(ClientConfig config, WallClock now) : config_(std::move(config)), now_(std::move(now)) {}
 
   // Sends `request` as a POST and reads the answer. Nothing is retried here.
-  // The pass uses BuildRequest() with net::StartSend() and ReadAnswer(); this
-  // blocking form serves callers that send one request at a time.
+  // For tests and benchmarks; the pass uses BuildRequest(), net::StartSend()
+  // and ReadAnswer().
   ChatResult CreateChatCompletion(const ChatCompletionRequest& request) const;
 
   // The HTTP request that carries `request`.

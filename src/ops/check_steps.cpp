@@ -95,14 +95,14 @@ std::string CheckLine(std::string_view name, const CheckOutcome& outcome) {
 CheckOutcome CheckSettings(CheckState& state) {
   const Settings& settings = state.settings;
   std::string detail = "text mode ";
-  detail += settings.page_text_mode == PageTextMode::kArticle ? "article" : "body";
+  detail += settings.page_text.mode == PageTextMode::kArticle ? "article" : "body";
   detail += ", input bound ";
   detail += settings.chat.max_input_bytes == 0
                 ? std::string("none")
                 : std::to_string(settings.chat.max_input_bytes) + " bytes";
-  detail += ", concurrency " + std::to_string(settings.concurrency);
-  detail += ", chat retries " + std::to_string(settings.chat.retries);
-  detail += ", fetch retries " + std::to_string(settings.fetch_retries);
+  detail += ", concurrency " + std::to_string(settings.pass.concurrency);
+  detail += ", chat retries " + std::to_string(settings.pass.chat_retries);
+  detail += ", fetch retries " + std::to_string(settings.pass.fetch_retries);
 
   base::Result<net::UrlParts> url = net::ParseRequestUrl(ModelsUrl(settings.chat), "Get");
   if (!url) return CheckOutcome::Fail(url.error().text);

@@ -45,29 +45,6 @@ std::vector<std::pair<std::string, uint64_t>> NoRecords() {
           {"not_saved", 0}, {"not_finished", 0}, {"left_to_another_instance", 0}};
 }
 
-base::Result<std::optional<std::string>> ReadMetricsFile(const EnvironmentLookup& lookup) {
-  std::optional<std::string> path = Lookup(lookup, "NEWSBRIEF_METRICS_FILE");
-  if (!path) return std::optional<std::string>();
-  const std::string name = path->substr(path->rfind('/') + 1);
-  if (!path->ends_with(".prom") || name.size() <= 5) {
-    return Unusable("NEWSBRIEF_METRICS_FILE", *path,
-                    "not a file name ending in .prom (node_exporter reads only those)");
-  }
-  const std::string folder = Folder(*path);
-  struct stat seen {};
-  if (::stat(folder.c_str(), &seen) != 0 || !S_ISDIR(seen.st_mode)) {
-    return Unusable("NEWSBRIEF_METRICS_FILE", *path, "its folder does not exist");
-  }
-  if (::access(folder.c_str(), W_OK | X_OK) != 0) {
-    const std::string why = "its folder cannot be written: " + ErrnoText(errno);
-    return Unusable("NEWSBRIEF_METRICS_FILE", *path, why.c_str());
-  }
-  if (::stat(path->c_str(), &seen) == 0 && !S_ISREG(seen.st_mode)) {
-    return Unusable("NEWSBRIEF_METRICS_FILE", *path, "not a regular file");
-  }
-  return path;
-}
-
 std::string MetricsText(const RunMetrics& metrics, std::optional<double> last_success) {
   std::string out;
   Metric(out, "newsbrief_last_run_records", "gauge", "Records of the last run, by outcome.");

@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "base/error.h"
-#include "config/setting_values.h"
 
 namespace ops {
 
@@ -34,10 +33,6 @@ struct RunMetrics {
 
 // The outcomes every run reports, all 0 for a run that ended at start-up.
 std::vector<std::pair<std::string, uint64_t>> NoRecords();
-
-// NEWSBRIEF_METRICS_FILE: nothing when unset or empty; an error when the
-// path does not end in ".prom" or its folder is missing or not writable.
-base::Result<std::optional<std::string>> ReadMetricsFile(const EnvironmentLookup& lookup);
 
 // The file's text, with `last_success` (Unix time) when there was one.
 std::string MetricsText(const RunMetrics& metrics, std::optional<double> last_success);

@@ -27,8 +27,8 @@ RunMetrics MetricsOfRun(const PassReport* report, int exit_status,
       count = static_cast<uint64_t>(report->left_to_another);
     }
   }
-  metrics.prompt_tokens = report->tokens.prompt;
-  metrics.completion_tokens = report->tokens.completion;
+  metrics.prompt_tokens = report->tokens.prompt_tokens.value_or(0);
+  metrics.completion_tokens = report->tokens.completion_tokens.value_or(0);
   metrics.chat_requests = report->chat_requests;
   metrics.page_fetches = report->page_fetches;
   return metrics;

@@ -13,6 +13,10 @@
 // type selector `dom` matches ("body" when empty), falling back to the body's
 // text when that is empty. Never fails.
 //
+// `dom` may also be a group of type selectors ("article, main"), matched by
+// name in any namespace; anything else matches nothing.
+// For tests and benchmarks; the pass asks for "body" only.
+//
 // A page that is not valid UTF-8 is decoded to UTF-8 first, from the
 // encoding it declares (by a byte-order mark, the charset parameter of
 // `content_type`, the response's Content-Type field value, or a meta

@@ -13,25 +13,34 @@
 #include "base/error.h"
 #include "page_text/page_text_mode.h"
 
-// The limits every page's extraction runs under, and the text it takes. Set
-// once at start-up, before the pass; until then the defaults of
-// base::ChildLimits and body mode hold.
-void ConfigurePageText(const base::ChildLimits& limits, PageTextMode mode = PageTextMode::kBody);
-PageTextMode ConfiguredPageTextMode();
+// The limits every page's extraction runs under, and the text it takes.
+struct PageTextSettings {
+  base::ChildLimits limits;
+  PageTextMode mode = PageTextMode::kBody;
+};
 
-// getContent(body, dom, content_type, ConfiguredPageTextMode()) in the calling process:
-// the work of StartPageText()'s child, and what a caller falls back to when no
-// process can be made.
-std::string PageTextHere(std::string_view body, std::string_view dom,
-                         std::string_view content_type);
+// Takes the text of pages, each under the same settings.
+class PageTextExtractor {
+ public:
+  explicit PageTextExtractor(PageTextSettings settings) : settings_(settings) {}
 
-// Starts PageTextHere(body, dom, content_type) in a child: its Finish() gives
-// the text, or the reason there is none. The views need only live until this
-// returns: the child has its own copy of them. Fails only when no process
-// can be made.
-base::Result<std::unique_ptr<base::ChildTask>> StartPageText(std::string_view body,
-                                                             std::string_view dom,
-                                                             std::string_view content_type);
+  // getContent(body, dom, content_type, the settings' mode) in the calling
+  // process: the work of StartChild()'s child, and what a caller falls back
+  // to when no process can be made.
+  std::string Here(std::string_view body, std::string_view dom,
+                   std::string_view content_type) const;
+
+  // Starts Here(body, dom, content_type) in a child under the settings'
+  // limits: its Finish() gives the text, or the reason there is none. The
+  // views need only live until this returns: the child has its own copy of
+  // them. Fails only when no process can be made.
+  base::Result<std::unique_ptr<base::ChildTask>> StartChild(std::string_view body,
+                                                            std::string_view dom,
+                                                            std::string_view content_type) const;
+
+ private:
+  PageTextSettings settings_;
+};
 
 // The line on standard error for a record whose page gave no text:
 // "newsbrief: record 42: page text failed: killed by signal 11 (...)\n".

@@ -30,6 +30,9 @@ class CountingSteps final : public PassSteps {
   std::string StartPageText(util::Page page, Done<base::Result<std::string>> done) override {
     return steps_.StartPageText(std::move(page), std::move(done));
   }
+  size_t BriefInputBytes(const std::string& content) override {
+    return steps_.BriefInputBytes(content);
+  }
   void StartBrief(const std::string& content, std::chrono::milliseconds bound,
                   Done<BriefOutcome> done) override {
     ++chat_requests_;

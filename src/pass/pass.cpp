@@ -57,6 +57,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The longest the loop waits in one Drive(). Drive() returns as soon as a
+// step ends, a save ends or a stop comes; the bound only has the loop look
+// at its records again at least once a second, whatever the steps do.
+constexpr std::chrono::milliseconds kLongestWait(1000);
+
 // One pass over a batch, as loopMaxId() runs it: each step a member, the
 // bookkeeping of which record is where kept here.
 class Pass {
@@ -106,31 +111,31 @@ class Pass {
   // Saves go in batch order, one record at a time, on the one connection,
   // beside the steps in flight.
   void SaveHeadWhenReady() {
-    if (saving_ || head_saved_ || saved_count_ == started_count_ || !runs_[saved_count_]->ready()) {
+    if (head_save_ != HeadSave::kNone || saved_count_ == started_count_ ||
+        !runs_[saved_count_]->ready()) {
       return;
     }
     if (shared_.settings.dry_run) {
       // Nothing is written: the record only counts.
       tally_.CountDry(*runs_[saved_count_]);
-      head_saved_ = true;
+      EnterHeadSave(HeadSave::kDone);
       return;
     }
-    saving_ = true;
+    EnterHeadSave(HeadSave::kUnderWay);
     steps_.StartSaves([this, &run = *runs_[saved_count_]] { return Saves(run); },
                       [this](std::optional<std::string> stored) {
-                        tally_.count(stored);
-                        saving_ = false;
-                        head_saved_ = true;
+                        tally_.Add(stored);
+                        EnterHeadSave(HeadSave::kDone);
                       });
   }
 
-  bool HeadSaved() const { return head_saved_; }
+  bool HeadSaved() const { return head_save_ == HeadSave::kDone; }
 
   // The saved head leaves; the next record's lines go out. False when the
   // pass ends here: every record saved, or the chat service failing the
   // same lasting way too often.
   bool MoveOnFromHead() {
-    head_saved_ = false;
+    EnterHeadSave(HeadSave::kNone);
     tally_.tokens += runs_[saved_count_]->tokens();
     same_.Add(*runs_[saved_count_]);
     runs_[saved_count_].reset();
@@ -153,7 +158,7 @@ class Pass {
   // Waits for whatever comes first: a step that ends, a save, or a wait to
   // ask again.
   void Wait() {
-    std::chrono::milliseconds wait(1000);
+    std::chrono::milliseconds wait = kLongestWait;
     for (size_t i = saved_count_; i < started_count_; ++i) {
       if (std::optional<Clock::time_point> at = runs_[i]->WakeAt()) {
         wait = std::min(wait, base::MillisecondsUntil(*at, now_));
@@ -179,13 +184,14 @@ class Pass {
     // wait on locks.
     std::vector<int64_t> untouched;
     for (size_t i = saved_count_; i < runs_.size(); ++i) {
-      if (runs_[i] && !runs_[i]->ready() && !(i == saved_count_ && (saving_ || head_saved_))) {
+      if (runs_[i] && !runs_[i]->ready() && !(i == saved_count_ && head_save_ != HeadSave::kNone)) {
         untouched.push_back(runs_[i]->record().ID);
       }
     }
     steps_.LetGo(untouched);
-    while (saving_) steps_.Drive(std::chrono::milliseconds(1000));
-    if (head_saved_) {
+    while (head_save_ == HeadSave::kUnderWay) steps_.Drive(kLongestWait);
+    if (head_save_ == HeadSave::kDone) {
+      EnterHeadSave(HeadSave::kNone);
       tally_.tokens += runs_[saved_count_]->tokens();
       runs_[saved_count_++].reset();
     }
@@ -197,7 +203,7 @@ class Pass {
         tally_.CountDry(*runs_[i]);
         continue;
       }
-      tally_.count(Saves(*runs_[i]));
+      tally_.Add(Saves(*runs_[i]));
     }
   }
 
@@ -223,6 +229,16 @@ class Pass {
   }
 
  private:
+  // Where the saves of the record at saved_count_, the head, are.
+  enum class HeadSave {
+    kNone,      // not started: the head is not ready, or was just moved on from
+    kUnderWay,  // handed to StartSaves()
+    kDone,      // ended; the pass moves on from the head
+  };
+
+  // The one writer of head_save_.
+  void EnterHeadSave(HeadSave next) { head_save_ = next; }
+
   size_t InProgress() const {
     return static_cast<size_t>(
         std::count_if(runs_.begin() + static_cast<std::ptrdiff_t>(saved_count_),
@@ -244,8 +260,7 @@ class Pass {
   Clock::time_point now_{};   // when the steps were last advanced
   size_t started_count_ = 0;  // records whose first step was taken
   size_t saved_count_ = 0;    // records saved (or whose save failed), in batch order
-  bool saving_ = false;       // the saves of the record at saved_count_ are under way
-  bool head_saved_ = false;   // ... and have ended
+  HeadSave head_save_ = HeadSave::kNone;
 };
 
 }  // namespace

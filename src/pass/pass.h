@@ -55,6 +55,9 @@ class PassSteps {
   // decode from. Returns a line for standard error that belongs with the
   // record (the text is taken in the job's own process), or "".
   virtual std::string StartPageText(util::Page page, Done<base::Result<std::string>> done) = 0;
+  // How many bytes of `content` StartBrief() would send (the article text
+  // may be cut to a bound); by default all of them.
+  virtual size_t BriefInputBytes(const std::string& content) { return content.size(); }
   // One chat request for a brief of `content`, bounded by `bound` as a whole.
   virtual void StartBrief(const std::string& content, std::chrono::milliseconds bound,
                           Done<BriefOutcome> done) = 0;
@@ -92,11 +95,11 @@ using FetchRetryPolicy = std::function<std::optional<std::chrono::milliseconds>(
     const util::Page& failed, int retry, double jitter)>;
 
 struct PassSettings {
-  int concurrency = 1;   // records in progress at once, 1 to 64
+  int concurrency = 1;   // records in progress at once
   int chat_retries = 0;  // times one chat request may be sent again
   // Bound on one record's chat requests, from the first send to the end of
   // the last answer; a retry wait that would end past it is not taken.
-  std::chrono::milliseconds chat_bound = std::chrono::seconds(600);
+  std::chrono::milliseconds chat_bound = kChatBound;
   RetryPolicy retry_wait;  // unset: nothing is sent again
   int fetch_retries = 0;   // times one page fetch may be tried again
   // A fetch retry is taken only when its wait and a whole try (at most
@@ -119,7 +122,7 @@ struct PassReport {
   int activated = 0, deactivated = 0, pending = 0, not_saved = 0;
   size_t not_finished = 0;
   int left_to_another = 0;  // in a shared queue, records another instance had
-  TokenUse tokens;
+  openai::TokenUsage tokens;
   std::chrono::steady_clock::duration took{};
   uint64_t chat_requests = 0;  // retries included
   uint64_t page_fetches = 0;   // tries, retries included
@@ -189,8 +192,5 @@ inline constexpr int kSameFailuresToGiveUp = 3;
 // A would be asked (B bytes), S skipped, F not fetched, T s" instead. When
 // `report` is given, it gets how the pass went.
 int loopMaxId(PassSteps& steps, const PassSettings& settings, PassReport* report = nullptr);
-
-// Runs the pass on the real parts; the database must be open.
-int loopMaxId(const PassSettings& settings, PassReport* report = nullptr);
 
 #endif  // NEWSBRIEF_PASS_PASS_H_

@@ -7,9 +7,7 @@
 
 #include "base/stop_signal.h"
 #include "base/time_left.h"
-#include "brief/quorbel.h"
 #include "db/db.h"
-#include "page_text/page_text.h"
 #include "pass/select_unless_stopped.h"
 #include "queue/claims.h"
 #include "util/get_html.h"
@@ -49,7 +47,7 @@ void RealSteps::StartFetch(const std::string& url, Done<util::Page> done) {
 
 std::string RealSteps::StartPageText(util::Page page, Done<base::Result<std::string>> done) {
   base::Result<std::unique_ptr<base::ChildTask>> task =
-      ::StartPageText(page.body, kContainerSelector, page.content_type);
+      page_text_.StartChild(page.body, kContainerSelector, page.content_type);
   if (!task && task.error().kind == base::ErrorKind::kJobShortage) {
     // Out of descriptors: the text is not taken now, and the record waits.
     in_process_.push_back({std::move(done), task.error()});
@@ -59,19 +57,23 @@ std::string RealSteps::StartPageText(util::Page page, Done<base::Result<std::str
     // No process to be had (the system's process or memory limits): the
     // text is taken here rather than the record losing it for a passing cause.
     in_process_.push_back(
-        {std::move(done), PageTextHere(page.body, kContainerSelector, page.content_type)});
+        {std::move(done), page_text_.Here(page.body, kContainerSelector, page.content_type)});
     return "newsbrief: page text in the job's own process: " + task.error().text + "\n";
   }
   children_.push_back(Child{std::move(*task), std::move(done)});
   return "";
 }
 
+size_t RealSteps::BriefInputBytes(const std::string& content) {
+  return briefs_.InputBytes(content);
+}
+
 void RealSteps::StartBrief(const std::string& content, std::chrono::milliseconds bound,
                            Done<BriefOutcome> done) {
-  net::Request request = QuorbelRequest(content);
+  net::Request request = briefs_.Request(content);
   request.timeout = bound;
-  net::StartSend(std::move(request), [done = std::move(done)](net::Exchange exchange) {
-    done(QuorbelReply(std::move(exchange)));
+  net::StartSend(std::move(request), [this, done = std::move(done)](net::Exchange exchange) {
+    done(briefs_.Reply(std::move(exchange)));
   });
 }
 
@@ -131,14 +133,4 @@ void RealSteps::WaitForSave(std::chrono::milliseconds wait) {
   if (saves_.fd() < 0) return;
   pollfd save{saves_.fd(), POLLIN, 0};
   if (poll(&save, 1, static_cast<int>(wait.count())) > 0) saves_.Collect();
-}
-
-int loopMaxId(const PassSettings& settings, PassReport* report) {
-  RealSteps steps;
-  PassReport own;
-  if (report == nullptr) report = &own;
-  const int signal = loopMaxId(steps, settings, report);
-  report->select_abandoned = steps.select_given_up();
-  if (report == &own && report->select_abandoned) std::_Exit(128 + signal);
-  return signal;
 }

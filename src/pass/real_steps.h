@@ -16,11 +16,18 @@
 
 #include "base/child_task.h"
 #include "base/error.h"
+#include "brief/quorbel.h"
+#include "page_text/page_text.h"
 #include "pass/pass.h"
 #include "pass/save_thread.h"
 
 class RealSteps final : public PassSteps {
  public:
+  // The briefs are asked for as `chat` says, the pages' text taken as
+  // `page_text` says.
+  RealSteps(const ChatSettings& chat, const PageTextSettings& page_text)
+      : briefs_(chat), page_text_(page_text) {}
+
   db::Selected SelectPending(int64_t limit, std::source_location where) override;
   db::MaybeSaveError Save(model::TNew& record, std::source_location where) override;
   std::optional<db::PacketOverrun> SaveOverrun(const model::TNew& record,
@@ -30,6 +37,7 @@ class RealSteps final : public PassSteps {
   void LetGo(std::span<const int64_t> ids) override;
   void StartFetch(const std::string& url, Done<util::Page> done) override;
   std::string StartPageText(util::Page page, Done<base::Result<std::string>> done) override;
+  size_t BriefInputBytes(const std::string& content) override;
   void StartBrief(const std::string& content, std::chrono::milliseconds bound,
                   Done<BriefOutcome> done) override;
   void StartSaves(std::function<std::optional<std::string>()> saves,
@@ -50,6 +58,8 @@ class RealSteps final : public PassSteps {
   // moves on but the save under way.
   void WaitForSave(std::chrono::milliseconds wait);
 
+  const BriefGenerator briefs_;
+  const PageTextExtractor page_text_;
   bool select_given_up_ = false;
   bool replies_taken_ = false;  // the look at the transfers after a stop is made
   std::vector<Child> children_;

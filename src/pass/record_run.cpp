@@ -76,26 +76,7 @@ void RecordRun::Advance(PassSteps& steps, PassShared& shared, Clock::time_point 
       if (!text_) return;
       base::Result<std::string> text = std::move(*text_);
       text_.reset();
-      if (!text) {
-        // Handled as a page with no text; the stored content stays. An
-        // extraction the job could not even try leaves the record for later.
-        output_.Print(STDERR_FILENO, PageTextFailureLine(record_.ID, text.error()));
-        if (text.error().kind == base::ErrorKind::kJobShortage) {
-          dry_outcome_ = DryOutcome::kNotFetched;
-          Finish("", true);
-          return;
-        }
-      } else {
-        // Whatever the page gave replaces the stored text, an empty text too.
-        content_as_read_ = std::move(record_.Content);
-        record_.Content = std::move(*text);
-        if (record_.Content.size() >= kContentThreshold) {
-          Ask(steps, shared, now);
-          return;
-        }
-      }
-      output_.Print(STDOUT_FILENO, ProgressLine("skip", {std::to_string(record_.ID)}));
-      Finish("", false);
+      OnText(std::move(text), steps, shared, now);
       return;
     }
     case Stage::kAsking: {
@@ -152,7 +133,11 @@ void RecordRun::OnPage(util::Page page, PassSteps& steps, PassShared& shared,
     // fetch the job could not even try says nothing about the page.
     output_.Print(STDOUT_FILENO, ProgressLine("get Html false", {page.error->text}));
     dry_outcome_ = DryOutcome::kNotFetched;
-    Finish("", page.error->kind == base::ErrorKind::kJobShortage);
+    if (page.error->kind == base::ErrorKind::kJobShortage) {
+      LeavePending();
+    } else {
+      Finish("");
+    }
     return;
   }
   Enter(Stage::kExtracting);
@@ -168,9 +153,8 @@ bool RecordRun::WaitToFetchAgain(const util::Page& failed, PassShared& shared,
       !settings.fetch_retry_wait) {
     return false;
   }
-  const double jitter = std::uniform_real_distribution<double>(0.0, 1.0)(shared.jitter);
   std::optional<std::chrono::milliseconds> wait =
-      settings.fetch_retry_wait(failed, fetch_retries_ + 1, jitter);
+      settings.fetch_retry_wait(failed, fetch_retries_ + 1, shared.Jitter());
   // Each try keeps its whole bound, and all of them end within the page's.
   if (!wait || now + *wait + settings.fetch_try_bound > *first_fetched_ + settings.fetch_bound) {
     return false;
@@ -181,6 +165,30 @@ bool RecordRun::WaitToFetchAgain(const util::Page& failed, PassShared& shared,
   return true;
 }
 
+void RecordRun::OnText(base::Result<std::string> text, PassSteps& steps, PassShared& shared,
+                       Clock::time_point now) {
+  if (!text) {
+    // Handled as a page with no text; the stored content stays. An
+    // extraction the job could not even try leaves the record for later.
+    output_.Print(STDERR_FILENO, PageTextFailureLine(record_.ID, text.error()));
+    if (text.error().kind == base::ErrorKind::kJobShortage) {
+      dry_outcome_ = DryOutcome::kNotFetched;
+      LeavePending();
+      return;
+    }
+  } else {
+    // Whatever the page gave replaces the stored text, an empty text too.
+    content_as_read_ = std::move(record_.Content);
+    record_.Content = std::move(*text);
+    if (record_.Content.size() >= kContentThreshold) {
+      Ask(steps, shared, now);
+      return;
+    }
+  }
+  output_.Print(STDOUT_FILENO, ProgressLine("skip", {std::to_string(record_.ID)}));
+  Finish("");
+}
+
 void RecordRun::Ask(PassSteps& steps, PassShared& shared, Clock::time_point now) {
   if (!first_asked_) {
     if (std::optional<db::PacketOverrun> overrun = steps.SaveOverrun(record_, kBriefBytesAhead)) {
@@ -189,13 +197,13 @@ void RecordRun::Ask(PassSteps& steps, PassShared& shared, Clock::time_point now)
       output_.Print(STDERR_FILENO, PacketOverrunLine(record_.ID, *overrun));
       if (content_as_read_) record_.Content = std::move(*content_as_read_);
       content_as_read_.reset();
-      Finish("", false);
+      Finish("");
       return;
     }
   }
   if (dry_run_) {
     dry_outcome_ = DryOutcome::kWouldAsk;
-    dry_bytes_ = QuorbelInputBytes(record_.Content);
+    dry_bytes_ = steps.BriefInputBytes(record_.Content);
     output_.Print(STDOUT_FILENO, "dry-run " + std::to_string(record_.ID) + " " +
                                      std::to_string(dry_bytes_) + "\n");
     Enter(Stage::kReady);
@@ -221,48 +229,58 @@ void RecordRun::Ask(PassSteps& steps, PassShared& shared, Clock::time_point now)
 void RecordRun::OnAnswer(BriefOutcome answer, PassShared& shared, Clock::time_point now) {
   tokens_ += answer.tokens;
   if (!answer.failure) {
-    Finish(std::move(answer.text), false);
+    Finish(std::move(answer.text));
     return;
   }
   last_failure_ = std::move(answer.failure);
-  const openai::ChatFailure& failure = *last_failure_;
-  const PassSettings& settings = shared.settings;
-  if (failure.worth_retrying && retries_ < settings.chat_retries && settings.retry_wait) {
-    const double jitter = std::uniform_real_distribution<double>(0.0, 1.0)(shared.jitter);
-    if (std::optional<std::chrono::milliseconds> wait =
-            settings.retry_wait(failure, retries_ + 1, jitter)) {
-      const Clock::time_point end = *first_asked_ + settings.chat_bound;
-      const Clock::time_point at = now + *wait;
-      if (at < end) {
-        // A rate limit holds back every new request of the pass, not only
-        // this record's.
-        if (failure.status == 429) shared.chat_gate.CloseUntil(at);
-        ask_at_ = std::max(at, shared.chat_gate.OpensAt());
-        if (ask_at_ < end) {
-          ++retries_;
-          Enter(Stage::kWaitingToAsk);
-          return;
-        }
-      }
-    }
-  }
+  if (WaitToAskAgain(*last_failure_, shared, now)) return;
   GiveUp();
+}
+
+bool RecordRun::WaitToAskAgain(const openai::ChatFailure& failure, PassShared& shared,
+                               Clock::time_point now) {
+  const PassSettings& settings = shared.settings;
+  if (!failure.worth_retrying || ask_retries_ >= settings.chat_retries || !settings.retry_wait) {
+    return false;
+  }
+  std::optional<std::chrono::milliseconds> wait =
+      settings.retry_wait(failure, ask_retries_ + 1, shared.Jitter());
+  // The wait, and the pause of a rate limit, end within the record's bound.
+  const Clock::time_point end = *first_asked_ + settings.chat_bound;
+  if (!wait || now + *wait >= end) return false;
+  // A rate limit holds back every new request of the pass, not only this
+  // record's.
+  if (failure.status == 429) shared.chat_gate.CloseUntil(now + *wait);
+  const Clock::time_point at = std::max(now + *wait, shared.chat_gate.OpensAt());
+  if (at >= end) return false;
+  ++ask_retries_;
+  ask_at_ = at;
+  Enter(Stage::kWaitingToAsk);
+  return true;
 }
 
 void RecordRun::GiveUp() {
   // Only the last failure's line is printed: one line per record, as when
   // nothing is sent again.
-  output_.Print(STDOUT_FILENO, ProgressLine("ChatCompletion error:", {last_failure_->text}));
-  Finish("", LeavesRecordPending(*last_failure_));
+  output_.Print(STDOUT_FILENO, ChatErrorLine(*last_failure_));
+  if (LeavesRecordPending(*last_failure_)) {
+    LeavePending();
+  } else {
+    Finish("");
+  }
 }
 
-void RecordRun::Finish(std::string brief, bool pending) {
+void RecordRun::Finish(std::string brief) {
+  const std::string_view status =
+      brief.empty() ? model::kStatusDeactivated : model::kStatusActivated;
+  Settle(std::move(brief), status);
+}
+
+void RecordRun::LeavePending() { Settle("", model::kStatusPending); }
+
+void RecordRun::Settle(std::string brief, std::string_view status) {
   record_.Brief = std::move(brief);
-  if (pending) {
-    record_.Status = model::kStatusPending;
-  } else {
-    record_.Status = record_.Brief.empty() ? model::kStatusDeactivated : model::kStatusActivated;
-  }
+  record_.Status = status;
   if (!dry_run_) {
     output_.Print(STDOUT_FILENO, ProgressLine("finish", {std::to_string(record_.ID), record_.Brief,
                                                          record_.Status}));

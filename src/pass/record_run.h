@@ -33,6 +33,9 @@ struct PassShared {
   explicit PassShared(const PassSettings& settings)
       : settings(settings), jitter(settings.jitter_seed) {}
 
+  // A retry wait's jitter, in [0, 1).
+  double Jitter() { return std::uniform_real_distribution<double>(0.0, 1.0)(jitter); }
+
   const PassSettings& settings;
   RateLimitGate chat_gate;
   std::mt19937_64 jitter;
@@ -78,7 +81,7 @@ class RecordRun {
   model::TNew& record() { return record_; }
   const std::optional<std::string>& ContentAsRead() const { return content_as_read_; }
   // The tokens the record's chat replies reported using.
-  const TokenUse& tokens() const { return tokens_; }
+  const openai::TokenUsage& tokens() const { return tokens_; }
 
   // In a dry run, once ready: what became of the record, and the bytes its
   // request would have carried.
@@ -107,11 +110,23 @@ class RecordRun {
   void Enter(Stage next);
   void Fetch(PassSteps& steps, Clock::time_point now);
   void OnPage(util::Page page, PassSteps& steps, PassShared& shared, Clock::time_point now);
+  // The fetch and the chat request have one shape of retry: true when the
+  // failure may pass, a retry is left and its wait ends within the record's
+  // bound; the record then waits to take the step again.
   bool WaitToFetchAgain(const util::Page& failed, PassShared& shared, Clock::time_point now);
+  void OnText(base::Result<std::string> text, PassSteps& steps, PassShared& shared,
+              Clock::time_point now);
   void Ask(PassSteps& steps, PassShared& shared, Clock::time_point now);
   void OnAnswer(BriefOutcome answer, PassShared& shared, Clock::time_point now);
+  bool WaitToAskAgain(const openai::ChatFailure& failure, PassShared& shared,
+                      Clock::time_point now);
   void GiveUp();
-  void Finish(std::string brief, bool pending);
+  // The record's verdict: "Activated" with a brief, "Deactivated" without.
+  void Finish(std::string brief);
+  // No verdict yet: the record stays "Pending" for a later run.
+  void LeavePending();
+  // The one writer of the record's Brief and Status; prints "finish".
+  void Settle(std::string brief, std::string_view status);
 
   model::TNew record_;
   std::optional<std::string> content_as_read_;
@@ -135,10 +150,10 @@ class RecordRun {
   // Chat requests: when the first went out, how many went again, when the
   // next may go, and the last failure (printed if no later answer succeeds).
   std::optional<Clock::time_point> first_asked_;
-  int retries_ = 0;
+  int ask_retries_ = 0;
   Clock::time_point ask_at_{};
   std::optional<openai::ChatFailure> last_failure_;
-  TokenUse tokens_;
+  openai::TokenUsage tokens_;
 
   HeldOutput output_;
 };

@@ -7,12 +7,12 @@ namespace {
 // ", P prompt + C completion tokens" when a reply reported its token use;
 // ", P prompt tokens" or ", C completion tokens" when no reply reported the
 // other kind.
-std::string TokenUseText(const TokenUse& tokens) {
+std::string TokenUsageText(const openai::TokenUsage& tokens) {
   std::string counts;
-  if (tokens.prompt_reported) counts = std::to_string(tokens.prompt) + " prompt";
-  if (tokens.completion_reported) {
+  if (tokens.prompt_tokens) counts = std::to_string(*tokens.prompt_tokens) + " prompt";
+  if (tokens.completion_tokens) {
     if (!counts.empty()) counts += " + ";
-    counts += std::to_string(tokens.completion) + " completion";
+    counts += std::to_string(*tokens.completion_tokens) + " completion";
   }
   return counts.empty() ? "" : ", " + counts + " tokens";
 }
@@ -45,5 +45,5 @@ std::string SummaryLine(const Tally& tally, std::chrono::steady_clock::duration 
   if (tally.cut) {
     line += std::to_string(tally.NotFinished()) + " not finished (" + *tally.cut + "), ";
   }
-  return line + seconds + " s" + TokenUseText(tally.tokens) + "\n";
+  return line + seconds + " s" + TokenUsageText(tally.tokens) + "\n";
 }

@@ -16,8 +16,8 @@
 struct Tally {
   size_t records = 0;
   int activated = 0, deactivated = 0, pending = 0, not_saved = 0;
-  int left_to_another = 0;  // in a shared queue, records another instance had
-  TokenUse tokens;          // what the chat replies reported, over every record
+  int left_to_another = 0;    // in a shared queue, records another instance had
+  openai::TokenUsage tokens;  // what the chat replies reported, over every record
   // A dry run's records: those that would be asked and the bytes they would
   // send, those skipped, those whose page was not fetched.
   int would_ask = 0, skipped = 0, not_fetched = 0;
@@ -25,8 +25,9 @@ struct Tally {
   // Why the pass ended before every record was done, if it did.
   std::optional<std::string> cut;
 
-  // `stored`: the status the save left in the row, nothing when none took effect.
-  void count(const std::optional<std::string>& stored) {
+  // Adds a record whose saves left `stored` in its row: its status, nothing
+  // when no save took effect.
+  void Add(const std::optional<std::string>& stored) {
     if (!stored) ++not_saved;
     if (stored == model::kStatusActivated) ++activated;
     if (stored == model::kStatusDeactivated) ++deactivated;

@@ -43,8 +43,7 @@ struct Page {
 // response without a valid Content-Type is read as a page. A body that
 // cannot be read to its end fails with its cause after the URL as well
 // (`Get "URL": unexpected EOF`).
-// The pass uses StartGetHtml(); this blocking form serves callers that fetch one
-// page at a time.
+// For tests and benchmarks; the pass uses StartGetHtml().
 Page GetHtml(const std::string& url);
 
 // The same download started on the shared client's multi handle; `done` is

@@ -18,9 +18,11 @@ bool IsPageMediaType(std::string_view essence) {
        {"text/html", "text/plain", "application/xhtml+xml", "text/xml", "application/xml"}) {
     if (essence == page) return true;
   }
+  // application/*+xml, with a subtype of its own before the suffix.
   constexpr std::string_view kApplication = "application/";
-  return essence.starts_with(kApplication) && essence.size() > kApplication.size() + 4 &&
-         essence.ends_with("+xml");
+  constexpr std::string_view kXmlSuffix = "+xml";
+  return essence.starts_with(kApplication) &&
+         essence.size() > kApplication.size() + kXmlSuffix.size() && essence.ends_with(kXmlSuffix);
 }
 
 std::optional<net::Refusal> ScreenPage(const net::Response& response) {

@@ -30,7 +30,7 @@ net::Exchange NoAnswer(bool started) {
 TEST(BriefReplyTest, FailuresSayWhomTheyAreAboutAndWhetherToSendAgain) {
   ChatSettings settings;
   settings.base_url = "http://chat.test/v1";
-  ConfigureQuorbel(settings);
+  const BriefGenerator generator(settings);
   const std::string reply = R"({"choices":[{"message":{"role":"assistant","content":"概要"}}]})";
   struct Case {
     const char* name;
@@ -57,7 +57,7 @@ TEST(BriefReplyTest, FailuresSayWhomTheyAreAboutAndWhetherToSendAgain) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    BriefOutcome brief = QuorbelReply(c.exchange);
+    BriefOutcome brief = generator.Reply(c.exchange);
     EXPECT_EQ(brief.text, c.text);
     ASSERT_EQ(brief.failure.has_value(), c.failed);
     EXPECT_EQ(brief.failure && LeavesRecordPending(*brief.failure), c.pending);
@@ -68,7 +68,7 @@ TEST(BriefReplyTest, FailuresSayWhomTheyAreAboutAndWhetherToSendAgain) {
 }
 
 TEST(BriefReplyTest, CarriesTheTokenCountsTheReplyReported) {
-  ConfigureQuorbel(ChatSettings{});
+  const BriefGenerator generator{ChatSettings{}};
   struct Case {
     const char* name;
     std::string body;
@@ -91,27 +91,32 @@ TEST(BriefReplyTest, CarriesTheTokenCountsTheReplyReported) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    BriefOutcome brief = QuorbelReply(Answer(200, c.body));
-    EXPECT_EQ(brief.tokens.prompt, c.prompt);
-    EXPECT_EQ(brief.tokens.completion, c.completion);
-    EXPECT_EQ(brief.tokens.reported, c.reported);
-    EXPECT_EQ(brief.tokens.prompt_reported, c.prompt_reported);
-    EXPECT_EQ(brief.tokens.completion_reported, c.completion_reported);
+    BriefOutcome brief = generator.Reply(Answer(200, c.body));
+    EXPECT_EQ(brief.tokens.prompt_tokens.value_or(0), c.prompt);
+    EXPECT_EQ(brief.tokens.completion_tokens.value_or(0), c.completion);
+    EXPECT_EQ(brief.tokens.reported(), c.reported);
+    EXPECT_EQ(brief.tokens.prompt_tokens.has_value(), c.prompt_reported);
+    EXPECT_EQ(brief.tokens.completion_tokens.has_value(), c.completion_reported);
   }
-  EXPECT_FALSE(QuorbelReply(Answer(503, R"({"error":{"message":"busy"}})")).tokens.reported);
+  EXPECT_FALSE(generator.Reply(Answer(503, R"({"error":{"message":"busy"}})")).tokens.reported());
 
   // Sums stop at the largest count rather than wrap.
-  TokenUse sum{UINT64_MAX - 1, 7, true, true, false};
-  sum += TokenUse{5, 8, false};
-  EXPECT_EQ(sum.prompt, UINT64_MAX);
-  EXPECT_EQ(sum.completion, 15u);
-  EXPECT_TRUE(sum.reported);
-  // A kind that some reply reported stays reported.
-  EXPECT_TRUE(sum.prompt_reported);
-  EXPECT_FALSE(sum.completion_reported);
-  sum += TokenUse{0, 1, true, false, true};
-  EXPECT_TRUE(sum.prompt_reported);
-  EXPECT_TRUE(sum.completion_reported);
+  openai::TokenUsage sum{UINT64_MAX - 1, std::nullopt};
+  sum += openai::TokenUsage{5, std::nullopt};
+  EXPECT_EQ(sum.prompt_tokens, UINT64_MAX);
+  EXPECT_TRUE(sum.reported());
+  // A kind that no reply reported stays unreported (unknown, not 0); one
+  // that some reply reported stays reported.
+  EXPECT_EQ(sum.completion_tokens, std::nullopt);
+  sum += openai::TokenUsage{};
+  EXPECT_EQ(sum.completion_tokens, std::nullopt);
+  sum += openai::TokenUsage{std::nullopt, 8};
+  sum += openai::TokenUsage{std::nullopt, 7};
+  EXPECT_EQ(sum.prompt_tokens, UINT64_MAX);
+  EXPECT_EQ(sum.completion_tokens, 15u);
+  openai::TokenUsage none;
+  none += openai::TokenUsage{};
+  EXPECT_FALSE(none.reported());
 }
 
 // The body a request sends, read as the client reads it.
@@ -128,17 +133,16 @@ std::string BodyOf(const net::Request& request) {
 TEST(BriefRequestTest, TheBoundCutsTheArticleAndKeepsTheInstructionWhole) {
   ChatSettings settings;
   settings.max_input_bytes = 1000;
-  ConfigureQuorbel(settings);
   const std::string article = std::string(900, 'a') + "\n" + std::string(2000, 'b');
-  const std::string body = BodyOf(QuorbelRequest(article));
+  const std::string body = BodyOf(BriefGenerator(settings).Request(article));
   // The line ends at byte 900, in the last fifth of the bound.
   const std::string instruction =
       "\\r\\n\xe9\x80\x9a";  // \r\n then the instruction's first character
   EXPECT_NE(body.find(std::string(900, 'a') + instruction), std::string::npos) << body;
   EXPECT_EQ(body.find("bbbb"), std::string::npos);
 
-  ConfigureQuorbel(ChatSettings{});
-  EXPECT_NE(BodyOf(QuorbelRequest(article)).find(std::string(2000, 'b') + instruction),
+  EXPECT_NE(BodyOf(BriefGenerator(ChatSettings{}).Request(article))
+                .find(std::string(2000, 'b') + instruction),
             std::string::npos);
 }
 

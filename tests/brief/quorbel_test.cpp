@@ -91,21 +91,23 @@ void ExpectSendFailure(const Outcome& outcome, const std::string& url) {
 class QuorbelTest : public testing::Test {
  protected:
   QuorbelTest() : server_([this](const HttpRequest& request) { return answer_(request); }) {
-    Configure(kKey, server_.Url("/v1"));
+    settings_ = Settings(kKey, server_.Url("/v1"));
   }
 
-  static void Configure(const std::string& key, const std::string& base_url,
-                        std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+  static ChatSettings Settings(const std::string& key, const std::string& base_url,
+                               std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
     ChatSettings settings;
     settings.api_key = key;
     settings.base_url = base_url;
     settings.timeout = timeout;
-    ConfigureQuorbel(settings);
+    return settings;
   }
 
-  static Outcome Ask(const std::string& content) {
+  // Asks a generator of this test's settings.
+  Outcome Ask(const std::string& content) const {
+    const BriefGenerator generator(settings_);
     testing::internal::CaptureStdout();
-    std::string brief = quorbel(content);
+    std::string brief = generator.quorbel(content);
     return Outcome{brief, testing::internal::GetCapturedStdout()};
   }
 
@@ -115,6 +117,7 @@ class QuorbelTest : public testing::Test {
     return Completion(R"("摘要")");
   };
   HttpServer server_;
+  ChatSettings settings_;
 };
 
 TEST_F(QuorbelTest, PostsThePromptAsTheOnlyUserMessageWithTheFixedFields) {
@@ -155,11 +158,7 @@ TEST_F(QuorbelTest, PostsThePromptAsTheOnlyUserMessageWithTheFixedFields) {
 }
 
 TEST_F(QuorbelTest, AsksForTheModelOfTheSettings) {
-  ChatSettings settings;
-  settings.api_key = kKey;
-  settings.base_url = server_.Url("/v1");
-  settings.model = "gpt-4o-mini";
-  ConfigureQuorbel(settings);
+  settings_.model = "gpt-4o-mini";
   EXPECT_EQ(Ask(std::string(300, 'x')).brief, "摘要");
   ASSERT_EQ(server_.Requests().size(), 1u);
   EXPECT_TRUE(server_.Requests()[0].body.starts_with(
@@ -168,7 +167,7 @@ TEST_F(QuorbelTest, AsksForTheModelOfTheSettings) {
 }
 
 TEST_F(QuorbelTest, SendsNoAuthorizationWithoutAKeyAndPrintsTheRefusal) {
-  Configure("", server_.Url("/v1"));
+  settings_ = Settings("", server_.Url("/v1"));
   answer_ = [](const HttpRequest& request) {
     if (request.Header("Authorization")) return Completion(R"("unexpected")");
     return Json(401, R"({"error":{"message":"You didn't provide an API key.","type":)"
@@ -290,12 +289,12 @@ TEST_F(QuorbelTest, TheStatusShownIsThatOfTheLastResponse) {
 
 TEST_F(QuorbelTest, AnUnreachableServiceShowsPostTheUrlAndTheCause) {
   const std::string url = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/v1";
-  Configure(kKey, url);
+  settings_ = Settings(kKey, url);
   ExpectSendFailure(Ask(std::string(300, 'x')), url + "/chat/completions");
 }
 
 TEST_F(QuorbelTest, AServiceThatNeverAnswersIsGivenUpAfterTheTimeBound) {
-  Configure(kKey, server_.Url("/v1"), std::chrono::milliseconds(300));
+  settings_ = Settings(kKey, server_.Url("/v1"), std::chrono::milliseconds(300));
   answer_ = [](const HttpRequest&) { return HttpReply::Stall(); };
   ExpectSendFailure(Ask(std::string(300, 'x')), CompletionsUrl());
 }

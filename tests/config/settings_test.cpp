@@ -1,9 +1,15 @@
 #include "config/settings.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
+
+#include "config/setting_table.h"
 
 namespace {
 
@@ -26,9 +32,9 @@ TEST(SettingsTest, Defaults) {
   EXPECT_EQ(settings->chat.api_key, "");
   EXPECT_EQ(settings->chat.base_url, "https://api.openai.com/v1");
   EXPECT_EQ(settings->chat.model, "gpt-3.5-turbo");
-  EXPECT_EQ(settings->chat.retries, 0);
+  EXPECT_EQ(settings->pass.chat_retries, 0);
   EXPECT_EQ(settings->chat.max_input_bytes, 0u);
-  EXPECT_EQ(settings->fetch_retries, 0);
+  EXPECT_EQ(settings->pass.fetch_retries, 0);
 }
 
 TEST(SettingsTest, ReadsEveryVariable) {
@@ -54,9 +60,9 @@ TEST(SettingsTest, ReadsEveryVariable) {
   EXPECT_EQ(settings->chat.api_key, "sk-test");
   EXPECT_EQ(settings->chat.base_url, "http://127.0.0.1:8080/v1");
   EXPECT_EQ(settings->chat.model, "gpt-4o-mini");
-  EXPECT_EQ(settings->chat.retries, 10);
+  EXPECT_EQ(settings->pass.chat_retries, 10);
   EXPECT_EQ(settings->chat.max_input_bytes, 30000u);
-  EXPECT_EQ(settings->fetch_retries, 2);
+  EXPECT_EQ(settings->pass.fetch_retries, 2);
 }
 
 TEST(SettingsTest, UnusableValuesAreErrorsNamingTheVariable) {
@@ -125,10 +131,10 @@ TEST(SettingsTest, PageTextLimits) {
   for (const Case& c : cases) {
     auto settings = Read(c.env);
     ASSERT_TRUE(settings) << settings.error().text;
-    EXPECT_EQ(settings->page_text.memory_bytes, c.memory_mib << 20);
-    EXPECT_EQ(settings->page_text.cpu.count(), c.cpu_seconds);
-    EXPECT_EQ(settings->page_text.wall, std::chrono::seconds(c.wall_seconds));
-    EXPECT_EQ(settings->page_text.max_output_bytes, size_t{64} << 20);
+    EXPECT_EQ(settings->page_text.limits.memory_bytes, c.memory_mib << 20);
+    EXPECT_EQ(settings->page_text.limits.cpu.count(), c.cpu_seconds);
+    EXPECT_EQ(settings->page_text.limits.wall, std::chrono::seconds(c.wall_seconds));
+    EXPECT_EQ(settings->page_text.limits.max_output_bytes, size_t{64} << 20);
   }
 }
 
@@ -142,7 +148,7 @@ TEST(SettingsTest, PageTextModeIsBodyUnlessArticleIsAskedFor) {
   for (const auto& [env, mode] : cases) {
     auto settings = Read(env);
     ASSERT_TRUE(settings) << settings.error().text;
-    EXPECT_EQ(settings->page_text_mode, mode);
+    EXPECT_EQ(settings->page_text.mode, mode);
   }
 }
 
@@ -260,10 +266,10 @@ TEST(SettingsTest, ChatInputBoundIsZeroOrFromAKilobyteToAGibibyte) {
 }
 
 TEST(SettingsTest, ConcurrencyIsANumberFromOneToSixtyFour) {
-  EXPECT_EQ(Read({})->concurrency, 1);
-  EXPECT_EQ(Read({{"NEWSBRIEF_CONCURRENCY", ""}})->concurrency, 1);
-  EXPECT_EQ(Read({{"NEWSBRIEF_CONCURRENCY", "1"}})->concurrency, 1);
-  EXPECT_EQ(Read({{"NEWSBRIEF_CONCURRENCY", "64"}})->concurrency, 64);
+  EXPECT_EQ(Read({})->pass.concurrency, 1);
+  EXPECT_EQ(Read({{"NEWSBRIEF_CONCURRENCY", ""}})->pass.concurrency, 1);
+  EXPECT_EQ(Read({{"NEWSBRIEF_CONCURRENCY", "1"}})->pass.concurrency, 1);
+  EXPECT_EQ(Read({{"NEWSBRIEF_CONCURRENCY", "64"}})->pass.concurrency, 64);
   for (const char* bad : {"0", "65", "-4", "8 ", "eight", "4.5", "99999999999"}) {
     auto settings = Read({{"NEWSBRIEF_CONCURRENCY", bad}});
     ASSERT_FALSE(settings) << bad;
@@ -273,21 +279,90 @@ TEST(SettingsTest, ConcurrencyIsANumberFromOneToSixtyFour) {
 
 // The switches: off unless set to 1; anything but 0 and 1 is refused.
 TEST(SettingsTest, SwitchesAreOnlyOnWithOne) {
-  const std::pair<const char*, bool Settings::*> switches[] = {
-      {"NEWSBRIEF_TRACE", &Settings::trace},
-      {"NEWSBRIEF_SHARED_QUEUE", &Settings::shared_queue},
+  const std::pair<const char*, bool (*)(const Settings&)> switches[] = {
+      {"NEWSBRIEF_TRACE", [](const Settings& s) { return s.pass.trace; }},
+      {"NEWSBRIEF_SHARED_QUEUE", [](const Settings& s) { return s.shared_queue; }},
   };
-  for (const auto& [name, flag] : switches) {
-    EXPECT_FALSE(Read({}).value().*flag) << name;
-    EXPECT_FALSE(Read({{name, ""}}).value().*flag) << name;
-    EXPECT_FALSE(Read({{name, "0"}}).value().*flag) << name;
-    EXPECT_TRUE(Read({{name, "1"}}).value().*flag) << name;
+  for (const auto& [name, on] : switches) {
+    EXPECT_FALSE(on(Read({}).value())) << name;
+    EXPECT_FALSE(on(Read({{name, ""}}).value())) << name;
+    EXPECT_FALSE(on(Read({{name, "0"}}).value())) << name;
+    EXPECT_TRUE(on(Read({{name, "1"}}).value())) << name;
     for (const char* bad : {"yes", "2", " 1"}) {
       auto settings = Read({{name, bad}});
       ASSERT_FALSE(settings) << name << "=" << bad;
       EXPECT_NE(settings.error().text.find(name), std::string::npos);
     }
   }
+}
+
+// The man page is the reference of the settings: each variable the job reads
+// has its entry there, with its range and its default.
+TEST(SettingsTest, TheManPageListsEveryVariableWithItsRangeAndDefault) {
+  std::ifstream file(NEWSBRIEF_MAN_PAGE);
+  ASSERT_TRUE(file) << NEWSBRIEF_MAN_PAGE;
+  std::stringstream read;
+  read << file.rdbuf();
+  std::string page = read.str();
+  for (size_t at = 0; (at = page.find("\\-", at)) != std::string::npos;) page.erase(at, 1);
+  const size_t environment = page.find("\n.SH ENVIRONMENT\n");
+  ASSERT_NE(environment, std::string::npos);
+  const size_t end = page.find("\n.SH ", environment + 1);
+  for (const SettingRow& row : SettingTable()) {
+    SCOPED_TRACE(row.name);
+    // A group (the proxy variables) has its paragraph after the list.
+    if (row.read_group != nullptr) continue;
+    const size_t entry = page.find("\n.TP\n.B " + std::string(row.name) + "\n", environment);
+    ASSERT_LT(entry, end);
+    const std::string text = page.substr(entry, page.find("\n.TP\n", entry + 1) - entry);
+    if (row.store_number != nullptr) {
+      const std::string range =
+          std::to_string(row.range.low) + " to " + std::to_string(row.range.high);
+      EXPECT_NE(text.find(range), std::string::npos) << text;
+    }
+    if (row.default_value != nullptr && *row.default_value != '\0') {
+      const size_t said = text.find("Default:");
+      ASSERT_NE(said, std::string::npos) << text;
+      EXPECT_NE(text.find(row.default_value, said), std::string::npos) << text;
+    }
+  }
+}
+
+// NEWSBRIEF_METRICS_FILE names a .prom file in a folder the job can write.
+TEST(SettingsTest, MetricsFilePathsRefusedAtStartUp) {
+  namespace fs = std::filesystem;
+  const fs::path folder =
+      fs::temp_directory_path() / ("newsbrief-metrics-unit-" + std::to_string(::getpid()));
+  fs::create_directories(folder / "taken.prom");
+  struct Case {
+    std::string value;
+    std::string error;  // "" when accepted
+  };
+  const std::vector<Case> cases = {
+      {"", ""},
+      {(folder / "newsbrief.prom").string(), ""},
+      {(folder / "newsbrief.txt").string(), "not a file name ending in .prom"},
+      {(folder / "newsbrief.PROM").string(), "not a file name ending in .prom"},
+      {(folder / ".prom").string(), "not a file name ending in .prom"},
+      {(folder / ".hidden.prom").string(), ""},
+      {(folder / "none" / "x.prom").string(), "its folder does not exist"},
+      {(folder / "taken.prom" / "x.prom").string(), ""},
+      {(folder / "taken.prom").string(), "not a regular file"},
+  };
+  for (const Case& c : cases) {
+    auto settings = Read({{"NEWSBRIEF_METRICS_FILE", c.value}});
+    if (c.error.empty()) {
+      ASSERT_TRUE(settings) << c.value << ": " << settings.error().text;
+      EXPECT_EQ(settings->metrics_file.value_or(""), c.value);
+    } else {
+      ASSERT_FALSE(settings) << c.value;
+      EXPECT_EQ(
+          settings.error().text.rfind("NEWSBRIEF_METRICS_FILE=\"" + c.value + "\": " + c.error, 0),
+          0u)
+          << settings.error().text;
+    }
+  }
+  fs::remove_all(folder);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The metrics file's rules that no run shows at once: what an old file gives
-// back as the last success, and which paths are refused.
+// back as the last success. (The paths refused at start-up are the settings
+// test's.)
 #include "ops/metrics.h"
 
 #include <gtest/gtest.h>
@@ -45,46 +46,6 @@ TEST(MetricsTest, TheTextCarriesTheLastSuccessOnlyWhenThereIsOne) {
   EXPECT_EQ(ops::LastSuccess(with), 1767225600.0);
   EXPECT_NE(with.find("newsbrief_last_run_records{outcome=\"not_finished\"} 0\n"),
             std::string::npos);
-}
-
-TEST(MetricsTest, PathsRefusedAtStartUp) {
-  namespace fs = std::filesystem;
-  const fs::path folder =
-      fs::temp_directory_path() / ("newsbrief-metrics-unit-" + std::to_string(::getpid()));
-  fs::create_directories(folder / "taken.prom");
-  struct Case {
-    std::string value;
-    std::string error;  // "" when accepted
-  };
-  const std::vector<Case> cases = {
-      {"", ""},
-      {(folder / "newsbrief.prom").string(), ""},
-      {(folder / "newsbrief.txt").string(), "not a file name ending in .prom"},
-      {(folder / "newsbrief.PROM").string(), "not a file name ending in .prom"},
-      {(folder / ".prom").string(), "not a file name ending in .prom"},
-      {(folder / ".hidden.prom").string(), ""},
-      {(folder / "none" / "x.prom").string(), "its folder does not exist"},
-      {(folder / "taken.prom" / "x.prom").string(), ""},
-      {(folder / "taken.prom").string(), "not a regular file"},
-  };
-  for (const Case& c : cases) {
-    std::map<std::string, std::string> env = {{"NEWSBRIEF_METRICS_FILE", c.value}};
-    auto lookup = [&env](const char* name) -> const char* {
-      auto it = env.find(name);
-      return it == env.end() ? nullptr : it->second.c_str();
-    };
-    base::Result<std::optional<std::string>> path = ops::ReadMetricsFile(lookup);
-    if (c.error.empty()) {
-      ASSERT_TRUE(path) << c.value << ": " << path.error().text;
-      EXPECT_EQ(path->value_or(""), c.value);
-    } else {
-      ASSERT_FALSE(path) << c.value;
-      EXPECT_EQ(
-          path.error().text.rfind("NEWSBRIEF_METRICS_FILE=\"" + c.value + "\": " + c.error, 0), 0u)
-          << path.error().text;
-    }
-  }
-  fs::remove_all(folder);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // printed in order, and what is saved.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <deque>
@@ -330,29 +331,40 @@ TEST(PassTest, ExtractedTextThresholdAndReplacement) {
   }
 }
 
-// A page whose extraction failed is a page without text, except that the
-// record keeps the content it had, and standard error says what went wrong.
-TEST(PassTest, FailedPageTextKeepsTheStoredContent) {
-  FakeSteps steps;
-  steps.batch = {TNew{42, "bad", "old", "Pending", "stored"}, TNew{43, "good", "", "Pending", ""}};
-  steps.pages["bad"] = {"<crash>", std::nullopt};
-  steps.pages["good"] = {"<ok>", std::nullopt};
-  steps.text_failures["<crash>"] = "killed by signal 11 (Segmentation fault)";
-  steps.texts["<ok>"] = Bytes(300, 't');
-  steps.briefs[Bytes(300, 't')] = "b";
-  const Captured run = RunPassCapturing(steps);
-  const std::string& out = run.out;
-  // The line, then the pass's summary.
-  EXPECT_TRUE(run.err.starts_with(
-      "newsbrief: record 42: page text failed: killed by signal 11 (Segmentation fault)\n"
-      "newsbrief: 2 records: "))
-      << run.err;
-  EXPECT_EQ(out, "skip 42\nfinish 42  Deactivated\nfinish 43 b Activated\n");
-  ASSERT_EQ(steps.saved.size(), 2u);
-  EXPECT_EQ(steps.saved[0].Content, "stored");
-  EXPECT_EQ(steps.saved[0].Brief, "");
-  EXPECT_EQ(steps.saved[0].Status, "Deactivated");
-  EXPECT_EQ(steps.asked, std::vector<std::string>{Bytes(300, 't')});
+// A page whose extraction failed (its child died) is a page without text,
+// except that the record keeps the content it had, and standard error says
+// what went wrong; the records after it go on as ever, one at a time or
+// several at once.
+TEST(PassTest, FailedPageTextIsAPageWithoutTextAndKeepsTheStoredContent) {
+  for (const int concurrency : {1, 2}) {
+    SCOPED_TRACE(concurrency);
+    FakeSteps steps;
+    steps.batch = {TNew{42, "bad", "old", "Pending", "stored"}, TNew{43, "good", "", "Pending", ""},
+                   TNew{44, "", "", "Pending", Bytes(300)}};
+    steps.pages["bad"] = {"<crash>", std::nullopt};
+    steps.pages["good"] = {"<ok>", std::nullopt};
+    steps.text_failures["<crash>"] = "killed by signal 11 (Segmentation fault)";
+    steps.texts["<ok>"] = Bytes(300, 't');
+    steps.briefs[Bytes(300, 't')] = "b";
+    steps.briefs[Bytes(300)] = "ok";
+    PassSettings settings;
+    settings.concurrency = concurrency;
+    const Captured run = RunPassCapturing(steps, settings);
+    // The line, then the pass's summary.
+    EXPECT_TRUE(run.err.starts_with(
+        "newsbrief: record 42: page text failed: killed by signal 11 (Segmentation fault)\n"
+        "newsbrief: 3 records: "))
+        << run.err;
+    EXPECT_EQ(run.out,
+              "skip 42\nfinish 42  Deactivated\nfinish 43 b Activated\nfinish 44 ok Activated\n");
+    ASSERT_EQ(steps.saved.size(), 3u);
+    EXPECT_EQ(steps.saved[0].Content, "stored");
+    EXPECT_EQ(steps.saved[0].Brief, "");
+    EXPECT_EQ(steps.saved[0].Status, "Deactivated");
+    std::vector<std::string> asked = steps.asked;
+    std::sort(asked.begin(), asked.end());
+    EXPECT_EQ(asked, (std::vector<std::string>{Bytes(300, 't'), Bytes(300)}));
+  }
 }
 
 TEST(PassTest, BriefIsPrintedAndSavedByteForByte) {
@@ -589,25 +601,6 @@ TEST(PassTest, WhomAChatFailureIsAboutDecidesTheStatus) {
       EXPECT_EQ(steps.saved[0].Content, page_text);
     }
   }
-}
-
-// A page whose text could not be taken (its child died) counts as a page with
-// no text, keeps the stored content, and says why on standard error.
-TEST(PassTest, FailedPageTextIsAPageWithoutText) {
-  FakeSteps steps;
-  steps.batch = {TNew{4, "u", "", "Pending", "stored"}, TNew{5, "", "", "Pending", Bytes(300)}};
-  steps.pages["u"] = {"<hostile>", std::nullopt};
-  steps.text_failures["<hostile>"] = "killed by signal 9";
-  steps.briefs[Bytes(300)] = "ok";
-  PassSettings settings;
-  settings.concurrency = 2;
-  Captured run = RunPassCapturing(steps, settings);
-  EXPECT_EQ(run.out, "skip 4\nfinish 4  Deactivated\nfinish 5 ok Activated\n");
-  EXPECT_TRUE(run.err.starts_with("newsbrief: record 4: page text failed: killed by signal 9\n"))
-      << run.err;
-  ASSERT_EQ(steps.saved.size(), 2u);
-  EXPECT_EQ(steps.saved[0].Content, "stored");
-  EXPECT_EQ(steps.saved[0].Status, "Deactivated");
 }
 
 // Retries: which failures go again, how often, after which waits, and that
@@ -1063,7 +1056,7 @@ TEST(PassTest, TheReportCountsEveryRequestSent) {
   FakeSteps steps;
   steps.batch = {TNew{1, "", "", "Pending", text}, TNew{2, "u", "", "Pending", "short"},
                  TNew{3, "", "", "Pending", Bytes(300, 'q')}};
-  BriefOutcome ok{"brief", std::nullopt, TokenUse{10, 2, true}};
+  BriefOutcome ok{"brief", std::nullopt, openai::TokenUsage{10, 2}};
   steps.answers[text] = {BriefOutcome{"", ServiceFailure(503, "busy")}, ok};
   steps.answers[Bytes(400, 't')] = {ok};
   steps.answers[Bytes(300, 'q')] = {BriefOutcome{"", ServiceFailure(500, "down")},
@@ -1094,8 +1087,8 @@ TEST(PassTest, TheReportCountsEveryRequestSent) {
   EXPECT_EQ(report.chat_requests, 5u);
   EXPECT_EQ(report.chat_requests, steps.asked.size());
   EXPECT_EQ(report.page_fetches, 3u);
-  EXPECT_EQ(report.tokens.prompt, 20u);
-  EXPECT_EQ(report.tokens.completion, 4u);
+  EXPECT_EQ(report.tokens.prompt_tokens, 20u);
+  EXPECT_EQ(report.tokens.completion_tokens, 4u);
 }
 
 }  // namespace
