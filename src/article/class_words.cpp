@@ -129,8 +129,9 @@ constexpr size_t LetterPair(char first, char second) {
 }
 
 // The pairs that start one of kOtherParts.
-constexpr std::array<bool, 27 * 27> kPartStarts = [] {
-  std::array<bool, 27 * 27> starts{};
+constexpr size_t kLetterPairs = size_t{27} * 27;
+constexpr std::array<bool, kLetterPairs> kPartStarts = [] {
+  std::array<bool, kLetterPairs> starts{};
   for (std::string_view part : kOtherParts) starts[LetterPair(part[0], part[1])] = true;
   return starts;
 }();
