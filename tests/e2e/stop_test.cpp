@@ -4,9 +4,12 @@
 // says which signal it was. A second signal ends the job at once.
 #include <dirent.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <set>
 #include <thread>
@@ -207,10 +210,18 @@ TEST_F(JobTest, AStopDuringTheSelectEndsTheJobAtOnce) {
                             "SELECT COUNT(*) FROM information_schema.processlist "
                             "WHERE info LIKE 'SELECT * FROM `t_news`%'") == "1";
                }};
-  testsupport::ProcessResult run = RunWatching({}, std::ref(stop), std::chrono::seconds(40));
+  // The run's metrics are left all the same.
+  const std::string metrics =
+      testing::TempDir() + "/stopped_select_" + std::to_string(getpid()) + ".prom";
+  testsupport::ProcessResult run =
+      RunWatching({{"NEWSBRIEF_METRICS_FILE", metrics}}, std::ref(stop), std::chrono::seconds(40));
   ASSERT_TRUE(stop.sent);
   EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(run.exit_status, 128 + SIGTERM) << run.err;
+  std::ifstream file(metrics);
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("\nnewsbrief_last_run_exit_status 143\n"), std::string::npos) << text;
+  std::remove(metrics.c_str());
   EXPECT_LT(Clock::now() - *stop.sent, std::chrono::seconds(10));
   EXPECT_EQ(WithoutSlowEntries(run.out), "");
   EXPECT_TRUE(std::regex_match(
