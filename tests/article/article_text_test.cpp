@@ -100,6 +100,28 @@ TEST(ArticleText, EachSignalKeepsTheArticleAndDropsTheRest) {
            "<p>An excerpt, too, of a line.</p></article></main>",
        {"One opens", "Three opens"},
        {"Another story", "Its excerpt", "Yet another"}},
+      {"a run of alike short linked cards: a carousel of other posts",
+       "<main>" + P("One") + P("Two") +
+           "<div><div class=item><div><a href=/a>Another story</a></div><div>Its excerpt, in a "
+           "line.</div></div><div class=item><div><a href=/b>Yet another story</a></div><div>An "
+           "excerpt, too.</div></div><div class=item><div><a href=/c>A third story</a></div>"
+           "<div>And one more.</div></div></div>" +
+           P("Three") + P("Four") + "</main>",
+       {"One opens", "Four opens"},
+       {"Another story", "Its excerpt", "Yet another", "A third story"}},
+      {"short blocks unlike each other, or with no link, are the article's own",
+       "<main>" + P("One") +
+           "<div><div class=a><b><a href=/a>Step one</a></b><div>Unpack it, then.</div></div>"
+           "<div class=b><b><a href=/b>Step two</a></b><div>Plug it in, now.</div></div>"
+           "<div class=c><b><a href=/c>Step three</a></b><div>Turn it on, at last.</div></div>"
+           "</div>" +
+           P("Two") +
+           "<div><div class=q><div>I liked it, a lot.</div><div>Ann</div></div>"
+           "<div class=q><div>It works, truly.</div><div>Bob</div></div><div class=q>"
+           "<div>Fine, thanks.</div><div>Cy</div></div></div>" +
+           P("Three") + "</main>",
+       {"Step one", "Turn it on", "I liked it", "Cy"},
+       {}},
       {"short articles with headings of their own are sections",
        "<main>" + P("One") + P("Two") + P("Three") + P("Four") +
            "<article><h2>Perk up sales</h2><p>The first tool, with a comma, does this.</p>"
