@@ -49,7 +49,7 @@ struct Transfer::State {
   Clock::time_point start;
   std::optional<Clock::time_point> connected_at;  // the TCP connection is open
   char message[CURL_ERROR_SIZE] = "";
-  const BodySource* body = nullptr;  // made as it is sent: the spec's, which outlives this
+  const BodySource* body = nullptr;  // made as it is sent; the request owns it
   std::unique_ptr<BodyReader> body_reader;
   struct EasyFree {
     void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
