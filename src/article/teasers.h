@@ -5,6 +5,9 @@
 // headings do, and that such a list holds little of the article's prose.
 // Cards marked up as short `article`s whose title is a link but not a
 // heading are told by the link and the want of a heading of their own.
+// Carousels and grids of other posts are told by their sameness: three or
+// more short boxes side by side, of one tag and class, each with a link
+// and two lines or more.
 #ifndef NEWSBRIEF_ARTICLE_TEASERS_H_
 #define NEWSBRIEF_ARTICLE_TEASERS_H_
 
@@ -22,7 +25,9 @@ namespace article {
 // characters of text for each of them, and under a quarter of the prose of
 // `root`; or, when `root` holds two or more and they hold under half its
 // prose, a card: an `article` under 400 characters that holds a link and no
-// heading but linked ones.
+// heading but linked ones; or a block under half the prose of `root` whose
+// element children with text are three or more, all of one tag and class,
+// each a container under 400 characters with a link and two lines or more.
 std::vector<bool> FindTeaserLists(const std::vector<Entry>& entries, const BlockScores& scores,
                                   std::uint32_t root);
 
