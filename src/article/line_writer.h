@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "html/document.h"
 
@@ -48,6 +49,31 @@ class LineWriter {
   std::string out_;
   bool in_line_ = false;  // the last line has text
   bool space_ = false;    // white space seen since that text
+};
+
+// The elements a walk that writes lines has entered, each with whether it is
+// a block whose end breaks the line.
+class EnteredElements {
+ public:
+  explicit EnteredElements(LineWriter& writer) : writer_(writer) {}
+  // Leaves every element entered that is not `node`'s parent, breaking the
+  // line at each block's end.
+  void LeaveUntilParentOf(const html::Node* node) {
+    while (!open_.empty() && open_.back().element != node->parent()) {
+      if (open_.back().block) writer_.Break();
+      open_.pop_back();
+    }
+  }
+  void Enter(const html::Node* element) { open_.push_back(Open{element, writer_.Enter(element)}); }
+  void Clear() { open_.clear(); }
+
+ private:
+  struct Open {
+    const html::Node* element;
+    bool block;
+  };
+  LineWriter& writer_;
+  std::vector<Open> open_;
 };
 
 }  // namespace article

@@ -12,13 +12,7 @@ std::string Lines(const std::vector<Entry>& entries, const std::vector<std::uint
   size_t chars = 0;
   for (const std::uint32_t root : roots) chars += entries[root].chars;
   writer.Reserve(chars * 2);
-  // The elements entered, each with whether it is a block whose end breaks
-  // the line.
-  struct Open {
-    const html::Node* element;
-    bool block;
-  };
-  std::vector<Open> open;
+  EnteredElements open(writer);
   for (const std::uint32_t root : roots) {
     const html::Node* top = entries[root].node;
     // The tree is walked again; its elements that have entries come in the
@@ -26,10 +20,7 @@ std::string Lines(const std::vector<Entry>& entries, const std::vector<std::uint
     std::uint32_t next = root;
     const html::Node* node = top;
     while (node != nullptr) {
-      while (!open.empty() && open.back().element != node->parent()) {
-        if (open.back().block) writer.Break();
-        open.pop_back();
-      }
+      open.LeaveUntilParentOf(node);
       if (node->kind() == html::NodeKind::kText) {
         writer.Text(node->data());
         node = html::NextInTreeSkippingChildren(node, top);
@@ -45,10 +36,10 @@ std::string Lines(const std::vector<Entry>& entries, const std::vector<std::uint
         continue;
       }
       ++next;
-      open.push_back(Open{node, writer.Enter(node)});
+      open.Enter(node);
       node = html::NextInTree(node, top);
     }
-    open.clear();
+    open.Clear();
     writer.Break();
   }
   return writer.Take();

@@ -1,7 +1,5 @@
 #include "article/visible_text.h"
 
-#include <vector>
-
 #include "article/hidden.h"
 #include "article/line_writer.h"
 #include "html/tag.h"
@@ -30,19 +28,10 @@ bool IsNeverShown(const html::Node* element) {
 std::string VisibleText(const html::Node* root) {
   LineWriter writer;
   if (root == nullptr) return writer.Take();
-  // The elements entered from `root` down, each with whether it is a block
-  // whose end breaks the line.
-  struct Open {
-    const html::Node* element;
-    bool block;
-  };
-  std::vector<Open> open;
+  EnteredElements open(writer);
   const html::Node* node = root;
   while (node != nullptr) {
-    while (!open.empty() && open.back().element != node->parent()) {
-      if (open.back().block) writer.Break();
-      open.pop_back();
-    }
+    open.LeaveUntilParentOf(node);
     if (node->kind() == html::NodeKind::kText) {
       writer.Text(node->data());
       node = html::NextInTreeSkippingChildren(node, root);
@@ -52,7 +41,7 @@ std::string VisibleText(const html::Node* root) {
       node = html::NextInTreeSkippingChildren(node, root);
       continue;
     }
-    open.push_back(Open{node, writer.Enter(node)});
+    open.Enter(node);
     node = html::NextInTree(node, root);
   }
   return writer.Take();
