@@ -52,8 +52,9 @@ void LineWriter::Text(std::string_view text) {
   const size_t n = text.size();
   for (size_t i = 0; i < n;) {
 #if defined(__SSE2__)
-    // Sixteen bytes of words parted by single ASCII spaces, starting and
-    // ending in a word, are written as they are (after a space pending).
+    // Sixteen bytes of words parted by single ASCII spaces, starting in a
+    // word, are written as they are (after a space pending); a space that
+    // ends them is left pending, for white space may follow it.
     if (i + 16 <= n) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
       const auto eq = [v](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
@@ -61,14 +62,15 @@ void LineWriter::Text(std::string_view text) {
           _mm_or_si128(_mm_or_si128(eq('\t'), eq('\n')), _mm_or_si128(eq('\r'), eq('\f'))),
           _mm_or_si128(eq('\xC2'), eq('\xE3')));
       const auto spaces = static_cast<unsigned>(_mm_movemask_epi8(eq(' ')));
-      if (_mm_movemask_epi8(other_white) == 0 && (spaces & 0x8001) == 0 &&
+      if (_mm_movemask_epi8(other_white) == 0 && (spaces & 1) == 0 &&
           (spaces & (spaces >> 1)) == 0) {
+        const bool ends_in_space = (spaces & 0x8000) != 0;
         *w = ' ';
         w += space;
         _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
-        w += 16;
+        w += 16 - ends_in_space;
         i += 16;
-        space = false;
+        space = ends_in_space;
         in_line = true;
         continue;
       }
@@ -128,10 +130,41 @@ bool LineWriter::Enter(const html::Node* element) {
   return true;
 }
 
+bool SeenNumbers::Insert(std::uint64_t number) {
+  if (number == 0) {
+    const bool fresh = !zero_;
+    zero_ = true;
+    return fresh;
+  }
+  if ((used_ + 1) * 2 > slots_.size()) Grow();
+  const size_t mask = slots_.size() - 1;
+  // The numbers are hashes: their low bits are as good as any.
+  for (size_t at = number & mask;; at = (at + 1) & mask) {
+    if (slots_[at] == number) return false;
+    if (slots_[at] == 0) {
+      slots_[at] = number;
+      ++used_;
+      return true;
+    }
+  }
+}
+
+void SeenNumbers::Grow() {
+  std::vector<std::uint64_t> old(slots_.empty() ? 64 : slots_.size() * 2, 0);
+  old.swap(slots_);
+  const size_t mask = slots_.size() - 1;
+  for (const std::uint64_t number : old) {
+    if (number == 0) continue;
+    size_t at = number & mask;
+    while (slots_[at] != 0) at = (at + 1) & mask;
+    slots_[at] = number;
+  }
+}
+
 void LineWriter::EndLine() {
   if (drop_repeated_lines_ && out_.size() - line_start_ >= kMinRepeatedLine) {
     const std::string_view line(out_.data() + line_start_, out_.size() - line_start_);
-    if (!lines_.insert(std::hash<std::string_view>{}(line)).second) {
+    if (!lines_.Insert(std::hash<std::string_view>{}(line))) {
       out_.resize(line_start_);
       return;
     }
