@@ -55,11 +55,19 @@ class LineWriter {
 
  private:
   void EndLine();
+  // Makes out_ hold at least `bytes` past size_.
+  void Room(size_t bytes) {
+    if (out_.size() - size_ < bytes) out_.resize(size_ + bytes + kRoomStep);
+  }
+  static constexpr size_t kRoomStep = 4096;
 
   bool drop_repeated_lines_ = false;
   SeenNumbers lines_;  // hashes of the lines written
   size_t line_start_ = 0;
+  // The text written is out_'s first size_ bytes; out_ is made longer a
+  // few kilobytes at a time, not at every text.
   std::string out_;
+  size_t size_ = 0;
   bool in_line_ = false;  // the last line has text
   bool space_ = false;    // white space seen since that text
 };
