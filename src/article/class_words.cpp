@@ -94,13 +94,13 @@ static_assert(kLongestWord < kPaddedWord);
 class WordTable {
  public:
   WordTable() {
-    std::vector<Word> all;
-    for (std::string_view word : kArticleWords) all.push_back(Padded(word, 1));
-    for (std::string_view word : kOtherWords) all.push_back(Padded(word, -1));
-    std::stable_sort(all.begin(), all.end(), [](const Word& a, const Word& b) {
+    size_t n = 0;
+    for (std::string_view word : kArticleWords) words_[n++] = Padded(word, 1);
+    for (std::string_view word : kOtherWords) words_[n++] = Padded(word, -1);
+    // The words are distinct: their order within a key does not matter.
+    std::sort(words_.begin(), words_.end(), [](const Word& a, const Word& b) {
       return Key(a.size, a.first) < Key(b.size, b.first);
     });
-    words_ = all;
     for (size_t i = 0; i < words_.size(); ++i) {
       Range& r = ranges_[Key(words_[i].size, words_[i].first)];
       if (r.end == 0) r.begin = static_cast<std::uint8_t>(i);
@@ -144,7 +144,8 @@ class WordTable {
     std::memcpy(&w.hi, bytes + 8, 8);
     return w;
   }
-  std::vector<Word> words_;
+  // Fixed arrays: the table is made at start and needs no freeing at exit.
+  std::array<Word, std::size(kArticleWords) + std::size(kOtherWords)> words_{};
   std::array<Range, (kLongestWord + 1) * 27> ranges_{};
 };
 
