@@ -1,6 +1,7 @@
 #include "article/line_writer.h"
 
 #include <array>
+#include <cstring>
 #include <functional>
 
 #if defined(__SSE2__)
@@ -42,9 +43,7 @@ void LineWriter::Text(std::string_view text) {
   // next one that may start white space are copied by a tight loop, and
   // appending each word on its own would cost more. The state is kept in
   // locals, which the writes cannot alias.
-  // At most one space more than the text, and the room for a store of
-  // sixteen bytes at any place of it.
-  Room(text.size() + 17);
+  Room(text.size() + 1);  // at most one space more than the text
   char* const begin = out_.data();
   const size_t start = size_;
   char* w = begin + start;
@@ -94,8 +93,15 @@ void LineWriter::Text(std::string_view text) {
             w += space;
             space = false;
             in_line = true;
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(w),
-                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + start)));
+            // Sixteen bytes stored fit the room while as many are left in
+            // the text (`w` is at most a space further into the room than
+            // the word into the text); at its end, the word's alone.
+            if (i + start + 16 <= n) {
+              _mm_storeu_si128(reinterpret_cast<__m128i*>(w),
+                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + start)));
+            } else {
+              std::memcpy(w, window + start, end - start);
+            }
             w += end - start;
             done = end;
             words &= ~((1u << end) - 1);

@@ -57,15 +57,14 @@ class LineWriter {
   void EndLine();
   // Makes out_ hold at least `bytes` past size_.
   void Room(size_t bytes) {
-    if (out_.size() - size_ < bytes) out_.resize(size_ + bytes + kRoomStep);
+    if (out_.size() - size_ < bytes) out_.resize(size_ + bytes);
   }
-  static constexpr size_t kRoomStep = 4096;
 
   bool drop_repeated_lines_ = false;
   SeenNumbers lines_;  // hashes of the lines written
   size_t line_start_ = 0;
-  // The text written is out_'s first size_ bytes; out_ is made longer a
-  // few kilobytes at a time, not at every text.
+  // The text written is out_'s first size_ bytes; the rest is room made
+  // for the text being written.
   std::string out_;
   size_t size_ = 0;
   bool in_line_ = false;  // the last line has text
