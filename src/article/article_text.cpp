@@ -25,12 +25,12 @@ std::string Search(const html::Document& doc, GiveUpPoll& poll) {
   if (root == kNoEntry) return {};
   const ProseSpan prose = FindProse(entries, scores, root);
   const std::vector<bool> teasers = FindTeaserLists(entries, scores, root);
+  const std::vector<bool> link_groups = FindLinkGroups(entries, scores, root);
   const std::uint32_t core_end = CoreEnd(entries, scores, root);
   poll.Now();
   return Lines(entries, {root}, [&](std::uint32_t i) {
-    return AfterCore(entries, core_end, i) || scores.region[i] ||
-           IsLinkGroup(entries[i], scores.marks[i]) || OutsideProse(entries, prose, i) ||
-           teasers[i - root] || IsDateLine(entries, i);
+    return AfterCore(entries, core_end, i) || scores.region[i] || link_groups[i - root] ||
+           OutsideProse(entries, prose, i) || teasers[i - root] || IsDateLine(entries, i);
   });
 }
 
