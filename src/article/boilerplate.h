@@ -6,10 +6,8 @@
 #define NEWSBRIEF_ARTICLE_BOILERPLATE_H_
 
 #include <cstdint>
-#include <vector>
 
 #include "article/block_tree.h"
-#include "article/scoring.h"
 
 namespace article {
 
@@ -31,14 +29,6 @@ bool IsBoilerplateRegion(const Entry& e, bool holds_main, std::uint8_t marks);
 // all: a section of the story that heads a list of links (sources, changes,
 // downloads) with a paragraph of its own is the story's.
 bool IsLinkGroup(const Entry& e, std::uint8_t marks, std::uint32_t prose);
-
-// For each entry of `root`'s subtree (indexed from `root`), whether it is a
-// group of links (IsLinkGroup) to leave out of the article: not when the
-// text just before it, a sentence and not a label, ends in a colon ("Many
-// patches were sent for review:"), for the story introduces the list as its
-// own, and nor is anything inside such a list.
-std::vector<bool> FindLinkGroups(const std::vector<Entry>& entries, const BlockScores& scores,
-                                 std::uint32_t root);
 
 }  // namespace article
 

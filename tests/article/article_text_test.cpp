@@ -106,9 +106,26 @@ TEST(ArticleText, EachSignalKeepsTheArticleAndDropsTheRest) {
            Links("A source of the story, long titled, number", 3) +
            "</div><div>Tags:<ul><li><a href=/t1>bridges and ferries</a></li><li><a href=/t2>"
            "trains and more trains</a></li></ul></div>" +
-           P("Five") + "</article>",
-       {"Changes", "Many patches", "part 0", "part 5", "Four opens", "We read these", "Five opens"},
-       {"A source of the story", "bridges and ferries", "trains and more"}},
+           P("Five") +
+           "<p>Our picks, each tested for a month, are these:\xC2\xA0"
+           "</p><ul><li><h2><a "
+           "href=/a>The first meter</a></h2></li><li><h2><a href=/b>The second meter</a></h2></li>"
+           "</ul>" +
+           P("Six") +
+           "<p>\n            Share this: </p><ul><li><h2><a href=/f>Facebook</a></h2></li><li><h2><a href=/t>"
+           "Twitter</a></h2></li></ul>" +
+           P("Seven") + "</article>",
+       {"Changes", "Many patches", "part 0", "part 5", "Four opens", "We read these", "Five opens",
+        "The first meter", "The second meter", "Seven opens"},
+       {"A source of the story", "bridges and ferries", "trains and more", "Facebook", "Twitter"}},
+      {"after the story's core, what its last sentence introduces",
+       "<article><div>" + P("One") + P("Two") + P("Three") + P("Four") + P("Five") + P("Six") +
+           P("Seven") + P("Eight") +
+           "</div><p>Key topics discussed in the guide include:</p><ul><li>The steps at the "
+           "counter</li><li>Reporting losses</li></ul><div>" +
+           P("Bio") + "</div><ul><li>Subscribe</li><li>Follow us</li></ul></article>",
+       {"Eight opens", "Key topics", "The steps at the counter", "Reporting losses"},
+       {"Bio opens", "Subscribe", "Follow us"}},
       {"a list of other stories inside the article",
        "<article>" + P("One") + P("Two") + P("Three") + P("Four") + P("Five") +
            "<div><h3><a href=/a>Another story</a></h3><p>Its excerpt, in a line.</p>"
