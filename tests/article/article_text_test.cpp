@@ -112,7 +112,8 @@ TEST(ArticleText, EachSignalKeepsTheArticleAndDropsTheRest) {
            "href=/a>The first meter</a></h2></li><li><h2><a href=/b>The second meter</a></h2></li>"
            "</ul>" +
            P("Six") +
-           "<p>\n            Share this: </p><ul><li><h2><a href=/f>Facebook</a></h2></li><li><h2><a href=/t>"
+           "<p>\n            Share this: </p><ul><li><h2><a "
+           "href=/f>Facebook</a></h2></li><li><h2><a href=/t>"
            "Twitter</a></h2></li></ul>" +
            P("Seven") + "</article>",
        {"Changes", "Many patches", "part 0", "part 5", "Four opens", "We read these", "Five opens",
