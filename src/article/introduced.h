@@ -1,5 +1,5 @@
 // What the story itself introduces with a colon ("Many patches were sent
-// for review:", "Key topics discussed in the guide include:", "目录如下："):
+// for review:", "Key topics discussed in the guide include:", "主要内容如下："):
 // the list or block that follows is the article's own, though it be a list
 // of links, of linked headings, or after the article's core, where such
 // blocks are mostly a page's furniture.
