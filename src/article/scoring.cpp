@@ -85,6 +85,24 @@ std::uint8_t MarksOf(const html::Node* element, ClassWeights* weights) {
   return (marked ? kMarked : 0) | (words > 0 ? kNamedArticle : 0) | (words < 0 ? kNamedOther : 0);
 }
 
+namespace {
+
+// The kNamedArticle and kNamedOther bits of MarksOf alone.
+std::uint8_t NameMarks(const html::Node* element, ClassWeights& weights) {
+  int words = 0;
+  for (const html::Attr& a : element->attributes()) {
+    if (a.ns != html::AttrNamespace::kNone) continue;
+    if (a.name == "class") {
+      words += weights.OfClass(a.value);
+    } else if (a.name == "id") {
+      words += NameWeight(a.value);
+    }
+  }
+  return (words > 0 ? kNamedArticle : 0) | (words < 0 ? kNamedOther : 0);
+}
+
+}  // namespace
+
 BlockScores ScoreBlocks(const std::vector<Entry>& entries) {
   const size_t n = entries.size();
   BlockScores s{std::vector<std::uint8_t>(n, 0), std::vector<float>(n, 0.0f),
@@ -97,7 +115,7 @@ BlockScores ScoreBlocks(const std::vector<Entry>& entries) {
     // An element without text changes nothing, whatever its markup says.
     if (entries[i].chars == 0) continue;
     const html::Node* node = entries[i].node;
-    s.marks[i] = MarksOf(node, &weights);
+    s.marks[i] = MarksOf(node, nullptr);
     const bool marked = (s.marks[i] & kMarked) != 0;
     if (MarksMainContent(node, marked)) holds_main[i] = true;
     if (i > 0 && holds_main[i]) holds_main[entries[i].parent] = true;
@@ -109,8 +127,17 @@ BlockScores ScoreBlocks(const std::vector<Entry>& entries) {
     const Entry& e = entries[i];
     const bool code_parent = e.parent != kNoEntry && in_code[e.parent];
     in_code[i] = code_parent || e.node->Is(html::Tag::kPre) || e.node->Is(html::Tag::kCode);
-    s.region[i] = i > 0 && !code_parent && IsBoilerplateRegion(e, holds_main[i], s.marks[i]);
-    s.boilerplate[i] = s.region[i] || (e.parent != kNoEntry && s.boilerplate[e.parent]);
+    // A region is left out whole and its text never counts for the article:
+    // what the markup inside it says changes nothing, and its class and id
+    // words, much of the work, are not weighed.
+    const bool in_region = e.parent != kNoEntry && s.boilerplate[e.parent];
+    if (in_region) {
+      s.boilerplate[i] = true;
+    } else {
+      if (e.chars > 0) s.marks[i] |= NameMarks(e.node, weights);
+      s.region[i] = i > 0 && !code_parent && IsBoilerplateRegion(e, holds_main[i], s.marks[i]);
+      s.boilerplate[i] = s.region[i];
+    }
     s.score[i] = static_cast<float>(OwnTextWeight(e, s.boilerplate[i]));
     if (!s.boilerplate[i] && s.score[i] > 0) s.prose[i] = e.own_chars;
   }

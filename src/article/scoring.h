@@ -32,6 +32,9 @@ enum Mark : std::uint8_t {
   kNamedArticle = 2,  // the class and id words weigh above 0 (class_words.h)
   kNamedOther = 4,    // they weigh below 0
 };
+// ScoreBlocks weighs the words only outside boilerplate regions: inside one
+// an entry's kNamedArticle and kNamedOther bits are never set.
+
 
 // What the scoring found, entry by entry: 9 bytes and 2 bits an entry.
 struct BlockScores {
