@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/ascii.h"
+#include "base/byte_hash.h"
 
 namespace article {
 
@@ -235,29 +236,8 @@ int NameWeight(std::string_view names) {
   return weight;
 }
 
-namespace {
-
-std::uint64_t HashOf(std::string_view text) {
-  constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
-  std::uint64_t hash = text.size() * kMultiplier;
-  size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + i, 8);
-    hash = (hash ^ word) * kMultiplier;
-    hash ^= hash >> 29;
-  }
-  std::uint64_t tail = 0;
-  // An empty value may have no bytes at all to point at.
-  if (i < text.size()) std::memcpy(&tail, text.data() + i, text.size() - i);
-  hash = (hash ^ tail) * kMultiplier;
-  return hash ^ (hash >> 32);
-}
-
-}  // namespace
-
 int ClassWeights::OfClass(std::string_view names) {
-  const std::uint64_t hash = HashOf(names);
+  const std::uint64_t hash = base::HashBytes(names);
   const size_t mask = slots_.size() - 1;
   for (size_t at = hash & mask;; at = (at + 1) & mask) {
     Slot& slot = slots_[at];

@@ -108,38 +108,48 @@ BlockScores ScoreBlocks(const std::vector<Entry>& entries) {
   BlockScores s{std::vector<std::uint8_t>(n, 0), std::vector<float>(n, 0.0f),
                 std::vector<std::uint32_t>(n, 0), std::vector<bool>(n, false),
                 std::vector<bool>(n, false)};
+  // What the passes below learn of each entry, as bits of one byte: reading
+  // a byte costs less than a bit of a std::vector<bool>.
+  enum : std::uint8_t { kHoldsMain = 1, kInCode = 2, kInBoilerplate = 4 };
+  std::vector<std::uint8_t> found(n, 0);
   // Children come after their parents: backwards, whole subtrees are known.
-  std::vector<bool> holds_main(n, false);
-  ClassWeights weights;
   for (size_t i = n; i-- > 0;) {
     // An element without text changes nothing, whatever its markup says.
     if (entries[i].chars == 0) continue;
     const html::Node* node = entries[i].node;
     s.marks[i] = MarksOf(node, nullptr);
     const bool marked = (s.marks[i] & kMarked) != 0;
-    if (MarksMainContent(node, marked)) holds_main[i] = true;
-    if (i > 0 && holds_main[i]) holds_main[entries[i].parent] = true;
+    if (MarksMainContent(node, marked)) found[i] |= kHoldsMain;
+    if (i > 0) found[entries[i].parent] |= found[i] & kHoldsMain;
   }
-  // Inside code the class names are a highlighter's ("hljs-comment",
-  // "token comment"): they name parts of the code, not of the page.
-  std::vector<bool> in_code(n, false);
+  ClassWeights weights;
   for (size_t i = 0; i < n; ++i) {
     const Entry& e = entries[i];
-    const bool code_parent = e.parent != kNoEntry && in_code[e.parent];
-    in_code[i] = code_parent || e.node->Is(html::Tag::kPre) || e.node->Is(html::Tag::kCode);
+    const std::uint8_t from_parent = e.parent != kNoEntry ? found[e.parent] : 0;
+    // Inside code the class names are a highlighter's ("hljs-comment",
+    // "token comment"): they name parts of the code, not of the page.
+    const bool code_parent = (from_parent & kInCode) != 0;
+    if (code_parent || e.node->Is(html::Tag::kPre) || e.node->Is(html::Tag::kCode)) {
+      found[i] |= kInCode;
+    }
     // A region is left out whole and its text never counts for the article:
     // what the markup inside it says changes nothing, and its class and id
     // words, much of the work, are not weighed.
-    const bool in_region = e.parent != kNoEntry && s.boilerplate[e.parent];
-    if (in_region) {
-      s.boilerplate[i] = true;
-    } else {
+    bool boilerplate = (from_parent & kInBoilerplate) != 0;
+    if (!boilerplate) {
       if (e.chars > 0) s.marks[i] |= NameMarks(e.node, weights);
-      s.region[i] = i > 0 && !code_parent && IsBoilerplateRegion(e, holds_main[i], s.marks[i]);
-      s.boilerplate[i] = s.region[i];
+      if (i > 0 && !code_parent &&
+          IsBoilerplateRegion(e, (found[i] & kHoldsMain) != 0, s.marks[i])) {
+        s.region[i] = true;
+        boilerplate = true;
+      }
     }
-    s.score[i] = static_cast<float>(OwnTextWeight(e, s.boilerplate[i]));
-    if (!s.boilerplate[i] && s.score[i] > 0) s.prose[i] = e.own_chars;
+    if (boilerplate) {
+      found[i] |= kInBoilerplate;
+      s.boilerplate[i] = true;
+    }
+    s.score[i] = static_cast<float>(OwnTextWeight(e, boilerplate));
+    if (!boilerplate && s.score[i] > 0) s.prose[i] = e.own_chars;
   }
   for (size_t i = n; i-- > 1;) {
     s.score[entries[i].parent] += s.score[i];
