@@ -6,6 +6,7 @@
 #include "article/boilerplate.h"
 #include "article/date_lines.h"
 #include "article/edges.h"
+#include "article/furniture.h"
 #include "article/give_up.h"
 #include "article/scoring.h"
 #include "article/teasers.h"
@@ -17,7 +18,8 @@ namespace article {
 namespace {
 
 std::string Search(const html::Document& doc, GiveUpPoll& poll) {
-  const std::vector<Entry> entries = BuildBlockTree(doc.body(), poll);
+  std::vector<std::uint32_t> fields;
+  const std::vector<Entry> entries = BuildBlockTree(doc.body(), poll, fields);
   poll.Now();
   const BlockScores scores = ScoreBlocks(entries);
   poll.Now();
@@ -25,12 +27,13 @@ std::string Search(const html::Document& doc, GiveUpPoll& poll) {
   if (root == kNoEntry) return {};
   const ProseSpan prose = FindProse(entries, scores, root);
   const std::vector<bool> teasers = FindTeaserLists(entries, scores, root);
+  const std::vector<bool> furniture = FindFurniture(entries, fields, root);
   const std::uint32_t core_end = CoreEnd(entries, scores, root);
   poll.Now();
   return Lines(entries, {root}, [&](std::uint32_t i) {
     return AfterCore(entries, core_end, i) || scores.region[i] ||
            IsLinkGroup(entries[i], scores.marks[i]) || OutsideProse(entries, prose, i) ||
-           teasers[i - root] || IsDateLine(entries, i);
+           teasers[i - root] || furniture[i - root] || IsDateLine(entries, i);
   });
 }
 

@@ -2,6 +2,7 @@
 
 #include "article/boilerplate.h"
 #include "article/class_words.h"
+#include "base/ascii.h"
 #include "html/tag.h"
 
 namespace article {
@@ -60,6 +61,34 @@ bool MarksMainContent(const html::Node* node, bool marked) {
   return marked && !node->Is(html::Tag::kArticle);
 }
 
+// Whether one of the space-separated words of `names` is one of `words`.
+template <size_t N>
+bool HasWord(std::string_view names, const std::string_view (&words)[N]) {
+  while (true) {
+    const size_t start = names.find_first_not_of(base::kAsciiWhitespace);
+    if (start == std::string_view::npos) return false;
+    names.remove_prefix(start);
+    const std::string_view word = names.substr(0, names.find_first_of(base::kAsciiWhitespace));
+    for (const std::string_view w : words) {
+      if (word == w) return true;
+    }
+    names.remove_prefix(word.size());
+  }
+}
+
+// ARIA roles of what a page puts around its text: landmarks for its
+// navigation, banner, footer and sidebars, and widgets that open over it.
+constexpr std::string_view kOtherRoles[] = {
+    "navigation", "banner",      "contentinfo", "complementary", "search",
+    "dialog",     "alertdialog", "tooltip",     "menu",          "menubar",
+};
+
+// Microdata properties of what stands beside an article's text: who wrote
+// or published it, readers' comments, a picture's caption, its dates.
+constexpr std::string_view kOtherProperties[] = {
+    "author", "publisher", "comment", "caption", "datePublished", "dateModified",
+};
+
 }  // namespace
 
 bool MarkedAsArticle(const html::Node* node) {
@@ -69,6 +98,7 @@ bool MarkedAsArticle(const html::Node* node) {
 std::uint8_t MarksOf(const html::Node* element, ClassWeights* weights) {
   bool marked = element->Is(html::Tag::kArticle) || element->Is(html::Tag::kMain);
   int words = 0;
+  bool other_role = false;
   // One pass over the attributes for all they say.
   for (const html::Attr& a : element->attributes()) {
     if (a.ns != html::AttrNamespace::kNone) continue;
@@ -78,11 +108,14 @@ std::uint8_t MarksOf(const html::Node* element, ClassWeights* weights) {
       if (weights != nullptr) words += NameWeight(a.value);
     } else if (a.name == "itemprop") {
       marked = marked || a.value.find("articleBody") != std::string_view::npos;
+      other_role = other_role || HasWord(a.value, kOtherProperties);
     } else if (a.name == "role") {
       marked = marked || a.value == "main";
+      other_role = other_role || HasWord(a.value, kOtherRoles);
     }
   }
-  return (marked ? kMarked : 0) | (words > 0 ? kNamedArticle : 0) | (words < 0 ? kNamedOther : 0);
+  return (marked ? kMarked : 0) | (words > 0 ? kNamedArticle : 0) | (words < 0 ? kNamedOther : 0) |
+         (other_role ? kOtherRole : 0);
 }
 
 BlockScores ScoreBlocks(const std::vector<Entry>& entries) {

@@ -202,6 +202,37 @@ TEST(ArticleText, EachSignalKeepsTheArticleAndDropsTheRest) {
            "</section></article>",
        {"One opens", "Eight opens", "Last opens"},
        {"Bio opens", "Subscribe"}},
+      {"landmark and widget roles inside the article",
+       "<article>" + three + "<div role=complementary>" + P("Sidebar") +
+           "</div><div role=navigation>" + P("Menu") + "</div><div role=contentinfo>" +
+           P("Footer") + "</div><span role=tooltip>A note on a word.</span><div role=region>" +
+           P("Region") + "</div></article>",
+       {"One opens", "Three opens", "Region opens"},
+       {"Sidebar opens", "Menu opens", "Footer opens", "A note on a word"}},
+      {"microdata of the author, the publisher, comments, a caption and the dates",
+       "<article>" + three +
+           "<div itemprop=\"author\" itemscope><span itemprop=name>Jane Roe</span><p>Jane "
+           "writes about towns, rivers, and bridges, and has done so for years.</p></div>"
+           "<div itemprop=\"comment\">" +
+           P("Reader") +
+           "</div><div itemprop=\"image\"><span itemprop=\"caption description\">A bridge at "
+           "dusk</span></div><div itemprop=datePublished>Tuesday</div>"
+           "<div itemprop=\"authorship\">" +
+           P("Kept") + "</div></article>",
+       {"One opens", "Three opens", "Kept opens"},
+       {"Jane", "Reader opens", "A bridge at dusk", "Tuesday"}},
+      {"a short box with a field to type into; check boxes and long prose with one stay",
+       "<article>" + three +
+           "<div><h3>Get our newsletter</h3><p>Stories, every week, in your inbox.</p>"
+           "<input type=email placeholder=Email><button>Sign up</button></div>"
+           "<div><p>Leave a reply, please.</p><textarea></textarea></div>"
+           "<ul><li><input type=checkbox disabled> Buy milk</li></ul>"
+           "<div><input type=hidden name=t><p>A hidden field marks nothing.</p></div>"
+           "<div>" +
+           P("Four") + P("Five") + P("Six") + P("Seven") +
+           "<input type=search placeholder=Find></div></article>",
+       {"One opens", "Buy milk", "A hidden field", "Seven opens"},
+       {"Get our newsletter", "Stories, every week", "Leave a reply"}},
       {"empty class and id values weigh nothing",
        "<div class id>" + three + "</div><div class=\"\">" + P("Other") + "</div>",
        {"One opens", "Three opens"},
