@@ -260,4 +260,17 @@ bool NamesOtherProse(const html::Node* node) {
   return false;
 }
 
+bool HasAnyWord(std::string_view names, std::span<const std::string_view> words) {
+  while (true) {
+    const size_t start = names.find_first_not_of(base::kAsciiWhitespace);
+    if (start == std::string_view::npos) return false;
+    names.remove_prefix(start);
+    const std::string_view word = names.substr(0, names.find_first_of(base::kAsciiWhitespace));
+    for (const std::string_view w : words) {
+      if (word == w) return true;
+    }
+    names.remove_prefix(word.size());
+  }
+}
+
 }  // namespace article

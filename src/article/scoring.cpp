@@ -2,7 +2,6 @@
 
 #include "article/boilerplate.h"
 #include "article/class_words.h"
-#include "base/ascii.h"
 #include "html/tag.h"
 
 namespace article {
@@ -61,21 +60,6 @@ bool MarksMainContent(const html::Node* node, bool marked) {
   return marked && !node->Is(html::Tag::kArticle);
 }
 
-// Whether one of the space-separated words of `names` is one of `words`.
-template <size_t N>
-bool HasWord(std::string_view names, const std::string_view (&words)[N]) {
-  while (true) {
-    const size_t start = names.find_first_not_of(base::kAsciiWhitespace);
-    if (start == std::string_view::npos) return false;
-    names.remove_prefix(start);
-    const std::string_view word = names.substr(0, names.find_first_of(base::kAsciiWhitespace));
-    for (const std::string_view w : words) {
-      if (word == w) return true;
-    }
-    names.remove_prefix(word.size());
-  }
-}
-
 // ARIA roles of what a page puts around its text: landmarks for its
 // navigation, banner, footer and sidebars, and widgets that open over it.
 constexpr std::string_view kOtherRoles[] = {
@@ -108,10 +92,10 @@ std::uint8_t MarksOf(const html::Node* element, ClassWeights* weights) {
       if (weights != nullptr) words += NameWeight(a.value);
     } else if (a.name == "itemprop") {
       marked = marked || a.value.find("articleBody") != std::string_view::npos;
-      other_role = other_role || HasWord(a.value, kOtherProperties);
+      other_role = other_role || HasAnyWord(a.value, kOtherProperties);
     } else if (a.name == "role") {
       marked = marked || a.value == "main";
-      other_role = other_role || HasWord(a.value, kOtherRoles);
+      other_role = other_role || HasAnyWord(a.value, kOtherRoles);
     }
   }
   return (marked ? kMarked : 0) | (words > 0 ? kNamedArticle : 0) | (words < 0 ? kNamedOther : 0) |

@@ -233,6 +233,22 @@ TEST(ArticleText, EachSignalKeepsTheArticleAndDropsTheRest) {
            "<input type=search placeholder=Find></div></article>",
        {"One opens", "Buy milk", "A hidden field", "Seven opens"},
        {"Get our newsletter", "Stories, every week", "Leave a reply"}},
+      {"a byline and an author's box hold a link to the author's page; a paragraph keeps its "
+       "link, and the block around the headline stays",
+       "<article><header><h1>The headline</h1><div>By <a href=/authors/jane-roe>Jane Roe</a>, "
+       "who writes on bridges</div></header><div>Filed by <a rel=\"noopener author\" "
+       "href=/x>Sam Poe</a> from the town of Rye</div>" +
+           P("One") +
+           "<p>As <a href=\"https://example.com/author/ann/?ref=1\">Ann</a> wrote last year, "
+           "the bridge is old, and it needs work.</p><div><a href=https://author.example/>Our "
+           "partner</a> has the longer story on this one.</div><div><a href=/authorship>On "
+           "authorship</a>, a note that is kept too.</div>" +
+           P("Two") +
+           "<div><img src=a.jpg><div><a href=/author/jane-roe/>Jane Roe</a></div><p>Jane "
+           "covers towns and rivers, and has done so for years.</p></div>" +
+           P("Three") + "</article>",
+       {"The headline", "Three opens", "As Ann wrote", "Our partner", "On authorship"},
+       {"By Jane Roe", "Sam Poe", "Jane covers"}},
       {"empty class and id values weigh nothing",
        "<div class id>" + three + "</div><div class=\"\">" + P("Other") + "</div>",
        {"One opens", "Three opens"},
