@@ -19,19 +19,20 @@ constexpr std::string_view kArticleWords[] = {
 };
 
 constexpr std::string_view kOtherWords[] = {
-    "ad",        "ads",          "advert",      "advertisement", "adverts",    "aside",
-    "author",    "authors",      "banner",      "bio",           "breadcrumb", "breadcrumbs",
-    "byline",    "comment",      "comments",    "community",     "consent",    "contact",
-    "cookie",    "cookies",      "copyright",   "disclaimer",    "disqus",     "dropdown",
-    "feedback",  "foot",         "footer",      "footnote",      "gdpr",       "hidden",
-    "login",     "masthead",     "menu",        "meta",          "modal",      "more",
-    "nav",       "navbar",       "navigation",  "newsletter",    "outbrain",   "overlay",
-    "pager",     "pagination",   "popular",     "popup",         "print",      "promo",
-    "rating",    "recommend",    "recommended", "related",       "reply",      "rss",
-    "search",    "share",        "sharing",     "shopping",      "side",       "sidebar",
-    "signup",    "skip",         "social",      "sponsor",       "sponsored",  "sr",
-    "subscribe", "subscription", "taboola",     "tag",           "tags",       "toolbar",
-    "tools",     "trending",     "tweet",       "upsell",
+    "ad",         "ads",       "advert",   "advertisement", "adverts",      "aside",
+    "author",     "authors",   "banner",   "bio",           "breadcrumb",   "breadcrumbs",
+    "btn",        "button",    "byline",   "comment",       "comments",     "community",
+    "consent",    "contact",   "cookie",   "cookies",       "copyright",    "cta",
+    "disclaimer", "disqus",    "dropdown", "feedback",      "foot",         "footer",
+    "footnote",   "gdpr",      "hidden",   "login",         "masthead",     "menu",
+    "meta",       "modal",     "more",     "nav",           "navbar",       "navigation",
+    "newsletter", "outbrain",  "overlay",  "pager",         "pagination",   "popular",
+    "popup",      "print",     "promo",    "rating",        "recommend",    "recommended",
+    "related",    "reply",     "rss",      "search",        "share",        "sharing",
+    "shopping",   "side",      "sidebar",  "signup",        "skip",         "social",
+    "sponsor",    "sponsored", "sr",       "subscribe",     "subscription", "taboola",
+    "tag",        "tags",      "toolbar",  "tools",         "trending",     "tweet",
+    "upsell",
 };
 
 // Words that mark a block wherever they stand in a name.
