@@ -60,11 +60,12 @@ bool MarksMainContent(const html::Node* node, bool marked) {
   return marked && !node->Is(html::Tag::kArticle);
 }
 
-// ARIA roles of what a page puts around its text: landmarks for its
-// navigation, banner, footer and sidebars, and widgets that open over it.
+// ARIA roles of what a page puts around its text: landmarks for its banner,
+// footer and sidebars, and widgets that open over it. Not "navigation": a
+// long page's table of contents has it, and its title may count as text.
 constexpr std::string_view kOtherRoles[] = {
-    "navigation", "banner",      "contentinfo", "complementary", "search",
-    "dialog",     "alertdialog", "tooltip",     "menu",          "menubar",
+    "banner",      "contentinfo", "complementary", "search",  "dialog",
+    "alertdialog", "tooltip",     "menu",          "menubar",
 };
 
 // Microdata properties of what stands beside an article's text: who wrote

@@ -203,12 +203,12 @@ TEST(ArticleText, EachSignalKeepsTheArticleAndDropsTheRest) {
        {"One opens", "Eight opens", "Last opens"},
        {"Bio opens", "Subscribe"}},
       {"landmark and widget roles inside the article",
-       "<article>" + three + "<div role=complementary>" + P("Sidebar") +
-           "</div><div role=navigation>" + P("Menu") + "</div><div role=contentinfo>" +
-           P("Footer") + "</div><span role=tooltip>A note on a word.</span><div role=region>" +
-           P("Region") + "</div></article>",
+       "<article>" + three + "<div role=complementary>" + P("Sidebar") + "</div><div role=banner>" +
+           P("Masthead") + "</div><div role=contentinfo>" + P("Footer") +
+           "</div><span role=tooltip>A note on a word.</span><div role=region>" + P("Region") +
+           "</div></article>",
        {"One opens", "Three opens", "Region opens"},
-       {"Sidebar opens", "Menu opens", "Footer opens", "A note on a word"}},
+       {"Sidebar opens", "Masthead opens", "Footer opens", "A note on a word"}},
       {"microdata of the author, the publisher, comments, a caption and the dates",
        "<article>" + three +
            "<div itemprop=\"author\" itemscope><span itemprop=name>Jane Roe</span><p>Jane "
