@@ -8,6 +8,7 @@
 #include "article/edges.h"
 #include "article/furniture.h"
 #include "article/give_up.h"
+#include "article/introduced.h"
 #include "article/scoring.h"
 #include "article/teasers.h"
 #include "article/text_measure.h"
@@ -27,13 +28,19 @@ std::string Search(const html::Document& doc, GiveUpPoll& poll) {
   if (root == kNoEntry) return {};
   const ProseSpan prose = FindProse(entries, scores, root);
   const std::vector<bool> teasers = FindTeaserLists(entries, scores, root);
-  const std::vector<bool> furniture = FindFurniture(entries, fields, root);
+  // Sign-up and author boxes, introduced or not.
+  const std::vector<bool> boxes = FindFurniture(entries, fields, root);
   const std::uint32_t core_end = CoreEnd(entries, scores, root);
+  // What is left out unless the story introduces it.
+  const auto furniture = [&](std::uint32_t i) {
+    return AfterCore(entries, core_end, i) ||
+           IsLinkGroup(entries[i], scores.marks[i], scores.prose[i]) || teasers[i - root];
+  };
+  const std::vector<bool> introduced = FindIntroduced(entries, root, furniture);
   poll.Now();
   return Lines(entries, {root}, [&](std::uint32_t i) {
-    return AfterCore(entries, core_end, i) || scores.region[i] ||
-           IsLinkGroup(entries[i], scores.marks[i]) || OutsideProse(entries, prose, i) ||
-           teasers[i - root] || furniture[i - root] || IsDateLine(entries, i);
+    return (furniture(i) && !introduced[i - root]) || scores.region[i] || boxes[i - root] ||
+           OutsideProse(entries, prose, i) || IsDateLine(entries, i);
   });
 }
 
