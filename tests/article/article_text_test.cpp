@@ -274,6 +274,7 @@ TEST(ArticleText, EachSignalKeepsTheArticleAndDropsTheRest) {
        {"Jane", "Reader opens", "A bridge at dusk", "Tuesday"}},
       {"a short box with a field to type into; check boxes and long prose with one stay",
        "<article>" + three +
+           "<p>There is more to read on bridges, and here is how to get it:</p>"
            "<div><h3>Get our newsletter</h3><p>Stories, every week, in your inbox.</p>"
            "<input type=email placeholder=Email><button>Sign up</button></div>"
            "<div><p>Leave a reply, please.</p><textarea></textarea></div>"
