@@ -28,6 +28,8 @@ namespace {
 // Whether a segment of the link's path is "author" or "authors": the page
 // of the one who wrote (the convention of blog and news systems).
 bool PathNamesAuthor(std::string_view href) {
+  // Most links name no author anywhere: one search tells.
+  if (href.find("author") == std::string_view::npos) return false;
   href = href.substr(0, href.find_first_of("?#"));
   const size_t scheme = href.find("//");
   if (scheme != std::string_view::npos) {
@@ -45,10 +47,12 @@ bool PathNamesAuthor(std::string_view href) {
 
 bool LinksToAuthor(const html::Node* a) {
   static constexpr std::string_view kAuthor[] = {"author"};
-  const std::string_view* rel = a->attribute("rel");
-  if (rel != nullptr && HasAnyWord(*rel, kAuthor)) return true;
-  const std::string_view* href = a->attribute("href");
-  return href != nullptr && PathNamesAuthor(*href);
+  for (const html::Attr& attr : a->attributes()) {
+    if (attr.ns != html::AttrNamespace::kNone) continue;
+    if (attr.name == "href" && PathNamesAuthor(attr.value)) return true;
+    if (attr.name == "rel" && HasAnyWord(attr.value, kAuthor)) return true;
+  }
+  return false;
 }
 
 // Blocks climbed from a field or an author's link below them, each once.
