@@ -70,14 +70,19 @@ struct Sixteen {
 };
 
 inline Sixteen Classify(__m128i v) {
-  const auto eq = [v](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+  const auto eq = [](__m128i x, char c) { return _mm_cmpeq_epi8(x, _mm_set1_epi8(c)); };
   // Continuation bytes are 0x80 to 0xBF: below -64 as signed bytes.
   const __m128i continuation = _mm_cmplt_epi8(v, _mm_set1_epi8(-64));
-  const __m128i white = _mm_or_si128(
-      _mm_or_si128(_mm_or_si128(eq(' '), eq('\t')), _mm_or_si128(eq('\n'), eq('\r'))), eq('\f'));
-  const __m128i marks = _mm_or_si128(
-      _mm_or_si128(_mm_or_si128(eq(','), eq('.')), _mm_or_si128(eq('!'), eq('?'))), eq(';'));
-  const __m128i wide = _mm_or_si128(_mm_or_si128(eq('\xC2'), eq('\xE3')), eq('\xEF'));
+  // \t \n \f \r are 9 to 13 but 11: v - 9, wrapping, is at most 4.
+  const __m128i from_tab = _mm_sub_epi8(v, _mm_set1_epi8('\t'));
+  const __m128i tab_to_cr = _mm_cmpeq_epi8(_mm_min_epu8(from_tab, _mm_set1_epi8(4)), from_tab);
+  const __m128i white = _mm_or_si128(_mm_andnot_si128(eq(v, '\v'), tab_to_cr), eq(v, ' '));
+  // , and . differ in one bit (0x2C, 0x2E), ; and ? in another (0x3B, 0x3F):
+  // one comparison takes each pair.
+  const __m128i marks = _mm_or_si128(_mm_or_si128(eq(_mm_or_si128(v, _mm_set1_epi8(2)), '.'),
+                                                  eq(_mm_or_si128(v, _mm_set1_epi8(4)), '?')),
+                                     eq(v, '!'));
+  const __m128i wide = _mm_or_si128(_mm_or_si128(eq(v, '\xC2'), eq(v, '\xE3')), eq(v, '\xEF'));
   return Sixteen{_mm_or_si128(continuation, white), marks, wide};
 }
 
@@ -150,19 +155,41 @@ TextMeasure Measure(std::string_view text) {
   return m;
 }
 
+namespace {
+
+// Whether a sentence mark starts at p[i], of the n bytes at p.
+inline bool MarkAt(const unsigned char* p, size_t n, size_t i) {
+  const unsigned char c = p[i];
+  if (IsAsciiMark(c)) return true;
+  if (c == 0xE3 && i + 2 < n && p[i + 1] == 0x80 && (p[i + 2] == 0x81 || p[i + 2] == 0x82)) {
+    return true;
+  }
+  if (c == 0xEF && i + 2 < n && p[i + 1] == 0xBC) {
+    const unsigned char last = p[i + 2];
+    if (last == 0x8C || last == 0x81 || last == 0x9F || last == 0x9B) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool HasSentenceMark(std::string_view text) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const size_t n = text.size();
-  for (size_t i = 0; i < n; ++i) {
-    const unsigned char c = p[i];
-    if (IsAsciiMark(c)) return true;
-    if (c == 0xE3 && i + 2 < n && p[i + 1] == 0x80 && (p[i + 2] == 0x81 || p[i + 2] == 0x82)) {
-      return true;
+  size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: only the places that may start a mark, an
+  // ASCII one or the lead byte of a wide one, are looked at one by one.
+  for (; i + 16 <= n; i += 16) {
+    const Sixteen k = Classify(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+    auto places = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_or_si128(k.marks, k.wide)));
+    for (; places != 0; places &= places - 1) {
+      if (MarkAt(p, n, i + static_cast<size_t>(__builtin_ctz(places)))) return true;
     }
-    if (c == 0xEF && i + 2 < n && p[i + 1] == 0xBC) {
-      const unsigned char last = p[i + 2];
-      if (last == 0x8C || last == 0x81 || last == 0x9F || last == 0x9B) return true;
-    }
+  }
+#endif
+  for (; i < n; ++i) {
+    if (MarkAt(p, n, i)) return true;
   }
   return false;
 }

@@ -36,6 +36,51 @@ TEST(TextMeasure, CharactersNotBytesAndPunctuationOfBothWidths) {
   }
 }
 
+// Each ASCII byte, in the sixteen-byte blocks and in the tail past them:
+// white space is not counted, the five ASCII marks are punctuation, every
+// other byte is a character. Near neighbours of those (\v, '-', '/', ':')
+// must count as characters like any other.
+TEST(TextMeasure, EachAsciiByteInBlocksAndTail) {
+  const std::string white = " \t\n\r\f";
+  const std::string marks = ",.!?;";
+  for (int b = 1; b < 128; ++b) {
+    const char c = static_cast<char>(b);
+    const bool is_white = white.find(c) != std::string::npos;
+    const bool is_mark = marks.find(c) != std::string::npos;
+    for (const size_t at : {0, 7, 15, 16, 31, 40}) {
+      std::string text(42, 'a');
+      text[at] = c;
+      const article::TextMeasure m = article::Measure(text);
+      EXPECT_EQ(m.chars, is_white ? 41u : 42u) << b << " at " << at;
+      EXPECT_EQ(m.punctuation, is_mark ? 1u : 0u) << b << " at " << at;
+      EXPECT_EQ(article::HasSentenceMark(text), is_mark) << b << " at " << at;
+    }
+  }
+}
+
+TEST(TextMeasure, WideMarksAcrossBlocks) {
+  struct Case {
+    size_t at;         // where the three bytes start in 40 bytes of 'a'
+    const char* mark;  // what is there
+    bool is_mark;
+  };
+  const Case cases[] = {
+      {14, "\xE3\x80\x82", true},   // 。 across the first block's end
+      {15, "\xEF\xBC\x8C", true},   // ， lead byte last in the block
+      {37, "\xEF\xBC\x9F", true},   // ？ at the very end
+      {15, "\xE3\x80\x80", false},  // the ideographic space is no mark
+      {20, "\xEF\xBC\x8D", false},  // －, a neighbour of ，
+      {38, "\xE3\x80", false},      // a mark cut short by the end
+  };
+  for (const Case& c : cases) {
+    std::string text(40, 'a');
+    const std::string mark = c.mark;
+    text.replace(c.at, mark.size(), mark);
+    EXPECT_EQ(article::HasSentenceMark(text), c.is_mark) << c.at;
+    EXPECT_EQ(article::Measure(text).punctuation, c.is_mark ? 1u : 0u) << c.at;
+  }
+}
+
 TEST(ClassWords, BothWays) {
   struct Case {
     const char* names;
