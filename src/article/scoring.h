@@ -36,7 +36,6 @@ enum Mark : std::uint8_t {
 // ScoreBlocks weighs the words only outside boilerplate regions: inside one
 // an entry's kNamedArticle and kNamedOther bits are never set.
 
-
 // What the scoring found, entry by entry: 9 bytes and 2 bits an entry.
 struct BlockScores {
   std::vector<std::uint8_t> marks;   // Mark bits
