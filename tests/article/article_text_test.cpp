@@ -127,6 +127,19 @@ TEST(ArticleText, EachSignalKeepsTheArticleAndDropsTheRest) {
            P("Bio") + "</div><ul><li>Subscribe</li><li>Follow us</li></ul></article>",
        {"Eight opens", "Key topics", "The steps at the counter", "Reporting losses"},
        {"Bio opens", "Subscribe", "Follow us"}},
+      {"after the story's core, a table of data, not a layout table or a table of links",
+       "<article><div>" + P("One") + P("Two") + P("Three") + P("Four") + P("Five") + P("Six") +
+           P("Seven") + P("Eight") +
+           "</div><table><tr><th>Certificate</th><th>Certification</th></tr>"
+           "<tr><td>Ends a course</td><td>Ends an assessment</td></tr>"
+           "<tr><td>Set by the school</td><td>Set by the trade</td></tr></table>"
+           "<table><tr><td>Reprints need our written consent, as stated.</td></tr>"
+           "<tr><td>Call us on weekdays.</td></tr></table>"
+           "<table><tr><td><a href=/a>An older story</a></td><td><a href=/b>A newer "
+           "story</a></td></tr><tr><td><a href=/c>A third story</a></td><td><a href=/d>A "
+           "fourth story</a></td></tr></table></article>",
+       {"Eight opens", "Certificate", "Ends an assessment", "Set by the trade"},
+       {"Reprints need", "Call us", "An older story", "A fourth story"}},
       {"a list of other stories inside the article",
        "<article>" + P("One") + P("Two") + P("Three") + P("Four") + P("Five") +
            "<div><h3><a href=/a>Another story</a></h3><p>Its excerpt, in a line.</p>"
