@@ -32,4 +32,26 @@ bool IsDataTable(const Entry& e) {
   return false;
 }
 
+bool DataTables::IsDataCell(std::uint32_t cell) {
+  const html::Node* node = entries_[cell].node;
+  if (node->ns() != html::Namespace::kHtml) return false;
+  switch (node->tag()) {
+    case html::Tag::kTd:
+    case html::Tag::kTh:
+      break;
+    default:
+      return false;
+  }
+  // A cell's table is three entries up at most: its row, a tbody, thead or
+  // tfoot, then the table.
+  std::uint32_t table = entries_[cell].parent;
+  for (int up = 0; up < 3 && table != kNoEntry; ++up, table = entries_[table].parent) {
+    if (entries_[table].node->Is(html::Tag::kTable)) break;
+  }
+  if (table == kNoEntry || !entries_[table].node->Is(html::Tag::kTable)) return false;
+  if (known_.empty()) known_.assign(entries_.size(), 0);
+  if (known_[table] == 0) known_[table] = IsDataTable(entries_[table]) ? 1 : -1;
+  return known_[table] == 1;
+}
+
 }  // namespace article

@@ -140,6 +140,15 @@ TEST(ArticleText, EachSignalKeepsTheArticleAndDropsTheRest) {
            "fourth story</a></td></tr></table></article>",
        {"Eight opens", "Certificate", "Ends an assessment", "Set by the trade"},
        {"Reprints need", "Call us", "An older story", "A fourth story"}},
+      {"after the last paragraph, the short cells of a table of data, not of a layout table",
+       "<article>" + three +
+           "<table><tr><th>Rank</th><th>School of business</th><th>GMAT score</th></tr>"
+           "<tr><td>1</td><td>Haas School of Business, Berkeley</td><td>700</td></tr>"
+           "<tr><td>2</td><td>Booth School of Business, Chicago</td><td>691</td></tr></table>"
+           "<table><tr><td>Share this page</td></tr><tr><td>Print this page</td></tr>"
+           "<tr><td>Mail this page</td></tr></table></article>",
+       {"Three opens", "Rank", "GMAT score", "Haas School", "691"},
+       {"Share this", "Print this", "Mail this"}},
       {"a list of other stories inside the article",
        "<article>" + P("One") + P("Two") + P("Three") + P("Four") + P("Five") +
            "<div><h3><a href=/a>Another story</a></h3><p>Its excerpt, in a line.</p>"
