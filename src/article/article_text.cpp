@@ -6,6 +6,7 @@
 #include "article/boilerplate.h"
 #include "article/date_lines.h"
 #include "article/edges.h"
+#include "article/furniture.h"
 #include "article/give_up.h"
 #include "article/introduced.h"
 #include "article/scoring.h"
@@ -18,7 +19,8 @@ namespace article {
 namespace {
 
 std::string Search(const html::Document& doc, GiveUpPoll& poll) {
-  const std::vector<Entry> entries = BuildBlockTree(doc.body(), poll);
+  std::vector<std::uint32_t> fields;
+  const std::vector<Entry> entries = BuildBlockTree(doc.body(), poll, fields);
   poll.Now();
   const BlockScores scores = ScoreBlocks(entries);
   poll.Now();
@@ -26,6 +28,8 @@ std::string Search(const html::Document& doc, GiveUpPoll& poll) {
   if (root == kNoEntry) return {};
   const ProseSpan prose = FindProse(entries, scores, root);
   const std::vector<bool> teasers = FindTeaserLists(entries, scores, root);
+  // Sign-up and author boxes, introduced or not.
+  const std::vector<bool> boxes = FindFurniture(entries, fields, root);
   const std::uint32_t core_end = CoreEnd(entries, scores, root);
   // What is left out unless the story introduces it.
   const auto furniture = [&](std::uint32_t i) {
@@ -36,7 +40,7 @@ std::string Search(const html::Document& doc, GiveUpPoll& poll) {
   poll.Now();
   DataTables tables(entries);
   return Lines(entries, {root}, [&](std::uint32_t i) {
-    return (furniture(i) && !introduced[i - root]) || scores.region[i] ||
+    return (furniture(i) && !introduced[i - root]) || scores.region[i] || boxes[i - root] ||
            OutsideProse(entries, prose, i, tables) || IsDateLine(entries, i);
   });
 }
