@@ -2,13 +2,13 @@
 
 #include <array>
 #include <cstring>
+#include <functional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include "article/block_tree.h"
-#include "base/byte_hash.h"
 #include "html/tag.h"
 
 namespace article {
@@ -201,7 +201,7 @@ void SeenNumbers::Grow() {
 void LineWriter::EndLine() {
   if (drop_repeated_lines_ && size_ - line_start_ >= kMinRepeatedLine) {
     const std::string_view line(out_.data() + line_start_, size_ - line_start_);
-    if (!lines_.Insert(base::HashBytes(line))) {
+    if (!lines_.Insert(std::hash<std::string_view>{}(line))) {
       size_ = line_start_;
       return;
     }
