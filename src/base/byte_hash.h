@@ -1,6 +1,6 @@
 // A fast 64-bit hash of a byte string, eight bytes at a time, for tables of
-// names and lines. Not a defence against keys made to collide: use it where
-// a collision costs no more than a slower lookup or a dropped duplicate.
+// names that compare the names too. Not a defence against keys made to
+// collide: use it where a collision costs no more than a slower lookup.
 #ifndef NEWSBRIEF_BASE_BYTE_HASH_H_
 #define NEWSBRIEF_BASE_BYTE_HASH_H_
 
