@@ -358,6 +358,32 @@ TEST(ArticleText, ARepeatedParagraphOnceAndShortRepeatedLinesEachTime) {
                       "\nPros\nPros");
 }
 
+// Editors leave spacer paragraphs of zero-width characters between
+// sections; a line that shows nothing is no line, while the same characters
+// inside a word or an emoji stay.
+TEST(ArticleText, LinesThatShowNothingAreLeftOut) {
+  const std::string zwj = "\xE2\x80\x8D", zwsp = "\xE2\x80\x8B", bom = "\xEF\xBB\xBF";
+  const std::string family = "\xF0\x9F\x91\xA8" + zwj + "\xF0\x9F\x91\xA9";
+  const struct {
+    std::string spacer;
+    std::string line;  // what is written of it; empty for nothing
+  } cases[] = {
+      {zwj, ""},
+      {zwsp + " " + zwj + "\xC2\xA0" + bom, ""},
+      {"\xE2\x81\xA0", ""},
+      {family, family},
+      {"a" + zwsp + "b", "a" + zwsp + "b"},
+      {zwj + ".", zwj + "."},
+      {"\xE2\x80", "\xE2\x80"},  // a character cut short is not a zero-width one
+  };
+  for (const auto& c : cases) {
+    const std::string text = Article("<article><p>" + Prose("First") + "</p><p>" + c.spacer +
+                                     "</p><p>" + Prose("Last") + "</p></article>");
+    const std::string middle = c.line.empty() ? "\n" : "\n" + c.line + "\n";
+    EXPECT_EQ(text, Prose("First") + middle + Prose("Last")) << c.spacer;
+  }
+}
+
 // A deep tree is walked without recursion.
 TEST(ArticleText, DeepTreesAreWalkedWithoutRecursion) {
   std::string page = "<body>";
