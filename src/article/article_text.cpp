@@ -38,9 +38,10 @@ std::string Search(const html::Document& doc, GiveUpPoll& poll) {
   };
   const std::vector<bool> introduced = FindIntroduced(entries, root, furniture);
   poll.Now();
+  DataTables tables(entries);
   return Lines(entries, {root}, [&](std::uint32_t i) {
     return (furniture(i) && !introduced[i - root]) || scores.region[i] || boxes[i - root] ||
-           OutsideProse(entries, prose, i) || IsDateLine(entries, i);
+           OutsideProse(entries, prose, i, tables) || IsDateLine(entries, i);
   });
 }
 
