@@ -132,7 +132,8 @@ std::uint32_t NarrowPastListings(const std::vector<Entry>& entries, const BlockS
       if (MostlyLinks(e)) ++linked[at];
     }
     if (i == root) break;
-    if (e.chars > 0 && IsListing(entries, i, headings[at], linked[at])) {
+    // Only prose makes a listing outscore the article.
+    if (scores.prose[i] > 0 && IsListing(entries, i, headings[at], linked[at])) {
       change[at] = kListingWeight * e.chars - scores.score[i];
       listed[at] = scores.prose[i];
       any = true;
