@@ -24,9 +24,11 @@ namespace {
 // body nor a block that is mostly links (the page's frame) is taken: then
 // the caller's fallback holds.
 // An ancestor is written only when it holds a quarter more text than the
-// last one written, so the walks stay linear in the tree however deep the
-// article sits.
+// last one written, and no more than kMaxWidenings of them, so that the
+// walks stay linear in the tree however deep the article sits and whatever
+// the leave-outs take from each.
 constexpr double kWidenGrowth = 1.25;
+constexpr int kMaxWidenings = 4;
 
 std::string Widen(const std::vector<Entry>& entries, const BlockScores& scores, std::uint32_t root,
                   size_t min_bytes, std::string short_text, GiveUpPoll& poll) {
@@ -34,10 +36,12 @@ std::string Widen(const std::vector<Entry>& entries, const BlockScores& scores, 
     return scores.region[i] || IsLinkGroup(entries[i], scores.marks[i]);
   };
   double written = 0;
+  int widenings = 0;
   for (std::uint32_t at = root; at != 0 && at != kNoEntry; at = entries[at].parent) {
     // A block mostly of links is the page's frame, not the article's.
     if (MostlyLinks(entries[at])) break;
     if (at != root && entries[at].chars < kWidenGrowth * written) continue;
+    if (widenings++ == kMaxWidenings) break;
     poll.Now();
     written = entries[at].chars;
     std::string text = Lines(entries, {at}, leave_out);
