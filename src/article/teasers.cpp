@@ -120,7 +120,7 @@ std::uint32_t NarrowPastListings(const std::vector<Entry>& entries, const BlockS
   std::vector<std::uint32_t> linked(n, 0);
   // What the score of each block would be with its listings weighed as
   // boilerplate: the change, summed up the tree.
-  std::vector<double> change(n, 0.0);
+  std::vector<float> change(n, 0.0f);
   // And the prose inside them.
   std::vector<std::uint32_t> listed(n, 0);
   bool any = false;
@@ -134,7 +134,7 @@ std::uint32_t NarrowPastListings(const std::vector<Entry>& entries, const BlockS
     if (i == root) break;
     // Only prose makes a listing outscore the article.
     if (scores.prose[i] > 0 && IsListing(entries, i, headings[at], linked[at])) {
-      change[at] = kListingWeight * e.chars - scores.score[i];
+      change[at] = static_cast<float>(kListingWeight * e.chars - scores.score[i]);
       listed[at] = scores.prose[i];
       any = true;
     }
