@@ -233,6 +233,11 @@ TEST(ArticleText, EachSignalKeepsTheArticleAndDropsTheRest) {
            "</div></div>",
        {"Intro opens", "Event0 opens", "Event3 opens"},
        {}},
+      {"an a with no attributes is no link: a stray <a> for </a> carried over the post",
+       "<div><a href=/>Home</a> <a href=/b>Business</a></div><div>By <a href=/u>Jane</a><a>" +
+           three + "</div>",
+       {"One opens", "Three opens"},
+       {"Home", "Business"}},
       {"prose siblings of the best block are kept",
        "<div><div class=content>" + three + "</div>" + P("Sibling") + "</div>",
        {"One opens", "Sibling opens"},
