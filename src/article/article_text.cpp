@@ -8,6 +8,7 @@
 #include "article/date_lines.h"
 #include "article/edges.h"
 #include "article/give_up.h"
+#include "article/introduced.h"
 #include "article/scoring.h"
 #include "article/teasers.h"
 #include "article/text_measure.h"
@@ -33,7 +34,7 @@ constexpr int kMaxWidenings = 4;
 std::string Widen(const std::vector<Entry>& entries, const BlockScores& scores, std::uint32_t root,
                   size_t min_bytes, std::string short_text, GiveUpPoll& poll) {
   const auto leave_out = [&](std::uint32_t i) {
-    return scores.region[i] || IsLinkGroup(entries[i], scores.marks[i]);
+    return scores.region[i] || IsLinkGroup(entries[i], scores.marks[i], scores.prose[i]);
   };
   double written = 0;
   int widenings = 0;
@@ -61,11 +62,16 @@ std::string Search(const html::Document& doc, size_t min_bytes, GiveUpPoll& poll
   const ProseSpan prose = FindProse(entries, scores, root);
   const std::vector<bool> teasers = FindTeaserLists(entries, scores, root);
   const std::uint32_t core_end = CoreEnd(entries, scores, root);
+  // What is left out unless the story introduces it.
+  const auto furniture = [&](std::uint32_t i) {
+    return AfterCore(entries, core_end, i) ||
+           IsLinkGroup(entries[i], scores.marks[i], scores.prose[i]) || teasers[i - root];
+  };
+  const std::vector<bool> introduced = FindIntroduced(entries, root, furniture);
   poll.Now();
   std::string text = Lines(entries, {root}, [&](std::uint32_t i) {
-    return AfterCore(entries, core_end, i) || scores.region[i] ||
-           IsLinkGroup(entries[i], scores.marks[i]) || OutsideProse(entries, prose, i) ||
-           teasers[i - root] || IsDateLine(entries, i);
+    return (furniture(i) && !introduced[i - root]) || scores.region[i] ||
+           OutsideProse(entries, prose, i) || IsDateLine(entries, i);
   });
   if (text.size() >= min_bytes) return text;
   return Widen(entries, scores, root, min_bytes, std::move(text), poll);

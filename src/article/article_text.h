@@ -10,8 +10,8 @@
 // score for the blocks that hold them; class and id words (class_words.h),
 // semantic elements and link density weigh in; hidden and non-text content
 // is never read (hidden.h); boilerplate inside the chosen block is left out
-// (boilerplate.h, edges.h, teasers.h). The text comes out a block a line
-// (text_output.h).
+// (boilerplate.h, edges.h, teasers.h), unless the story introduces it with a
+// colon (introduced.h). The text comes out a block a line (text_output.h).
 //
 // Knows nothing of the network, news records or the job: a parsed tree in,
 // text out. Linear in the size of the tree, without recursion; what it

@@ -52,9 +52,9 @@ bool IsBoilerplateRegion(const Entry& e, bool holds_main, std::uint8_t marks) {
   return named && (!ReadsAsProse(e) || NamesOtherProse(node));
 }
 
-bool IsLinkGroup(const Entry& e, std::uint8_t marks) {
+bool IsLinkGroup(const Entry& e, std::uint8_t marks, std::uint32_t prose) {
   return MayBeLinkGroup(e.node) && (marks & kMarked) == 0 && e.punctuation < kProseMarks &&
-         e.chars > 0 && MostlyLinks(e);
+         e.chars > 0 && prose == 0 && MostlyLinks(e);
 }
 
 }  // namespace article

@@ -25,7 +25,10 @@ bool IsBoilerplateRegion(const Entry& e, bool holds_main, std::uint8_t marks);
 
 // Whether `e`, an element inside the article, is a group of links with few
 // sentences (a share bar, a tag list, "related stories"); `marks` as above.
-bool IsLinkGroup(const Entry& e, std::uint8_t marks);
+// Not when it holds `prose` (scoring.h: characters of prose paragraphs) at
+// all: a section of the story that heads a list of links (sources, changes,
+// downloads) with a paragraph of its own is the story's.
+bool IsLinkGroup(const Entry& e, std::uint8_t marks, std::uint32_t prose);
 
 }  // namespace article
 

@@ -94,6 +94,8 @@ struct Visibility {
   bool hidden = false;       // the hidden attribute
   bool aria_hidden = false;  // aria-hidden="true"
   const std::string_view* style = nullptr;
+  bool labelled = false;  // aria-labelledby: names what heads or opens it
+  bool dialog = false;    // role="dialog" or "alertdialog": a pop-up, not a fold
 };
 
 Visibility VisibilityOf(const html::Node* element) {
@@ -106,6 +108,10 @@ Visibility VisibilityOf(const html::Node* element) {
       v.style = &a.value;
     } else if (a.name == "aria-hidden") {
       v.aria_hidden = a.value == "true";
+    } else if (a.name == "aria-labelledby") {
+      v.labelled = true;
+    } else if (a.name == "role") {
+      v.dialog = a.value == "dialog" || a.value == "alertdialog";
     }
   }
   return v;
@@ -129,7 +135,12 @@ bool IsUnseen(const html::Node* node) {
   if (HoldsNoReadingText(node)) return true;
   if (node->attributes().empty()) return false;
   const Visibility v = VisibilityOf(node);
-  return v.aria_hidden || Hides(node, v);
+  if (v.aria_hidden) return true;
+  // A folded panel: an accordion's answer or a tab's page, opened by the
+  // heading or tab its aria-labelledby names. What is in it is the page's
+  // own text, waiting for a click; a pop-up dialog is not.
+  const bool folded_panel = v.labelled && !v.dialog;
+  return !folded_panel && Hides(node, v);
 }
 
 }  // namespace article

@@ -2,7 +2,9 @@
 // its article: scripts, styles, form controls, embedded objects, and what the
 // markup hides (the hidden attribute, aria-hidden="true", an inline style of
 // display:none or visibility:hidden), except the blocks a streaming server
-// sends hidden for its script to show (id "S:" and a hexadecimal number).
+// sends hidden for its script to show (id "S:" and a hexadecimal number) and
+// the folded panels of an accordion or a set of tabs (aria-labelledby names
+// the heading or tab that opens them): the reader opens them to read on.
 #ifndef NEWSBRIEF_ARTICLE_HIDDEN_H_
 #define NEWSBRIEF_ARTICLE_HIDDEN_H_
 
@@ -12,7 +14,7 @@ namespace article {
 
 // Whether the subtree of `node` is left out of the article text whole: a
 // comment or doctype, an element that holds no reading text, or one that
-// the markup hides.
+// the markup hides, unless it is a folded panel.
 bool IsUnseen(const html::Node* node);
 
 // Whether the element's markup hides it from every reader: the hidden

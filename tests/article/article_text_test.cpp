@@ -19,6 +19,16 @@ std::string Prose(const std::string& tag) {
 
 std::string P(const std::string& tag) { return "<p>" + Prose(tag) + "</p>"; }
 
+// A list of `count` links, each titled `title` and its number.
+std::string Links(const std::string& title, int count) {
+  std::string list = "<ul>";
+  for (int i = 0; i < count; ++i) {
+    list += "<li><p><a href=/" + std::to_string(i) + ">" + title + " " + std::to_string(i) +
+            "</a></p></li>";
+  }
+  return list + "</ul>";
+}
+
 std::string Article(const std::string& text) {
   return article::ArticleText(html::Parse(text, html::ParseOptions{}));
 }
@@ -86,6 +96,37 @@ TEST(ArticleText, EachSignalKeepsTheArticleAndDropsTheRest) {
            "<ul><li>A list item that is text, with a comma.</li></ul></article>",
        {"One opens", "A list item that is text"},
        {"Another story", "Yet another"}},
+      {"a section of the story with a paragraph of its own, and the list its sentence "
+       "introduces with a colon",
+       "<article>" + three +
+           "<div><h2>Changes</h2><p>Many patches, all of them, were sent for "
+           "review:</p>" +
+           Links("Fix the loader of long double types, part", 6) + "</div>" + P("Four") +
+           "<div><h2>Sources</h2><p>We read these, and more, for the story.</p>" +
+           Links("A source of the story, long titled, number", 3) +
+           "</div><div>Tags:<ul><li><a href=/t1>bridges and ferries</a></li><li><a href=/t2>"
+           "trains and more trains</a></li></ul></div>" +
+           P("Five") +
+           "<p>Our picks, each tested for a month, are these:\xC2\xA0"
+           "</p><ul><li><h2><a "
+           "href=/a>The first meter</a></h2></li><li><h2><a href=/b>The second meter</a></h2></li>"
+           "</ul>" +
+           P("Six") +
+           "<p>\n            Share this: </p><ul><li><h2><a "
+           "href=/f>Facebook</a></h2></li><li><h2><a href=/t>"
+           "Twitter</a></h2></li></ul>" +
+           P("Seven") + "</article>",
+       {"Changes", "Many patches", "part 0", "part 5", "Four opens", "We read these", "Five opens",
+        "The first meter", "The second meter", "Seven opens"},
+       {"A source of the story", "bridges and ferries", "trains and more", "Facebook", "Twitter"}},
+      {"after the story's core, what its last sentence introduces",
+       "<article><div>" + P("One") + P("Two") + P("Three") + P("Four") + P("Five") + P("Six") +
+           P("Seven") + P("Eight") +
+           "</div><p>Key topics discussed in the guide include:</p><ul><li>The steps at the "
+           "counter</li><li>Reporting losses</li></ul><div>" +
+           P("Bio") + "</div><ul><li>Subscribe</li><li>Follow us</li></ul></article>",
+       {"Eight opens", "Key topics", "The steps at the counter", "Reporting losses"},
+       {"Bio opens", "Subscribe", "Follow us"}},
       {"a list of other stories inside the article",
        "<article>" + P("One") + P("Two") + P("Three") + P("Four") + P("Five") +
            "<div><h3><a href=/a>Another story</a></h3><p>Its excerpt, in a line.</p>"
@@ -144,6 +185,16 @@ TEST(ArticleText, EachSignalKeepsTheArticleAndDropsTheRest) {
            P("Two") + "</article>",
        {"One opens", "Shown."},
        {"Hidden attribute", "Aria hidden", "Display none", "Invisible"}},
+      {"folded panels of an accordion or of tabs are read; a hidden pop-up is not",
+       "<article>" + P("One") +
+           "<h3 id=q1><a aria-controls=a1>How long does it take?</a></h3>"
+           "<div id=a1 aria-labelledby=q1 style=\"display: none\"><p>A folded answer, of three "
+           "weeks or so.</p></div><div role=tabpanel aria-labelledby=t2 hidden>The second tab, "
+           "with its text.</div><div role=dialog aria-labelledby=d1 style=display:none>Sign up, "
+           "now.</div><div aria-labelledby=q2 aria-hidden=true>Aria hidden panel.</div>" +
+           P("Two") + "</article>",
+       {"One opens", "A folded answer", "The second tab", "Two opens"},
+       {"Sign up", "Aria hidden panel"}},
       {"class words of a code highlighter name parts of the code",
        "<article>" + P("One") +
            "<pre><code><span class=hljs-comment># start a repository</span>\ngit "
