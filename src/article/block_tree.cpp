@@ -88,6 +88,19 @@ bool IsRawText(const html::Node* element) {
   }
 }
 
+// The node after `node` in document order within `root`'s subtree, into its
+// children or not: html::NextInTree and NextInTreeSkippingChildren, inline,
+// for the step is much of the walk's work.
+inline const html::Node* Next(const html::Node* node, const html::Node* root, bool enter_children) {
+  if (enter_children && node->FirstChild() != nullptr) return node->FirstChild();
+  while (node != root) {
+    if (node->NextSibling() != nullptr) return node->NextSibling();
+    node = node->parent();
+    if (node == nullptr) return nullptr;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 bool IsHeading(const html::Node* node) {
@@ -101,7 +114,7 @@ std::vector<Entry> BuildBlockTree(const html::Node* root, GiveUpPoll& poll) {
   // never more room than the tree's elements need.
   size_t elements = 0;
   bool marks = false;
-  for (const html::Node* n = root; n != nullptr; n = html::NextInTree(n, root)) {
+  for (const html::Node* n = root; n != nullptr; n = Next(n, root, true)) {
     poll.Step();
     if (n->IsElement()) {
       ++elements;
@@ -114,6 +127,7 @@ std::vector<Entry> BuildBlockTree(const html::Node* root, GiveUpPoll& poll) {
   // The open entries from `root` down to the last one entered, and for each
   // its nearest block (itself, or the block it stands in).
   struct Open {
+    const html::Node* element;
     std::uint32_t entry;
     std::uint32_t block;
     bool in_link;
@@ -122,7 +136,7 @@ std::vector<Entry> BuildBlockTree(const html::Node* root, GiveUpPoll& poll) {
   const html::Node* node = root;
   while (node != nullptr) {
     poll.Step();
-    while (!open.empty() && entries[open.back().entry].node != node->parent()) {
+    while (!open.empty() && open.back().element != node->parent()) {
       entries[open.back().entry].end = static_cast<std::uint32_t>(entries.size());
       open.pop_back();
     }
@@ -136,11 +150,11 @@ std::vector<Entry> BuildBlockTree(const html::Node* root, GiveUpPoll& poll) {
       block.own_chars += m.chars;
       block.own_punctuation += m.punctuation;
       if (open.back().in_link) block.own_link_chars += m.chars;
-      node = html::NextInTreeSkippingChildren(node, root);
+      node = Next(node, root, false);
       continue;
     }
     if (node != root && IsUnseen(node)) {
-      node = html::NextInTreeSkippingChildren(node, root);
+      node = Next(node, root, false);
       continue;
     }
     const auto index = static_cast<std::uint32_t>(entries.size());
@@ -148,8 +162,8 @@ std::vector<Entry> BuildBlockTree(const html::Node* root, GiveUpPoll& poll) {
     entries.push_back(Entry{node, parent, index + 1});
     const std::uint32_t block = IsBlock(node) || open.empty() ? index : open.back().block;
     const bool in_link = IsLink(node) || (!open.empty() && open.back().in_link);
-    open.push_back(Open{index, block, in_link});
-    node = html::NextInTree(node, root);
+    open.push_back(Open{node, index, block, in_link});
+    node = Next(node, root, true);
   }
   for (const Open& o : open) entries[o.entry].end = static_cast<std::uint32_t>(entries.size());
   // Children come after their parents: summing backwards sums whole subtrees.

@@ -84,41 +84,72 @@ constexpr size_t Shortest(const std::string_view (&words)[N]) {
 constexpr size_t kLongestWord = std::max(Longest(kArticleWords), Longest(kOtherWords));
 constexpr size_t kShortestPart = Shortest(kOtherParts);
 
+// Room for a word and the zero bytes after it that a lookup compares.
+constexpr size_t kPaddedWord = 16;
+static_assert(kLongestWord < kPaddedWord);
+
 // The whole words by length and first letter, each with its weight: a
-// lookup compares a word with the one or two of its length and letter.
+// lookup compares a word, as two 8-byte numbers, with the one or two of its
+// length and letter.
 class WordTable {
  public:
   WordTable() {
-    for (std::string_view word : kArticleWords) Add(word, 1);
-    for (std::string_view word : kOtherWords) Add(word, -1);
+    size_t n = 0;
+    for (std::string_view word : kArticleWords) words_[n++] = Padded(word, 1);
+    for (std::string_view word : kOtherWords) words_[n++] = Padded(word, -1);
+    // The words are distinct: their order within a key does not matter.
+    std::sort(words_.begin(), words_.end(), [](const Word& a, const Word& b) {
+      return Key(a.size, a.first) < Key(b.size, b.first);
+    });
+    for (size_t i = 0; i < words_.size(); ++i) {
+      Range& r = ranges_[Key(words_[i].size, words_[i].first)];
+      if (r.end == 0) r.begin = static_cast<std::uint8_t>(i);
+      r.end = static_cast<std::uint8_t>(i + 1);
+    }
   }
-  // `word` is lower case.
-  int Weight(std::string_view word) const {
-    if (word.size() > kLongestWord) return 0;
-    for (const Word& w : slots_[word.size()][Slot(word[0])]) {
-      if (w.text == word) return w.weight;
+  // `word` holds `size` lower-case bytes and at least kPaddedWord zero
+  // bytes after them.
+  int Weight(const char* word, size_t size) const {
+    if (size > kLongestWord) return 0;
+    const Range r = ranges_[Key(size, word[0])];
+    if (r.begin == r.end) return 0;
+    std::uint64_t lo, hi;
+    std::memcpy(&lo, word, 8);
+    std::memcpy(&hi, word + 8, 8);
+    for (size_t i = r.begin; i < r.end; ++i) {
+      if (words_[i].lo == lo && words_[i].hi == hi) return words_[i].weight;
     }
     return 0;
   }
 
  private:
   struct Word {
-    std::string_view text;
+    std::uint64_t lo, hi;  // the word's bytes, then zeros
+    size_t size;
+    char first;
     int weight;
   };
-  static size_t Slot(char first) {
-    return first >= 'a' && first <= 'z' ? static_cast<size_t>(first - 'a') : 26;
+  struct Range {
+    std::uint8_t begin = 0, end = 0;
+  };
+  static_assert(std::size(kArticleWords) + std::size(kOtherWords) < 256);
+  static size_t Key(size_t size, char first) {
+    return size * 27 + (first >= 'a' && first <= 'z' ? static_cast<size_t>(first - 'a') : 26);
   }
-  void Add(std::string_view word, int weight) {
-    slots_[word.size()][Slot(word[0])].push_back(Word{word, weight});
+  static Word Padded(std::string_view word, int weight) {
+    char bytes[kPaddedWord] = {};
+    std::memcpy(bytes, word.data(), word.size());
+    Word w{0, 0, word.size(), word[0], weight};
+    std::memcpy(&w.lo, bytes, 8);
+    std::memcpy(&w.hi, bytes + 8, 8);
+    return w;
   }
-  std::array<std::array<std::vector<Word>, 27>, kLongestWord + 1> slots_;
+  // Fixed arrays: the table is made at start and needs no freeing at exit.
+  std::array<Word, std::size(kArticleWords) + std::size(kOtherWords)> words_{};
+  std::array<Range, (kLongestWord + 1) * 27> ranges_{};
 };
 
-const WordTable& Words() {
-  static const WordTable kTable;
-  return kTable;
-}
+const WordTable kWordTable;
 
 // The first two letters of a word as one index; a digit's is past them.
 constexpr size_t LetterPair(char first, char second) {
@@ -172,10 +203,10 @@ constexpr std::array<char, 256> kWordChars = [] {
   return chars;
 }();
 
-// `word` is lower case.
-int WordWeight(std::string_view word) {
-  if (const int weight = Words().Weight(word); weight != 0) return weight;
-  return word.size() > kShortestPart && HasOtherPart(word) ? -1 : 0;
+// `word` holds `size` lower-case bytes and kPaddedWord zero bytes after them.
+int WordWeight(const char* word, size_t size) {
+  if (const int weight = kWordTable.Weight(word, size); weight != 0) return weight;
+  return size > kShortestPart && HasOtherPart(std::string_view(word, size)) ? -1 : 0;
 }
 
 }  // namespace
@@ -185,17 +216,22 @@ int NameWeight(std::string_view names) {
   if (names.find("正文") != std::string_view::npos) ++weight;
   // Words are lower-cased into a buffer; the part of a longer word past it
   // is not looked at.
-  char word[64];
+  constexpr size_t kRoom = 64;
+  char word[kRoom + kPaddedWord];
   size_t size = 0;
+  const auto weigh = [&] {
+    std::memset(word + size, 0, kPaddedWord);
+    weight += WordWeight(word, size);
+    size = 0;
+  };
   for (const char c : names) {
     if (const char lower = kWordChars[static_cast<unsigned char>(c)]; lower != 0) {
-      if (size < sizeof word) word[size++] = lower;
+      if (size < kRoom) word[size++] = lower;
       continue;
     }
-    if (size > 0) weight += WordWeight(std::string_view(word, size));
-    size = 0;
+    if (size > 0) weigh();
   }
-  if (size > 0) weight += WordWeight(std::string_view(word, size));
+  if (size > 0) weigh();
   return weight;
 }
 

@@ -1,5 +1,6 @@
 #include "article/date_lines.h"
 
+#include <cstring>
 #include <string>
 
 #include "base/ascii.h"
@@ -129,13 +130,20 @@ bool IsDateLine(const std::vector<Entry>& entries, std::uint32_t i) {
     default:
       break;
   }
-  std::string text;
+  // Gathered on the stack: a date line is short, and most blocks are not.
+  char text[size_t{16} * kMaxDateLineChars];
+  size_t size = 0;
   for (const html::Node* n = e.node; n != nullptr; n = html::NextInTree(n, e.node)) {
     if (n->IsElement() && n->name() == "time") return true;
-    if (n->kind() == html::NodeKind::kText) text.append(n->data());
-    if (text.size() > size_t{16} * kMaxDateLineChars) return false;
+    if (n->kind() == html::NodeKind::kText) {
+      const std::string_view data = n->data();
+      if (data.size() > sizeof text - size) return false;
+      if (!data.empty()) std::memcpy(text + size, data.data(), data.size());
+      size += data.size();
+    }
   }
-  return !EndsSentence(text) && HoldsDate(text);
+  const std::string_view all(text, size);
+  return !EndsSentence(all) && HoldsDate(all);
 }
 
 }  // namespace article

@@ -8,12 +8,25 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "html/document.h"
 
 namespace article {
+
+// 64-bit numbers seen, in an open-addressed table: an insert is a probe or
+// two, where a set of nodes would allocate one for each.
+class SeenNumbers {
+ public:
+  // Whether `number` is new; it is seen from now on.
+  bool Insert(std::uint64_t number);
+
+ private:
+  void Grow();
+  std::vector<std::uint64_t> slots_;  // 0 for an empty slot
+  size_t used_ = 0;
+  bool zero_ = false;  // 0 itself has been seen
+};
 
 class LineWriter {
  public:
@@ -42,11 +55,18 @@ class LineWriter {
 
  private:
   void EndLine();
+  // Makes out_ hold at least `bytes` past size_.
+  void Room(size_t bytes) {
+    if (out_.size() - size_ < bytes) out_.resize(size_ + bytes);
+  }
 
   bool drop_repeated_lines_ = false;
-  std::unordered_set<std::uint64_t> lines_;  // hashes of the lines written
+  SeenNumbers lines_;  // hashes of the lines written
   size_t line_start_ = 0;
+  // The text written is out_'s first size_ bytes; the rest is room made
+  // for the text being written.
   std::string out_;
+  size_t size_ = 0;
   bool in_line_ = false;  // the last line has text
   bool space_ = false;    // white space seen since that text
 };

@@ -94,9 +94,9 @@ BlockScores ScoreBlocks(const std::vector<Entry>& entries) {
   std::vector<bool> holds_main(n, false);
   ClassWeights weights;
   for (size_t i = n; i-- > 0;) {
-    const html::Node* node = entries[i].node;
     // An element without text changes nothing, whatever its markup says.
-    if (!node->IsElement() || entries[i].chars == 0) continue;
+    if (entries[i].chars == 0) continue;
+    const html::Node* node = entries[i].node;
     s.marks[i] = MarksOf(node, &weights);
     const bool marked = (s.marks[i] & kMarked) != 0;
     if (MarksMainContent(node, marked)) holds_main[i] = true;
@@ -125,7 +125,6 @@ std::uint32_t ChooseArticle(const std::vector<Entry>& entries, const BlockScores
   std::uint32_t best = kNoEntry;
   double best_score = kMinArticleScore;
   for (size_t i = 0; i < entries.size(); ++i) {
-    if (!entries[i].node->IsElement()) continue;
     double s = scores.score[i];
     if (s > 0 && (scores.marks[i] & (kMarked | kNamedArticle)) != 0) {
       s *= kMarkedGain;

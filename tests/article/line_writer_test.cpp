@@ -86,6 +86,34 @@ TEST(TextMeasure, CountsAlikeAtEveryPlace) {
       const article::TextMeasure m = article::Measure(text);
       EXPECT_EQ(m.chars, at + piece.chars + prose.chars) << "piece " << piece.text << " at " << at;
       EXPECT_EQ(m.punctuation, piece.punctuation) << "piece " << piece.text << " at " << at;
+      // At the text's end, with no bytes after it to read.
+      const article::TextMeasure end = article::Measure(std::string(at, 'x') + piece.text);
+      EXPECT_EQ(end.chars, at + piece.chars) << "piece " << piece.text << " ending " << at;
+      EXPECT_EQ(end.punctuation, piece.punctuation) << "piece " << piece.text << " ending " << at;
+    }
+  }
+}
+
+TEST(TextMeasure, CountsTextsOfThousandsOfBytes) {
+  struct Case {
+    std::string piece;
+    std::uint32_t chars, punctuation;  // of each copy
+  };
+  const Case cases[] = {
+      {kProse + ", ", 52, 1},
+      {"\xE3\x80\x82", 1, 1},               // 。
+      {"\xE6\x96\xB0 \xE3\x80\x80", 1, 0},  // 新, a space and an ideographic space
+      // Every byte of one kind: the most each byte of a sum of sixteen holds.
+      {".", 1, 1},
+      {"\x80", 0, 0},
+  };
+  for (const Case& c : cases) {
+    for (const size_t copies : {1, 100, 1000, 2000, 8000}) {
+      std::string text;
+      for (size_t i = 0; i < copies; ++i) text += c.piece;
+      const article::TextMeasure m = article::Measure(text);
+      EXPECT_EQ(m.chars, c.chars * copies) << c.piece << " x" << copies;
+      EXPECT_EQ(m.punctuation, c.punctuation * copies) << c.piece << " x" << copies;
     }
   }
 }
