@@ -7,6 +7,7 @@
 #include "article/boilerplate.h"
 #include "article/date_lines.h"
 #include "article/edges.h"
+#include "article/furniture.h"
 #include "article/give_up.h"
 #include "article/introduced.h"
 #include "article/scoring.h"
@@ -52,7 +53,8 @@ std::string Widen(const std::vector<Entry>& entries, const BlockScores& scores, 
 }
 
 std::string Search(const html::Document& doc, size_t min_bytes, GiveUpPoll& poll) {
-  const std::vector<Entry> entries = BuildBlockTree(doc.body(), poll);
+  std::vector<std::uint32_t> fields;
+  const std::vector<Entry> entries = BuildBlockTree(doc.body(), poll, fields);
   poll.Now();
   const BlockScores scores = ScoreBlocks(entries);
   poll.Now();
@@ -61,6 +63,8 @@ std::string Search(const html::Document& doc, size_t min_bytes, GiveUpPoll& poll
   const std::uint32_t root = NarrowPastListings(entries, scores, chosen);
   const ProseSpan prose = FindProse(entries, scores, root);
   const std::vector<bool> teasers = FindTeaserLists(entries, scores, root);
+  // Sign-up and author boxes, introduced or not.
+  const std::vector<bool> boxes = FindFurniture(entries, fields, root);
   const std::uint32_t core_end = CoreEnd(entries, scores, root);
   // What is left out unless the story introduces it.
   const auto furniture = [&](std::uint32_t i) {
@@ -70,7 +74,7 @@ std::string Search(const html::Document& doc, size_t min_bytes, GiveUpPoll& poll
   const std::vector<bool> introduced = FindIntroduced(entries, root, furniture);
   poll.Now();
   std::string text = Lines(entries, {root}, [&](std::uint32_t i) {
-    return (furniture(i) && !introduced[i - root]) || scores.region[i] ||
+    return (furniture(i) && !introduced[i - root]) || scores.region[i] || boxes[i - root] ||
            OutsideProse(entries, prose, i) || IsDateLine(entries, i);
   });
   if (text.size() >= min_bytes) return text;

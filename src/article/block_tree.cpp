@@ -1,5 +1,6 @@
 #include "article/block_tree.h"
 
+#include "article/furniture.h"
 #include "article/hidden.h"
 #include "article/text_measure.h"
 #include "html/tag.h"
@@ -107,7 +108,8 @@ bool IsHeading(const html::Node* node) {
   return node->ns() == html::Namespace::kHtml && html::IsHeadingTag(node->tag());
 }
 
-std::vector<Entry> BuildBlockTree(const html::Node* root, GiveUpPoll& poll) {
+std::vector<Entry> BuildBlockTree(const html::Node* root, GiveUpPoll& poll,
+                                  std::vector<std::uint32_t>& fields) {
   std::vector<Entry> entries;
   if (root == nullptr || !root->IsElement()) return entries;
   // Counted first, the entries fit at once: no copies as they grow, and
@@ -154,6 +156,7 @@ std::vector<Entry> BuildBlockTree(const html::Node* root, GiveUpPoll& poll) {
       continue;
     }
     if (node != root && IsUnseen(node)) {
+      if (IsTypedField(node)) fields.push_back(open.back().entry);
       node = Next(node, root, false);
       continue;
     }

@@ -45,8 +45,11 @@ bool IsHeading(const html::Node* node);
 // The entries of `root`'s subtree, `root` first; empty when `root` is null,
 // and when no text of it holds a sentence mark: then no block of it can read
 // as prose (scoring.h), and the rest of the walk is saved.
-// `poll` is stepped once a node.
-std::vector<Entry> BuildBlockTree(const html::Node* root, GiveUpPoll& poll);
+// `poll` is stepped once a node. `fields` gets, once for each field the
+// reader types into (IsTypedField, furniture.h), the entry it stands in:
+// fields hold no text and have no entries of their own.
+std::vector<Entry> BuildBlockTree(const html::Node* root, GiveUpPoll& poll,
+                                  std::vector<std::uint32_t>& fields);
 
 // How much of an entry's text is link text, from 0 to 1.
 inline double LinkDensity(const Entry& e) {

@@ -47,7 +47,7 @@ bool IsBoilerplateRegion(const Entry& e, bool holds_main, std::uint8_t marks) {
   const html::Node* node = e.node;
   if (!node->IsElement()) return false;
   if ((marks & kMarked) != 0 || holds_main) return false;
-  if (NeverArticle(node)) return true;
+  if (NeverArticle(node) || (marks & kOtherRole) != 0) return true;
   const bool named = node->Is(html::Tag::kForm) || (marks & kNamedOther) != 0;
   return named && (!ReadsAsProse(e) || NamesOtherProse(node));
 }

@@ -13,13 +13,17 @@ namespace article {
 
 // Whether `e` with all beneath it is boilerplate for what it is: a nav,
 // aside, footer, menu or search element, or a figure caption (credits and
-// picture notes, not the article's running text); or a form or an element whose class
-// and id words name boilerplate, unless it reads as prose (ReadsAsProse) and is not named for
-// comments or the like (NamesOtherProse). Never when it holds the page's main content
-// (`holds_main`: a `main` element, role="main", itemprop="articleBody" or the
-// h1): a misnamed wrapper ("page-header-A-footer", "lte-banner-w980",
-// "field--label-hidden") or an aside left open around the page must not
-// take the article with it.
+// picture notes, not the article's running text); an element whose ARIA
+// role is a landmark or widget of the page around the text (banner,
+// contentinfo, complementary, search, dialog, tooltip, menu) or whose
+// microdata property is the author, the publisher, a comment, a caption or
+// a date (kOtherRole, scoring.h); or a form or an element whose class and
+// id words name boilerplate, unless it reads as prose (ReadsAsProse) and is
+// not named for comments or the like (NamesOtherProse). Never when it holds
+// the page's main content (`holds_main`: a `main` element, role="main",
+// itemprop="articleBody" or the h1): a misnamed wrapper
+// ("page-header-A-footer", "lte-banner-w980", "field--label-hidden") or an
+// aside left open around the page must not take the article with it.
 // `marks` are the element's Mark bits (scoring.h).
 bool IsBoilerplateRegion(const Entry& e, bool holds_main, std::uint8_t marks);
 

@@ -19,19 +19,20 @@ constexpr std::string_view kArticleWords[] = {
 };
 
 constexpr std::string_view kOtherWords[] = {
-    "ad",        "ads",          "advert",      "advertisement", "adverts",    "aside",
-    "author",    "authors",      "banner",      "bio",           "breadcrumb", "breadcrumbs",
-    "byline",    "comment",      "comments",    "community",     "consent",    "contact",
-    "cookie",    "cookies",      "copyright",   "disclaimer",    "disqus",     "dropdown",
-    "feedback",  "foot",         "footer",      "footnote",      "gdpr",       "hidden",
-    "login",     "masthead",     "menu",        "meta",          "modal",      "more",
-    "nav",       "navbar",       "navigation",  "newsletter",    "outbrain",   "overlay",
-    "pager",     "pagination",   "popular",     "popup",         "print",      "promo",
-    "rating",    "recommend",    "recommended", "related",       "reply",      "rss",
-    "search",    "share",        "sharing",     "shopping",      "side",       "sidebar",
-    "signup",    "skip",         "social",      "sponsor",       "sponsored",  "sr",
-    "subscribe", "subscription", "taboola",     "tag",           "tags",       "toolbar",
-    "tools",     "trending",     "tweet",       "upsell",
+    "ad",         "ads",       "advert",   "advertisement", "adverts",      "aside",
+    "author",     "authors",   "banner",   "bio",           "breadcrumb",   "breadcrumbs",
+    "btn",        "button",    "byline",   "comment",       "comments",     "community",
+    "consent",    "contact",   "cookie",   "cookies",       "copyright",    "cta",
+    "disclaimer", "disqus",    "dropdown", "feedback",      "foot",         "footer",
+    "footnote",   "gdpr",      "hidden",   "login",         "masthead",     "menu",
+    "meta",       "modal",     "more",     "nav",           "navbar",       "navigation",
+    "newsletter", "outbrain",  "overlay",  "pager",         "pagination",   "popular",
+    "popup",      "print",     "promo",    "rating",        "recommend",    "recommended",
+    "related",    "reply",     "rss",      "search",        "share",        "sharing",
+    "shopping",   "side",      "sidebar",  "signup",        "skip",         "social",
+    "sponsor",    "sponsored", "sr",       "subscribe",     "subscription", "taboola",
+    "tag",        "tags",      "toolbar",  "tools",         "trending",     "tweet",
+    "upsell",
 };
 
 // Words that mark a block wherever they stand in a name.
@@ -294,6 +295,19 @@ bool NamesOtherProse(const html::Node* node) {
     }
   }
   return false;
+}
+
+bool HasAnyWord(std::string_view names, std::span<const std::string_view> words) {
+  while (true) {
+    const size_t start = names.find_first_not_of(base::kAsciiWhitespace);
+    if (start == std::string_view::npos) return false;
+    names.remove_prefix(start);
+    const std::string_view word = names.substr(0, names.find_first_of(base::kAsciiWhitespace));
+    for (const std::string_view w : words) {
+      if (word == w) return true;
+    }
+    names.remove_prefix(word.size());
+  }
 }
 
 }  // namespace article

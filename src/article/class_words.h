@@ -5,6 +5,7 @@
 #define NEWSBRIEF_ARTICLE_CLASS_WORDS_H_
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -39,6 +40,10 @@ class ClassWeights {
   std::vector<Slot> slots_ = std::vector<Slot>(256);
   size_t used_ = 0;
 };
+
+// Whether one of the words of `names`, a space-separated list (a role,
+// itemprop or rel value), is one of `words`, compared with case.
+bool HasAnyWord(std::string_view names, std::span<const std::string_view> words);
 
 // Whether the element's class or id names prose that is not the article's
 // however much it reads like it: comments, replies, related stories, cookie

@@ -60,6 +60,20 @@ bool MarksMainContent(const html::Node* node, bool marked) {
   return marked && !node->Is(html::Tag::kArticle);
 }
 
+// ARIA roles of what a page puts around its text: landmarks for its banner,
+// footer and sidebars, and widgets that open over it. Not "navigation": a
+// long page's table of contents has it, and its title may count as text.
+constexpr std::string_view kOtherRoles[] = {
+    "banner",      "contentinfo", "complementary", "search",  "dialog",
+    "alertdialog", "tooltip",     "menu",          "menubar",
+};
+
+// Microdata properties of what stands beside an article's text: who wrote
+// or published it, readers' comments, a picture's caption, its dates.
+constexpr std::string_view kOtherProperties[] = {
+    "author", "publisher", "comment", "caption", "datePublished", "dateModified",
+};
+
 }  // namespace
 
 bool MarkedAsArticle(const html::Node* node) {
@@ -69,6 +83,7 @@ bool MarkedAsArticle(const html::Node* node) {
 std::uint8_t MarksOf(const html::Node* element, ClassWeights* weights) {
   bool marked = element->Is(html::Tag::kArticle) || element->Is(html::Tag::kMain);
   int words = 0;
+  bool other_role = false;
   // One pass over the attributes for all they say.
   for (const html::Attr& a : element->attributes()) {
     if (a.ns != html::AttrNamespace::kNone) continue;
@@ -78,11 +93,14 @@ std::uint8_t MarksOf(const html::Node* element, ClassWeights* weights) {
       if (weights != nullptr) words += NameWeight(a.value);
     } else if (a.name == "itemprop") {
       marked = marked || a.value.find("articleBody") != std::string_view::npos;
+      other_role = other_role || HasAnyWord(a.value, kOtherProperties);
     } else if (a.name == "role") {
       marked = marked || a.value == "main";
+      other_role = other_role || HasAnyWord(a.value, kOtherRoles);
     }
   }
-  return (marked ? kMarked : 0) | (words > 0 ? kNamedArticle : 0) | (words < 0 ? kNamedOther : 0);
+  return (marked ? kMarked : 0) | (words > 0 ? kNamedArticle : 0) | (words < 0 ? kNamedOther : 0) |
+         (other_role ? kOtherRole : 0);
 }
 
 BlockScores ScoreBlocks(const std::vector<Entry>& entries) {

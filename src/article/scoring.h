@@ -31,6 +31,7 @@ enum Mark : std::uint8_t {
   kMarked = 1,        // MarkedAsArticle
   kNamedArticle = 2,  // the class and id words weigh above 0 (class_words.h)
   kNamedOther = 4,    // they weigh below 0
+  kOtherRole = 8,     // its ARIA role or microdata property is other than the text
 };
 
 // What the scoring found, entry by entry: 9 bytes and 2 bits an entry.

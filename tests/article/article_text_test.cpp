@@ -253,6 +253,54 @@ TEST(ArticleText, EachSignalKeepsTheArticleAndDropsTheRest) {
            "</section></article>",
        {"One opens", "Eight opens", "Last opens"},
        {"Bio opens", "Subscribe"}},
+      {"landmark and widget roles inside the article",
+       "<article>" + three + "<div role=complementary>" + P("Sidebar") + "</div><div role=banner>" +
+           P("Masthead") + "</div><div role=contentinfo>" + P("Footer") +
+           "</div><span role=tooltip>A note on a word.</span><div role=region>" + P("Region") +
+           "</div></article>",
+       {"One opens", "Three opens", "Region opens"},
+       {"Sidebar opens", "Masthead opens", "Footer opens", "A note on a word"}},
+      {"microdata of the author, the publisher, comments, a caption and the dates",
+       "<article>" + three +
+           "<div itemprop=\"author\" itemscope><span itemprop=name>Jane Roe</span><p>Jane "
+           "writes about towns, rivers, and bridges, and has done so for years.</p></div>"
+           "<div itemprop=\"comment\">" +
+           P("Reader") +
+           "</div><div itemprop=\"image\"><span itemprop=\"caption description\">A bridge at "
+           "dusk</span></div><div itemprop=datePublished>Tuesday</div>"
+           "<div itemprop=\"authorship\">" +
+           P("Kept") + "</div></article>",
+       {"One opens", "Three opens", "Kept opens"},
+       {"Jane", "Reader opens", "A bridge at dusk", "Tuesday"}},
+      {"a short box with a field to type into; check boxes and long prose with one stay",
+       "<article>" + three +
+           "<p>There is more to read on bridges, and here is how to get it:</p>"
+           "<div><h3>Get our newsletter</h3><p>Stories, every week, in your inbox.</p>"
+           "<input type=email placeholder=Email><button>Sign up</button></div>"
+           "<div><p>Leave a reply, please.</p><textarea></textarea></div>"
+           "<ul><li><input type=checkbox disabled> Buy milk</li></ul>"
+           "<div><input type=hidden name=t><p>A hidden field marks nothing.</p></div>"
+           "<div>" +
+           P("Four") + P("Five") + P("Six") + P("Seven") +
+           "<input type=search placeholder=Find></div></article>",
+       {"One opens", "Buy milk", "A hidden field", "Seven opens"},
+       {"Get our newsletter", "Stories, every week", "Leave a reply"}},
+      {"a byline and an author's box hold a link to the author's page; a paragraph keeps its "
+       "link, and the block around the headline stays",
+       "<article><header><h1>The headline</h1><div>By <a href=/authors/jane-roe>Jane Roe</a>, "
+       "who writes on bridges</div></header><div>Filed by <a rel=\"noopener author\" "
+       "href=/x>Sam Poe</a> from the town of Rye</div>" +
+           P("One") +
+           "<p>As <a href=\"https://example.com/author/ann/?ref=1\">Ann</a> wrote last year, "
+           "the bridge is old, and it needs work.</p><div><a href=https://author.example/>Our "
+           "partner</a> has the longer story on this one.</div><div><a href=/authorship>On "
+           "authorship</a>, a note that is kept too.</div>" +
+           P("Two") +
+           "<div><img src=a.jpg><div><a href=/author/jane-roe/>Jane Roe</a></div><p>Jane "
+           "covers towns and rivers, and has done so for years.</p></div>" +
+           P("Three") + "</article>",
+       {"The headline", "Three opens", "As Ann wrote", "Our partner", "On authorship"},
+       {"By Jane Roe", "Sam Poe", "Jane covers"}},
       {"empty class and id values weigh nothing",
        "<div class id>" + three + "</div><div class=\"\">" + P("Other") + "</div>",
        {"One opens", "Three opens"},

@@ -60,6 +60,10 @@ TEST(ClassWords, BothWays) {
       {"SUBSCRIBE-box", -1},
       {"", 0},
       {"x-ad-slot", -1},
+      {"cta-banner", -1},
+      {"btn btn--primary", -1},
+      {"wp-block-button", -1},
+      {"buttons", 0},
   };
   for (const Case& c : cases) {
     const int weight = article::NameWeight(c.names);
