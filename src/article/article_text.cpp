@@ -73,9 +73,10 @@ std::string Search(const html::Document& doc, size_t min_bytes, GiveUpPoll& poll
   };
   const std::vector<bool> introduced = FindIntroduced(entries, root, furniture);
   poll.Now();
+  DataTables tables(entries);
   std::string text = Lines(entries, {root}, [&](std::uint32_t i) {
     return (furniture(i) && !introduced[i - root]) || scores.region[i] || boxes[i - root] ||
-           OutsideProse(entries, prose, i) || IsDateLine(entries, i);
+           OutsideProse(entries, prose, i, tables) || IsDateLine(entries, i);
   });
   if (text.size() >= min_bytes) return text;
   return Widen(entries, scores, root, min_bytes, std::move(text), poll);

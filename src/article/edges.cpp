@@ -47,12 +47,14 @@ bool AfterCore(const std::vector<Entry>& entries, std::uint32_t core_end, std::u
   return i >= core_end && !entries[i].node->Is(html::Tag::kP);
 }
 
-bool OutsideProse(const std::vector<Entry>& entries, const ProseSpan& span, std::uint32_t i) {
+bool OutsideProse(const std::vector<Entry>& entries, const ProseSpan& span, std::uint32_t i,
+                  DataTables& tables) {
   if (span.first == kNoEntry) return false;
   const Entry& e = entries[i];
   const bool before = e.end <= span.first;
   const bool after = i > span.last && i >= entries[span.last].end;
-  return (before || after) && IsBlock(e.node) && IsWeak(e, before);
+  if (!(before || after) || !IsBlock(e.node) || !IsWeak(e, before)) return false;
+  return before || !tables.IsDataCell(i);
 }
 
 }  // namespace article

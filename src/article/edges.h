@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "article/block_tree.h"
+#include "article/data_table.h"
 #include "article/scoring.h"
 
 namespace article {
@@ -41,8 +42,11 @@ bool AfterCore(const std::vector<Entry>& entries, std::uint32_t core_end, std::u
 
 // Whether `i`, an entry inside the article, is a weak block wholly before
 // or after `span`: one that is mostly links or shorter than a paragraph,
-// and not a heading before it.
-bool OutsideProse(const std::vector<Entry>& entries, const ProseSpan& span, std::uint32_t i);
+// and not a heading before it, nor a cell of a data table after it (a table
+// closing the story is its own, however short its cells; a row shorter
+// than a paragraph is left out still).
+bool OutsideProse(const std::vector<Entry>& entries, const ProseSpan& span, std::uint32_t i,
+                  DataTables& tables);
 
 }  // namespace article
 

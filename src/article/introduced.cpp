@@ -1,5 +1,6 @@
 #include "article/introduced.h"
 
+#include "article/data_table.h"
 #include "article/hidden.h"
 
 namespace article {
@@ -76,7 +77,7 @@ std::vector<bool> FindIntroduced(const std::vector<Entry>& entries, std::uint32_
       // before each of them.
       introduced[i - root] = true;
     } else if (left_out(i)) {
-      if (IntroducedByColon(entries[i].node)) {
+      if (IntroducedByColon(entries[i].node) || IsDataTable(entries[i])) {
         introduced[i - root] = true;
       } else {
         i = entries[i].end - 1;  // left out whole: what is inside is never asked

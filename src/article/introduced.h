@@ -2,7 +2,8 @@
 // for review:", "Key topics discussed in the guide include:", "主要内容如下："):
 // the list or block that follows is the article's own, though it be a list
 // of links, of linked headings, or after the article's core, where such
-// blocks are mostly a page's furniture.
+// blocks are mostly a page's furniture. So is a table of data (data_table.h)
+// after the core.
 #ifndef NEWSBRIEF_ARTICLE_INTRODUCED_H_
 #define NEWSBRIEF_ARTICLE_INTRODUCED_H_
 
@@ -22,7 +23,7 @@ bool IntroducedByColon(const html::Node* node);
 
 // For each entry of `root`'s subtree (indexed from `root`), whether it is
 // introduced: `left_out` says it would be left out, and it is
-// IntroducedByColon, or a block around it is introduced.
+// IntroducedByColon or IsDataTable, or a block around it is introduced.
 std::vector<bool> FindIntroduced(const std::vector<Entry>& entries, std::uint32_t root,
                                  const std::function<bool(std::uint32_t)>& left_out);
 

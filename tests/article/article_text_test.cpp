@@ -127,6 +127,28 @@ TEST(ArticleText, EachSignalKeepsTheArticleAndDropsTheRest) {
            P("Bio") + "</div><ul><li>Subscribe</li><li>Follow us</li></ul></article>",
        {"Eight opens", "Key topics", "The steps at the counter", "Reporting losses"},
        {"Bio opens", "Subscribe", "Follow us"}},
+      {"after the story's core, a table of data, not a layout table or a table of links",
+       "<article><div>" + P("One") + P("Two") + P("Three") + P("Four") + P("Five") + P("Six") +
+           P("Seven") + P("Eight") +
+           "</div><table><tr><th>Certificate</th><th>Certification</th></tr>"
+           "<tr><td>Ends a course</td><td>Ends an assessment</td></tr>"
+           "<tr><td>Set by the school</td><td>Set by the trade</td></tr></table>"
+           "<table><tr><td>Reprints need our written consent, as stated.</td></tr>"
+           "<tr><td>Call us on weekdays.</td></tr></table>"
+           "<table><tr><td><a href=/a>An older story</a></td><td><a href=/b>A newer "
+           "story</a></td></tr><tr><td><a href=/c>A third story</a></td><td><a href=/d>A "
+           "fourth story</a></td></tr></table></article>",
+       {"Eight opens", "Certificate", "Ends an assessment", "Set by the trade"},
+       {"Reprints need", "Call us", "An older story", "A fourth story"}},
+      {"after the last paragraph, the short cells of a table of data, not of a layout table",
+       "<article>" + three +
+           "<table><tr><th>Rank</th><th>School of business</th><th>GMAT score</th></tr>"
+           "<tr><td>1</td><td>Haas School of Business, Berkeley</td><td>700</td></tr>"
+           "<tr><td>2</td><td>Booth School of Business, Chicago</td><td>691</td></tr></table>"
+           "<table><tr><td>Share this page</td></tr><tr><td>Print this page</td></tr>"
+           "<tr><td>Mail this page</td></tr></table></article>",
+       {"Three opens", "Rank", "GMAT score", "Haas School", "691"},
+       {"Share this", "Print this", "Mail this"}},
       {"a list of other stories inside the article",
        "<article>" + P("One") + P("Two") + P("Three") + P("Four") + P("Five") +
            "<div><h3><a href=/a>Another story</a></h3><p>Its excerpt, in a line.</p>"
