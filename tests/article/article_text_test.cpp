@@ -327,6 +327,38 @@ TEST(ArticleText, EachSignalKeepsTheArticleAndDropsTheRest) {
        "<div class id>" + three + "</div><div class=\"\">" + P("Other") + "</div>",
        {"One opens", "Three opens"},
        {"Other opens"}},
+      {"a listing beside the story: its excerpts do not make the block around both win",
+       "<div><div>" + three + "</div><div>" +
+           [] {
+             std::string cards;
+             for (int i = 0; i < 4; ++i) {
+               cards += "<div class=\"quote post-" + std::to_string(i) + "\"><p>" +
+                        Prose("Card" + std::to_string(i)) + "</p><p>A reader</p></div>";
+             }
+             return cards;
+           }() +
+           "</div></div>",
+       {"One opens", "Three opens"},
+       {"Card0 opens", "Card3 opens", "A reader"}},
+      {"a listing that holds most of the prose is the content, with its intro",
+       "<div>" + P("Intro") + "<div>" +
+           [] {
+             std::string cards;
+             for (int i = 0; i < 4; ++i) {
+               cards += "<div class=\"event e" + std::to_string(i) + "\"><h3>Event " +
+                        std::to_string(i) + "</h3><p>" + Prose("Event" + std::to_string(i)) +
+                        "</p></div>";
+             }
+             return cards;
+           }() +
+           "</div></div>",
+       {"Intro opens", "Event0 opens", "Event3 opens"},
+       {}},
+      {"an a with no attributes is no link: a stray <a> for </a> carried over the post",
+       "<div><a href=/>Home</a> <a href=/b>Business</a></div><div>By <a href=/u>Jane</a><a>" +
+           three + "</div>",
+       {"One opens", "Three opens"},
+       {"Home", "Business"}},
       {"prose siblings of the best block are kept",
        "<div><div class=content>" + three + "</div>" + P("Sibling") + "</div>",
        {"One opens", "Sibling opens"},
@@ -343,6 +375,42 @@ TEST(ArticleText, EachSignalKeepsTheArticleAndDropsTheRest) {
                                                        << text;
     }
   }
+}
+
+TEST(ArticleText, AShortArticleIsWidenedToTheBlockAroundItThatIsLongEnough) {
+  // One paragraph, then a list the edges leave out; a menu beside both.
+  const std::string menu =
+      "<div><a href=/a>Home page</a> <a href=/b>Business news</a> <a href=/c>Sports</a></div>";
+  const std::string story =
+      "<div class=entry-content><h1>Renting a van</h1>" + P("One") + P("Two") +
+      "<ul><li>Check the licence</li><li>Note the fuel level</li><li>Photograph the "
+      "scratches</li></ul><nav><a href=/n>Next post</a></nav></div>";
+  const std::string page = "<html><body>" + menu + "<main>" + story + "</main></body></html>";
+  const html::Document doc = html::Parse(page, html::ParseOptions{});
+  const std::string as_found = article::ArticleText(doc);
+  EXPECT_EQ(as_found.find("Check the licence"), std::string::npos) << as_found;
+  ASSERT_LT(as_found.size(), 300u);
+
+  const std::string widened = article::ArticleText(doc, 300);
+  for (const char* kept : {"Renting a van", "One opens", "Check the licence", "scratches"}) {
+    EXPECT_NE(widened.find(kept), std::string::npos) << kept << "\n" << widened;
+  }
+  for (const char* dropped : {"Home page", "Next post"}) {
+    EXPECT_EQ(widened.find(dropped), std::string::npos) << dropped << "\n" << widened;
+  }
+  // What is long enough already is not widened.
+  EXPECT_EQ(article::ArticleText(doc, as_found.size()), as_found);
+
+  // Around it only the page's frame, mostly links: the short text stays short,
+  // and the caller's fallback decides.
+  std::string links;
+  for (int i = 0; i < 30; ++i) links += "<a href=/" + std::to_string(i) + ">Section</a> ";
+  const html::Document framed =
+      html::Parse("<html><body><div>" + links + "<div>" + P("Only") + "</div></div></body></html>",
+                  html::ParseOptions{});
+  const std::string short_text = article::ArticleText(framed, 300);
+  EXPECT_NE(short_text.find("Only opens"), std::string::npos) << short_text;
+  EXPECT_EQ(short_text.find("Section"), std::string::npos) << short_text;
 }
 
 TEST(ArticleText, NothingWhenNoBlockReadsAsAnArticle) {
