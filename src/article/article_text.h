@@ -19,6 +19,7 @@
 #ifndef NEWSBRIEF_ARTICLE_ARTICLE_TEXT_H_
 #define NEWSBRIEF_ARTICLE_ARTICLE_TEXT_H_
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -28,8 +29,11 @@
 namespace article {
 
 // The article text of `doc`, or "" when no block of it reads as an article
-// (a page that is one big list, a login wall) or it has no body.
-std::string ArticleText(const html::Document& doc);
+// (a page that is one big list, a login wall) or it has no body. An article
+// shorter than `min_bytes` is widened to the nearest block around it, below
+// the body, whose text reaches that, leaving out only boilerplate regions
+// and link groups; it is given as it is when there is none.
+std::string ArticleText(const html::Document& doc, size_t min_bytes = 0);
 
 // Whether the page whose (UTF-8) bytes are `page` may hold an article at
 // all: one without a sentence mark anywhere, markup included, has no block
@@ -44,7 +48,8 @@ struct ArticleSearch {
 
 // ArticleText, given up part way when `give_up` (asked now and then, at
 // most a few thousand nodes apart) says so, or when memory runs out.
-ArticleSearch SeekArticle(const html::Document& doc, const std::function<bool()>& give_up);
+ArticleSearch SeekArticle(const html::Document& doc, const std::function<bool()>& give_up,
+                          size_t min_bytes = 0);
 
 }  // namespace article
 

@@ -68,6 +68,13 @@ bool IsBlock(const html::Node* node) {
 
 namespace {
 
+// An `a` with attributes. One with none (no href, no name, no class) is
+// shown as plain text, and is what a stray `<a>` written for `</a>` makes:
+// the parser carries it over all that follows, whole posts included.
+bool IsLink(const html::Node* element) {
+  return element->Is(html::Tag::kA) && !element->attributes().empty();
+}
+
 // Elements whose text is code or a value, never read as prose.
 bool IsRawText(const html::Node* element) {
   switch (element->tag()) {
@@ -157,7 +164,7 @@ std::vector<Entry> BuildBlockTree(const html::Node* root, GiveUpPoll& poll,
     const std::uint32_t parent = open.empty() ? kNoEntry : open.back().entry;
     entries.push_back(Entry{node, parent, index + 1});
     const std::uint32_t block = IsBlock(node) || open.empty() ? index : open.back().block;
-    const bool in_link = node->Is(html::Tag::kA) || (!open.empty() && open.back().in_link);
+    const bool in_link = IsLink(node) || (!open.empty() && open.back().in_link);
     open.push_back(Open{node, index, block, in_link});
     node = Next(node, root, true);
   }
@@ -165,13 +172,13 @@ std::vector<Entry> BuildBlockTree(const html::Node* root, GiveUpPoll& poll,
   // Children come after their parents: summing backwards sums whole subtrees.
   for (size_t i = entries.size(); i-- > 1;) {
     Entry& e = entries[i];
-    if (e.node->Is(html::Tag::kA)) e.link_chars = e.chars;
+    if (IsLink(e.node)) e.link_chars = e.chars;
     Entry& parent = entries[e.parent];
     parent.chars += e.chars;
     parent.link_chars += e.link_chars;
     parent.punctuation += e.punctuation;
   }
-  if (!entries.empty() && entries[0].node->Is(html::Tag::kA)) {
+  if (!entries.empty() && IsLink(entries[0].node)) {
     entries[0].link_chars = entries[0].chars;
   }
   return entries;

@@ -34,6 +34,27 @@ size_t WhiteAt(std::string_view text, size_t i) {
   return 1;
 }
 
+// Whether `line` shows nothing: it is made only of zero-width characters
+// (spaces, joiners, the word joiner, the byte order mark) and spaces, which
+// editors leave behind as spacers between sections.
+bool ShowsNothing(std::string_view line) {
+  for (size_t i = 0; i < line.size();) {
+    if (line[i] == ' ') {
+      ++i;
+      continue;
+    }
+    if (i + 3 > line.size()) return false;
+    const auto b1 = static_cast<unsigned char>(line[i + 1]);
+    const auto b2 = static_cast<unsigned char>(line[i + 2]);
+    const bool zero_width = (line[i] == '\xE2' && b1 == 0x80 && b2 >= 0x8B && b2 <= 0x8D) ||
+                            (line[i] == '\xE2' && b1 == 0x81 && b2 == 0xA0) ||
+                            (line[i] == '\xEF' && b1 == 0xBB && b2 == 0xBF);
+    if (!zero_width) return false;
+    i += 3;
+  }
+  return true;
+}
+
 bool IsCell(const html::Node* node) { return node->Is(html::Tag::kTd) || node->Is(html::Tag::kTh); }
 
 }  // namespace
@@ -199,6 +220,11 @@ void SeenNumbers::Grow() {
 }
 
 void LineWriter::EndLine() {
+  if (drop_repeated_lines_ && size_ - line_start_ <= kMaxBlankLine &&
+      ShowsNothing(std::string_view(out_.data() + line_start_, size_ - line_start_))) {
+    size_ = line_start_;
+    return;
+  }
   if (drop_repeated_lines_ && size_ - line_start_ >= kMinRepeatedLine) {
     const std::string_view line(out_.data() + line_start_, size_ - line_start_);
     if (!lines_.Insert(std::hash<std::string_view>{}(line))) {

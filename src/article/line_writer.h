@@ -34,9 +34,11 @@ class LineWriter {
   // With `drop_repeated_lines`, a line of kMinRepeatedLine bytes or more
   // that is already written is not written again: a reader does not read
   // the same paragraph twice (a copy of the article for another screen, a
-  // call to action after every section).
+  // call to action after every section); and a line of up to kMaxBlankLine
+  // bytes that shows nothing (zero-width characters only) is not written.
   explicit LineWriter(bool drop_repeated_lines) : drop_repeated_lines_(drop_repeated_lines) {}
   static constexpr size_t kMinRepeatedLine = 25;
+  static constexpr size_t kMaxBlankLine = 32;
 
   // The text of a text node.
   void Text(std::string_view text);

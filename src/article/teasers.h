@@ -31,6 +31,14 @@ namespace article {
 std::vector<bool> FindTeaserLists(const std::vector<Entry>& entries, const BlockScores& scores,
                                   std::uint32_t root);
 
+// The block inside `root` (or `root` itself) that scores best when the
+// listings in it weigh as boilerplate: teaser lists and runs of cards, told
+// by their shape alone. A block around the article and a listing beside it
+// (a sidebar of posts, a strip of testimonials) can outscore the article
+// by the listing's excerpts; the article alone wins without them.
+std::uint32_t NarrowPastListings(const std::vector<Entry>& entries, const BlockScores& scores,
+                                 std::uint32_t root);
+
 }  // namespace article
 
 #endif  // NEWSBRIEF_ARTICLE_TEASERS_H_

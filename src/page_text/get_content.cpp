@@ -209,7 +209,7 @@ std::string getContent(std::string_view body, std::string_view dom, std::string_
     const html::Document doc = html::Parse(body, options);
     if (mode == PageTextMode::kArticle) {
       if (article::MayHoldArticle(body)) {
-        article = article::SeekArticle(doc, GiveUpAt(time, clocks)).text;
+        article = article::SeekArticle(doc, GiveUpAt(time, clocks), kContentThreshold).text;
       }
       // Without an article long enough to brief, the page is what a reader
       // sees of it.

@@ -28,8 +28,10 @@
 // text is PlainText(body, content_type) (page_text/plain_text.h), in either mode.
 //
 // With PageTextMode::kArticle the result is the page's article text (see
-// article/article_text.h) instead. When none is found, or the one found is
-// shorter than kContentThreshold, or the search runs out of memory or of
+// article/article_text.h) instead; one shorter than kContentThreshold is
+// widened to the nearest block around it that reaches it (ArticleText's
+// `min_bytes`). When none is found, or none reaches kContentThreshold even
+// so, or the search runs out of memory or of
 // `time`, it is the page's visible text (article/visible_text.h); and when
 // that too is shorter than kContentThreshold while the text above is not,
 // it is that text: a page that body mode would brief is never lost to

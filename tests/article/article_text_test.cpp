@@ -327,6 +327,38 @@ TEST(ArticleText, EachSignalKeepsTheArticleAndDropsTheRest) {
        "<div class id>" + three + "</div><div class=\"\">" + P("Other") + "</div>",
        {"One opens", "Three opens"},
        {"Other opens"}},
+      {"a listing beside the story: its excerpts do not make the block around both win",
+       "<div><div>" + three + "</div><div>" +
+           [] {
+             std::string cards;
+             for (int i = 0; i < 4; ++i) {
+               cards += "<div class=\"quote post-" + std::to_string(i) + "\"><p>" +
+                        Prose("Card" + std::to_string(i)) + "</p><p>A reader</p></div>";
+             }
+             return cards;
+           }() +
+           "</div></div>",
+       {"One opens", "Three opens"},
+       {"Card0 opens", "Card3 opens", "A reader"}},
+      {"a listing that holds most of the prose is the content, with its intro",
+       "<div>" + P("Intro") + "<div>" +
+           [] {
+             std::string cards;
+             for (int i = 0; i < 4; ++i) {
+               cards += "<div class=\"event e" + std::to_string(i) + "\"><h3>Event " +
+                        std::to_string(i) + "</h3><p>" + Prose("Event" + std::to_string(i)) +
+                        "</p></div>";
+             }
+             return cards;
+           }() +
+           "</div></div>",
+       {"Intro opens", "Event0 opens", "Event3 opens"},
+       {}},
+      {"an a with no attributes is no link: a stray <a> for </a> carried over the post",
+       "<div><a href=/>Home</a> <a href=/b>Business</a></div><div>By <a href=/u>Jane</a><a>" +
+           three + "</div>",
+       {"One opens", "Three opens"},
+       {"Home", "Business"}},
       {"prose siblings of the best block are kept",
        "<div><div class=content>" + three + "</div>" + P("Sibling") + "</div>",
        {"One opens", "Sibling opens"},
@@ -343,6 +375,42 @@ TEST(ArticleText, EachSignalKeepsTheArticleAndDropsTheRest) {
                                                        << text;
     }
   }
+}
+
+TEST(ArticleText, AShortArticleIsWidenedToTheBlockAroundItThatIsLongEnough) {
+  // One paragraph, then a list the edges leave out; a menu beside both.
+  const std::string menu =
+      "<div><a href=/a>Home page</a> <a href=/b>Business news</a> <a href=/c>Sports</a></div>";
+  const std::string story =
+      "<div class=entry-content><h1>Renting a van</h1>" + P("One") + P("Two") +
+      "<ul><li>Check the licence</li><li>Note the fuel level</li><li>Photograph the "
+      "scratches</li></ul><nav><a href=/n>Next post</a></nav></div>";
+  const std::string page = "<html><body>" + menu + "<main>" + story + "</main></body></html>";
+  const html::Document doc = html::Parse(page, html::ParseOptions{});
+  const std::string as_found = article::ArticleText(doc);
+  EXPECT_EQ(as_found.find("Check the licence"), std::string::npos) << as_found;
+  ASSERT_LT(as_found.size(), 300u);
+
+  const std::string widened = article::ArticleText(doc, 300);
+  for (const char* kept : {"Renting a van", "One opens", "Check the licence", "scratches"}) {
+    EXPECT_NE(widened.find(kept), std::string::npos) << kept << "\n" << widened;
+  }
+  for (const char* dropped : {"Home page", "Next post"}) {
+    EXPECT_EQ(widened.find(dropped), std::string::npos) << dropped << "\n" << widened;
+  }
+  // What is long enough already is not widened.
+  EXPECT_EQ(article::ArticleText(doc, as_found.size()), as_found);
+
+  // Around it only the page's frame, mostly links: the short text stays short,
+  // and the caller's fallback decides.
+  std::string links;
+  for (int i = 0; i < 30; ++i) links += "<a href=/" + std::to_string(i) + ">Section</a> ";
+  const html::Document framed =
+      html::Parse("<html><body><div>" + links + "<div>" + P("Only") + "</div></div></body></html>",
+                  html::ParseOptions{});
+  const std::string short_text = article::ArticleText(framed, 300);
+  EXPECT_NE(short_text.find("Only opens"), std::string::npos) << short_text;
+  EXPECT_EQ(short_text.find("Section"), std::string::npos) << short_text;
 }
 
 TEST(ArticleText, NothingWhenNoBlockReadsAsAnArticle) {
@@ -378,6 +446,32 @@ TEST(ArticleText, ARepeatedParagraphOnceAndShortRepeatedLinesEachTime) {
   EXPECT_EQ(text, "Pros\n" + Prose("One") +
                       "\nSign up and try it for fourteen days, free!\nPros\n" + Prose("Two") +
                       "\nPros\nPros");
+}
+
+// Editors leave spacer paragraphs of zero-width characters between
+// sections; a line that shows nothing is no line, while the same characters
+// inside a word or an emoji stay.
+TEST(ArticleText, LinesThatShowNothingAreLeftOut) {
+  const std::string zwj = "\xE2\x80\x8D", zwsp = "\xE2\x80\x8B", bom = "\xEF\xBB\xBF";
+  const std::string family = "\xF0\x9F\x91\xA8" + zwj + "\xF0\x9F\x91\xA9";
+  const struct {
+    std::string spacer;
+    std::string line;  // what is written of it; empty for nothing
+  } cases[] = {
+      {zwj, ""},
+      {zwsp + " " + zwj + "\xC2\xA0" + bom, ""},
+      {"\xE2\x81\xA0", ""},
+      {family, family},
+      {"a" + zwsp + "b", "a" + zwsp + "b"},
+      {zwj + ".", zwj + "."},
+      {"\xE2\x80", "\xE2\x80"},  // a character cut short is not a zero-width one
+  };
+  for (const auto& c : cases) {
+    const std::string text = Article("<article><p>" + Prose("First") + "</p><p>" + c.spacer +
+                                     "</p><p>" + Prose("Last") + "</p></article>");
+    const std::string middle = c.line.empty() ? "\n" : "\n" + c.line + "\n";
+    EXPECT_EQ(text, Prose("First") + middle + Prose("Last")) << c.spacer;
+  }
 }
 
 // A deep tree is walked without recursion.

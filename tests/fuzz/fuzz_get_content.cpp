@@ -43,9 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!base::IsValidUtf8(input)) return 0;
   const html::Document doc = html::Parse(input, html::ParseOptions{});
   int questions = static_cast<int>(size % 4);
-  const article::ArticleSearch search =
-      article::SeekArticle(doc, [&questions] { return questions-- == 0; });
-  if (search.gave_up ? !search.text.empty() : search.text != article::ArticleText(doc)) {
+  const article::ArticleSearch search = article::SeekArticle(
+      doc, [&questions] { return questions-- == 0; }, kContentThreshold);
+  if (search.gave_up ? !search.text.empty()
+                     : search.text != article::ArticleText(doc, kContentThreshold)) {
     std::abort();
   }
   return 0;
