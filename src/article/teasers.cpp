@@ -26,6 +26,25 @@ bool IsCard(const std::vector<Entry>& entries, std::uint32_t at) {
   return true;
 }
 
+// The headings with text in each block of `root`'s subtree, and those of
+// them that are mostly links, for walks that go backwards and sum whole
+// subtrees into their parents.
+struct HeadingCounts {
+  explicit HeadingCounts(std::uint32_t n) : all(n, 0), linked(n, 0) {}
+  // Counts `e`, at `at` in the subtree, when it is a heading.
+  void Count(const Entry& e, std::uint32_t at) {
+    if (!IsHeading(e.node) || e.chars == 0) return;
+    ++all[at];
+    if (MostlyLinks(e)) ++linked[at];
+  }
+  void AddTo(std::uint32_t parent_at, std::uint32_t at) {
+    all[parent_at] += all[at];
+    linked[parent_at] += linked[at];
+  }
+  std::vector<std::uint32_t> all;
+  std::vector<std::uint32_t> linked;
+};
+
 // A run of cards: at least kMinCards element children, all of one tag and
 // one class, each a container of two lines or more (a title and an
 // excerpt, a quote and a name) and short. A story's own sections are
@@ -116,8 +135,7 @@ std::uint32_t NarrowPastListings(const std::vector<Entry>& entries, const BlockS
                                  std::uint32_t root) {
   const std::uint32_t end = entries[root].end;
   const std::uint32_t n = end - root;
-  std::vector<std::uint32_t> headings(n, 0);
-  std::vector<std::uint32_t> linked(n, 0);
+  HeadingCounts headings(n);
   // What the score of each block would be with its listings weighed as
   // boilerplate: the change, summed up the tree.
   std::vector<float> change(n, 0.0f);
@@ -127,19 +145,15 @@ std::uint32_t NarrowPastListings(const std::vector<Entry>& entries, const BlockS
   for (std::uint32_t i = end; i-- > root;) {
     const Entry& e = entries[i];
     const std::uint32_t at = i - root;
-    if (IsHeading(e.node) && e.chars > 0) {
-      ++headings[at];
-      if (MostlyLinks(e)) ++linked[at];
-    }
+    headings.Count(e, at);
     if (i == root) break;
     // Only prose makes a listing outscore the article.
-    if (scores.prose[i] > 0 && IsListing(entries, i, headings[at], linked[at])) {
+    if (scores.prose[i] > 0 && IsListing(entries, i, headings.all[at], headings.linked[at])) {
       change[at] = static_cast<float>(kListingWeight * e.chars - scores.score[i]);
       listed[at] = scores.prose[i];
       any = true;
     }
-    headings[e.parent - root] += headings[at];
-    linked[e.parent - root] += linked[at];
+    headings.AddTo(e.parent - root, at);
     change[e.parent - root] += change[at];
     listed[e.parent - root] += listed[at];
   }
@@ -163,23 +177,18 @@ std::vector<bool> FindTeaserLists(const std::vector<Entry>& entries, const Block
                                   std::uint32_t root) {
   const std::uint32_t end = entries[root].end;
   const std::uint32_t n = end - root;
-  std::vector<std::uint32_t> headings(n, 0);
-  std::vector<std::uint32_t> linked(n, 0);
+  HeadingCounts headings(n);
   std::vector<bool> teasers(n, false);
   // Children come after their parents: backwards, whole subtrees are known.
   for (std::uint32_t i = end; i-- > root;) {
     const Entry& e = entries[i];
     const std::uint32_t at = i - root;
-    if (IsHeading(e.node) && e.chars > 0) {
-      ++headings[at];
-      if (MostlyLinks(e)) ++linked[at];
-    }
+    headings.Count(e, at);
     if (i != root) {
-      teasers[at] = IsBlock(e.node) && linked[at] >= 2 && linked[at] * 2 >= headings[at] &&
-                    e.chars < kMaxTeaserChars * linked[at] &&
-                    scores.prose[i] * 4 < scores.prose[root];
-      headings[e.parent - root] += headings[at];
-      linked[e.parent - root] += linked[at];
+      const std::uint32_t linked = headings.linked[at];
+      teasers[at] = IsBlock(e.node) && linked >= 2 && linked * 2 >= headings.all[at] &&
+                    e.chars < kMaxTeaserChars * linked && scores.prose[i] * 4 < scores.prose[root];
+      headings.AddTo(e.parent - root, at);
     }
   }
   for (std::uint32_t i = root + 1; i < end; ++i) {
